@@ -7,7 +7,7 @@
 
 namespace kelvo {
 
-class TContext;  // the compile context of the code writer
+struct TContext;  // the compile context of the code writer
 class TResList;
 struct TLexElem;
 
