@@ -4,6 +4,10 @@
 #include "frontend/ResList.h"
 #include "frontend/ResListGetter.h"
 
+// Each node class compiles itself (ExpressionNodes.cpp, NameChain.cpp, StatementNodes.cpp,
+// DeclarationNodes.cpp); Compile answers 0 except G_ArgList, which answers its argument
+// count.
+
 namespace kelvo {
 
 // The rule names that have a node class of their own, in class order; G_Err follows them.
@@ -17,6 +21,7 @@ namespace kelvo {
   class cls : public TResList {                                                          \
    public:                                                                               \
     const char* ClassName() const override { return #cls; }                              \
+    int32_t Compile(TContext& ctx) override;                                             \
     std::unique_ptr<TResList> NewEmpty() const override { return std::make_unique<cls>(); } \
   };
 
