@@ -286,6 +286,8 @@ TEST_F(NodeCompile, CompileErrors) {
        SJ("Derived:super(…) : 親クラスFooにはコンストラクタがありません")},
       // Not a compile error of the node compilers but the number's conversion error.
       {"Main", "x = 2147483648;", SJ("'2147483648'は有効な整数値ではありません")},
+      {"Main", "x = " + std::string(40, '9') + ".0;",
+       "'" + std::string(40, '9') + SJ(".0'は有効な浮動小数点値ではありません")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Compile(c.className, c.source), c.message) << c.source;
@@ -386,6 +388,7 @@ TEST_F(NodeCompile, ProgramsRun) {
   Compiled("Main",
            "function fact(n) { if (n <= 1) return 1; return n * fact(n - 1); }\r\n"
            "function called() { $called = 1; return 1; }\r\n"
+           "function twice(a) { return a; } function twice(b, c) { return c; }\r\n"
            "$arith = (1 + 2) * 3 - 4 / 2 + 7 % 4;\r\n"
            "$float = 1.5 * 2;\r\n"
            "$sum = 0; for (i = 1; i <= 10; i++) $sum += i;\r\n"
@@ -394,7 +397,8 @@ TEST_F(NodeCompile, ProgramsRun) {
            "$text = \"ab\" + \"c\" + 1;\r\n"
            "$or = 0 || 5; $and = 0 && called();\r\n"
            "$neg = -(3 - 5); $not = !0;\r\n"
-           "if ($sum > 50) $branch = 1; else $branch = 2;\r\n");
+           "if ($sum > 50) $branch = 1; else $branch = 2;\r\n"
+           "$twice = twice(1, 2);\r\n");
   RunMain("Main");
   struct Expect {
     const char* global;
@@ -403,9 +407,12 @@ TEST_F(NodeCompile, ProgramsRun) {
   const Expect expected[] = {{"$arith", "10"}, {"$float", "3"},   {"$sum", "55"},
                              {"$count", "5"},  {"$fact", "3628800"}, {"$text", "abc1"},
                              {"$or", "5"},     {"$and", "0"},     {"$called", "null"},
-                             {"$neg", "2"},    {"$not", "1"},     {"$branch", "1"}};
+                             {"$neg", "2"},    {"$not", "1"},     {"$branch", "1"},
+                             {"$twice", "2"}};
   for (const Expect& e : expected) EXPECT_EQ(Int(e.global), e.text) << e.global;
   EXPECT_TRUE(boxes.empty());
+  // A function declared twice is the later declaration, with that declaration's parameters.
+  EXPECT_EQ(Function("Main", "twice")->ArgNames.Names(), (Lines{"b", "c"}));
 }
 
 TEST_F(NodeCompile, ForInOverAnArray) {
