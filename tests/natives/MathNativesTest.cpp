@@ -96,6 +96,25 @@ TEST_F(MathNativesTest, SinAndCosReadTheTableAtTheWholeDegree) {
   }
 }
 
+TEST_F(MathNativesTest, SinCosAndAngleLogTheirErrorsAndLeaveTheResult) {
+  // A receiver nobody counted: storing the result releases it, and that release fails.
+  TInstance* loose = MakeClass("Loose")->NewInstance();
+  for (const std::string native : {"sin", "cos", "angle"}) {
+    TScriptValue cells[3] = {IntValue(1), IntValue(1), UncountedObjectValue(loose)};
+    byName[&objectNatives][native](cells[2], 2, 0);
+    EXPECT_EQ(cells[2].Tag, vkObject) << native;
+    EXPECT_EQ(cells[2].Object, loose) << native;
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back().rfind(native + ": ", 0), 0u) << logs.back();
+    loose->RefCount = 0;
+  }
+  // Other natives let the error end the calling process.
+  TScriptValue cells[3] = {IntValue(1), IntValue(1), UncountedObjectValue(loose)};
+  EXPECT_NE(testing::ErrorOf([&] { byName[&objectNatives]["dist"](cells[2], 2, 0); }),
+            "(no error)");
+  loose->RefCount = 0;
+}
+
 TEST(DegreeIndexTest, BringsEveryDegreeIntoTheTable) {
   struct Case {
     int32_t degree, index;
