@@ -1,5 +1,7 @@
 #include "values/HostObject.h"
 
+#include <vector>
+
 #include "platform/ShiftJis.h"
 #include "vm/ScriptError.h"
 
@@ -13,6 +15,7 @@ const char* HostKindName(THostKind kind) {
     case THostKind::String: return "TfString";
     case THostKind::ElementList: return "TList";
     case THostKind::Resource: return "TResource";
+    case THostKind::Hashtable: return "TAbstractHashtable";
     case THostKind::Other: return "TObject";
   }
   return "TObject";
@@ -42,7 +45,16 @@ void THostRegistry::Free(uint32_t handle) {
 THostRegistry::~THostRegistry() {
   std::unordered_set<THostObject*> owned;
   owned.swap(owned_);
-  for (THostObject* object : owned) delete object;
+  // Objects that hold counted cells (element lists, tables, processes) release them into
+  // instance records, which their classes own: classes go last.
+  std::vector<THostObject*> classes;
+  for (THostObject* object : owned) {
+    if (object->HostKind() == THostKind::Class)
+      classes.push_back(object);
+    else
+      delete object;
+  }
+  for (THostObject* object : classes) delete object;
 }
 
 }  // namespace kelvo

@@ -19,6 +19,7 @@ enum class THostKind : uint8_t {
   String,       // TfString, the body of a string object
   ElementList,  // the element list of an array
   Resource,     // TResource and its kinds (a class resource's class is a Class)
+  Hashtable,    // TAbstractHashtable and its kinds, the tables of the HashTable classes
   Other,        // host objects of the native library without a kind of their own
 };
 

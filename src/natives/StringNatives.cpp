@@ -1,0 +1,169 @@
+#include "natives/StringNatives.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/BRegExp.h"
+#include "resources/ResourceTree.h"
+#include "values/Conversions.h"
+#include "values/ElementList.h"
+#include "values/Globals.h"
+#include "values/Strings.h"
+#include "vm/Rtti.h"
+#include "vm/VirtualMachine.h"
+
+namespace kelvo {
+
+int64_t CharOffset(std::string_view text, int64_t count) {
+  int64_t offset = 0;
+  const auto length = static_cast<int64_t>(text.size());
+  for (int64_t passed = 0; passed < count && offset < length; ++passed) {
+    auto b = static_cast<unsigned char>(text[static_cast<size_t>(offset)]);
+    offset += (b >= 0x80 && b <= 0x9F) || b >= 0xE0 ? 2 : 1;
+  }
+  return offset;
+}
+
+int32_t CharLength(std::string_view text) {
+  int32_t count = 0;
+  for (size_t offset = 0; offset < text.size(); ++count)
+    offset += static_cast<unsigned char>(text[offset]) >= 0x80 ? 2 : 1;
+  return count;
+}
+
+std::string_view CutText(std::string_view text, int64_t start, int64_t end) {
+  const auto length = static_cast<int64_t>(text.size());
+  if (start >= length || end < start) return {};
+  int64_t from = start < 0 ? 0 : start;
+  int64_t count = end - start;
+  if (count > length - from) count = length - from;
+  return text.substr(static_cast<size_t>(from), static_cast<size_t>(count));
+}
+
+namespace {
+
+// The snippet that wraps the element list in $_1 into a new Array, left in $_2.
+constexpr const char* kWrapListSnippet = "$_2=new Array();$_2._setBody($_1);";
+
+std::string ReceiverText(const TVirtualMachine& vm, const TScriptValue& result) {
+  return ValToText(vm, result);
+}
+
+void FreeBody(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
+  if (n < 1) return;
+  FreeStringBody(vm, ArgAt(result, 1));
+}
+
+void Init(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
+  if (n < 1) return;
+  TInstance* self = GetObject(result);
+  if (!self) return;
+  TScriptValue& body = TRTTI::MemberCell(*self, vm.Symbols().BodySymbol(), vm.BodySlotHint());
+  std::string text(1, static_cast<char>(ValToInt(ArgAt(result, 1)) & 0xFF));
+  TfString* str = vm.Hosts().Adopt(std::make_unique<TfString>(vm.Hosts(), std::move(text)));
+  // The old body is not freed here: the kernel calls native_init on fresh strings only.
+  body = HostValue(str->HostHandle());
+}
+
+void StrCat(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
+  if (n < 1) return;
+  SetString(vm, result, ReceiverText(vm, result) + ValToText(vm, ArgAt(result, 1)));
+}
+
+// The cut of native_substring and _n_wsubstring: `toOffset` turns argument values into byte
+// offsets; without argument 2 the end is the byte length taken through the same conversion.
+template <class ToOffset>
+void Substring(TVirtualMachine& vm, TScriptValue& result, int32_t n, ToOffset toOffset) {
+  if (n < 1) return;
+  std::string text = ReceiverText(vm, result);
+  const auto length = static_cast<int64_t>(text.size());
+  int64_t start = toOffset(text, ValToInt(ArgAt(result, 1)));
+  int64_t end = toOffset(text, n >= 2 ? ValToInt(ArgAt(result, 2)) : length);
+  SetString(vm, result, CutText(text, start, end));
+}
+
+void CharAt(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
+  if (n < 1) return;
+  std::string text = ReceiverText(vm, result);
+  int32_t index = ValToInt(ArgAt(result, 1));
+  if (index < 0 || static_cast<size_t>(index) >= text.size()) return;
+  SetInt(result, static_cast<unsigned char>(text[static_cast<size_t>(index)]));
+}
+
+// The separator as a pattern: "," by default; the first character that is not a letter,
+// digit or underscore is escaped.
+std::string SplitSeparator(const TVirtualMachine& vm, TBRegExp& regExp, TScriptValue& result,
+                           int32_t n) {
+  std::string separator = ",";
+  if (n >= 1 && ArgAt(result, 1).Tag != vkNull) {
+    separator = ValToText(vm, ArgAt(result, 1));
+    if (separator.empty()) separator = ",";
+  }
+  regExp.Subst("s/\\W/\\\\$&/", separator);
+  return separator;
+}
+
+void Split(TResourceTree& tree, TScriptValue& result, int32_t n) {
+  TVirtualMachine& vm = tree.Vm();
+  TBRegExp& regExp = tree.RegExp();
+  std::string separator = SplitSeparator(vm, regExp, result, n);
+  int limit = n >= 2 ? ValToInt(ArgAt(result, 2)) : 0;
+  std::string text = ReceiverText(vm, result);
+
+  std::vector<std::string> pieces;
+  if (!text.empty()) {
+    regExp.Split("/" + separator + "/", text, limit);
+    for (int i = 0; i < regExp.Count(); ++i) pieces.push_back(regExp.Strings(i));
+  }
+
+  TScriptValue* listGlobal = GlobalCell(tree, globals::kWrap1);
+  TScriptValue* arrayGlobal = GlobalCell(tree, globals::kWrap2);
+  if (!listGlobal || !arrayGlobal) {  // no global variables to hand the list over with
+    SetNull(result);
+    return;
+  }
+  auto* list = vm.Hosts().Adopt(
+      std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
+  for (const std::string& piece : pieces) list->Add(UncountedObjectValue(NewString(vm, piece)));
+  SetHost(*listGlobal, list->HostHandle());
+
+  // $_2 is cleared first so that a snippet that fails cannot pass off the array of an earlier
+  // split as this one's.
+  SetNull(*arrayGlobal);
+  tree.Eval(kWrapListSnippet);
+  CopyVal(result, GlobalCell(tree, globals::kWrap2));
+}
+
+}  // namespace
+
+TNativeBindings StringNatives(TResourceTree& tree) {
+  TVirtualMachine& vm = tree.Vm();
+  auto offsetOfBytes = [](const std::string&, int64_t bytes) { return bytes; };
+  auto offsetOfChars = [](const std::string& text, int64_t chars) {
+    return CharOffset(text, chars);
+  };
+  return {
+      {"_free_body", [&vm](TScriptValue& r, int32_t n, int32_t) { FreeBody(vm, r, n); }},
+      {"native_init", [&vm](TScriptValue& r, int32_t n, int32_t) { Init(vm, r, n); }},
+      {"native_strcat", [&vm](TScriptValue& r, int32_t n, int32_t) { StrCat(vm, r, n); }},
+      {"native_substring",
+       [&vm, offsetOfBytes](TScriptValue& r, int32_t n, int32_t) {
+         Substring(vm, r, n, offsetOfBytes);
+       }},
+      {"_n_wsubstring",
+       [&vm, offsetOfChars](TScriptValue& r, int32_t n, int32_t) {
+         Substring(vm, r, n, offsetOfChars);
+       }},
+      {"native_length",
+       [&vm](TScriptValue& r, int32_t, int32_t) {
+         SetInt(r, static_cast<int32_t>(ReceiverText(vm, r).size()));
+       }},
+      {"_n_wlength",
+       [&vm](TScriptValue& r, int32_t, int32_t) { SetInt(r, CharLength(ReceiverText(vm, r))); }},
+      {"native_charAt", [&vm](TScriptValue& r, int32_t n, int32_t) { CharAt(vm, r, n); }},
+      {"_n_split", [&tree](TScriptValue& r, int32_t n, int32_t) { Split(tree, r, n); }},
+  };
+}
+
+}  // namespace kelvo
