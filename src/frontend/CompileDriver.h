@@ -1,0 +1,62 @@
+#pragma once
+// The compile driver: turns one class source into a compiled class. A class with a source
+// file first tries its class file in Temp; otherwise the source is lexed, its comments
+// dropped, parsed and compiled, and the result is saved as a class file for the next run.
+//
+// Errors are reported (when asked) as "FILE:LINE:COLUMN: message", the position computed
+// from the source offset of the last accepted token (syntax errors) or of the statement
+// being compiled (compile errors), so an author can find the spot.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kelvo {
+
+class TCompileLookup;
+class TDiagnostics;
+class TRTTI;
+class TVirtualMachine;
+class TYup;
+
+class TCompileDriver {
+ public:
+  // `programDir` holds Temp, where class files live; `baseDir` is what logged source paths
+  // are made relative to. Without a program directory no class file is read or written.
+  TCompileDriver(TVirtualMachine& vm, TYup& grammar, TCompileLookup& lookup,
+                 TDiagnostics& diagnostics);
+
+  void SetProgramDir(std::string dir) { programDir_ = std::move(dir); }
+  void SetBaseDir(std::string dir) { baseDir_ = std::move(dir); }
+  // Receives the status texts ("コンパイル中:" + path); the program shows nothing for them.
+  void SetStatusText(std::function<void(const std::string&)> hook) { statusText_ = std::move(hook); }
+  // Class files on (the default) or off.
+  bool UseClassFiles = true;
+
+  // Compiles `source` into `cls` (its Src, when set, names the file it came from). Sets
+  // Compiled or CompileFailed; a class whose parent is not compiled yet comes out neither.
+  // With `report`, errors are reported with a position in `sourceName`, or in the class's
+  // source path when it has one. Answers whether it failed.
+  bool CompileClass(TRTTI& cls, std::string_view source, bool report,
+                    std::string_view sourceName = {});
+
+  // The text a compile error is reported with: "NAME:LINE:COLUMN: message" ("message" alone
+  // without a name).
+  static std::string LocatedMessage(std::string_view sourceName, std::string_view source,
+                                    int64_t offset, std::string_view message);
+
+ private:
+  bool LoadFromClassFile(TRTTI& cls, const std::string& classFile);
+  bool CompileSource(TRTTI& cls, std::string_view source, bool report,
+                     std::string_view sourceName);
+  std::string DisplayPath(const std::string& path) const;
+
+  TVirtualMachine& vm_;
+  TYup& grammar_;
+  TCompileLookup& lookup_;
+  TDiagnostics& diagnostics_;
+  std::string programDir_;
+  std::string baseDir_;
+  std::function<void(const std::string&)> statusText_;
+};
+
+}  // namespace kelvo

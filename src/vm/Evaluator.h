@@ -1,0 +1,55 @@
+#pragma once
+// Evaluation of source snippets: a snippet is compiled as the main code of a throw-away class
+// (eval0, eval1, …), one instance of it runs as a process to the end of its main code (across
+// suspensions and preemption), and the class, the instance and the process are destroyed
+// again. Results come back through global variables.
+//
+// TMultiEvaluator collects many snippets into one class source with progress markers: when
+// that source runs, "$_exec_checkPoint" holds the number of the last snippet completed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+class TCompileDriver;
+class TVirtualMachine;
+
+class TEvaluator {
+ public:
+  // Results of EvalWith.
+  static constexpr int kOk = 0;
+  static constexpr int kDoesNotCompile = 1;  // also: compiled into a class that is not ready
+  static constexpr int kRunTimeError = 2;
+
+  TEvaluator(TVirtualMachine& vm, TCompileDriver& driver) : vm_(vm), driver_(driver) {}
+
+  int Eval(std::string_view text) { return EvalWith(text, true); }
+  // Compiles and runs the snippet; with `report` compile errors are reported, positioned in
+  // `sourceName` when one is given. Run-time errors are always reported by the process.
+  int EvalWith(std::string_view text, bool report, std::string_view sourceName = {});
+
+  int32_t EvalCounter = 0;
+
+ private:
+  TVirtualMachine& vm_;
+  TCompileDriver& driver_;
+};
+
+class TMultiEvaluator {
+ public:
+  TMultiEvaluator();
+  // Appends text, CR LF, "$_exec_checkPoint=" + the number of snippets before it + ";".
+  void Add(std::string_view text);
+  const std::vector<std::string>& Items() const { return items_; }
+  // Every item followed by CR LF.
+  std::string Text() const;
+  // Writes Text() to a file (a system path); false when it cannot be written.
+  bool SaveToFile(std::string_view path) const;
+
+ private:
+  std::vector<std::string> items_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,70 @@
+// Modules: the example module's library is loaded from its resource file, receives the host
+// table, and the natives it binds run when scripts call them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "resources/Modules.h"
+#include "support/ScratchDir.h"
+#include "support/SystemFixture.h"
+
+namespace kelvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ModulesTest : protected WithScratchDir, public SystemFixture {
+ protected:
+  ModulesTest() : SystemFixture(scratch.system) {
+    system->Tree.SetRoot(system->Tree.parseResource(
+        "<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
+        "<resourcelist name=\"modules\"/></resourcelist>"));
+  }
+  // Installs the shipped example module (data and library) below the program directory.
+  void InstallExample() {
+    const fs::path to = fs::path(scratch.host) / "kernel" / "modules" / "example";
+    fs::create_directories(to);
+    const fs::path from = fs::path(KELVO_SOURCE_DIR) / "kernel" / "modules" / "example";
+    for (const char* name : {"example.kelvores", "Example.kelvo"}) fs::copy_file(from / name, to / name);
+    fs::copy_file(KELVO_EXAMPLE_MODULE, to / "example.so");
+  }
+};
+
+TEST_F(ModulesTest, TheExampleModuleBindsNativesThatScriptsCall) {
+  InstallExample();
+  // A directory without its resource file is skipped.
+  fs::create_directories(fs::path(scratch.host) / "kernel" / "modules" / "empty");
+  system->Modules.loadModules(scratch.system);
+  TResource* example = system->Tree.Lookup("modules.example");
+  ASSERT_NE(example, nullptr);
+  EXPECT_EQ(system->Tree.Lookup("modules.empty"), nullptr);
+  auto* library = dynamic_cast<TModuleRes*>(system->Tree.Lookup("modules.example.library"));
+  ASSERT_NE(library, nullptr);
+  ASSERT_NE(library->libraryHandle(), nullptr) << library->loadError();
+
+  // Before initModule the natives are still the placeholders.
+  EXPECT_EQ(system->Evaluator.Eval("$e = new Example(); $a = $e.answer();"),
+            TEvaluator::kRunTimeError);
+  EXPECT_EQ(system->Modules.initModules(), 1);
+  EXPECT_EQ(system->Evaluator.Eval("$e = new Example(); $a = $e.answer();"
+                                   "$c = $e.count(1, 2, 3); $f = $e.first(7);"),
+            TEvaluator::kOk);
+  EXPECT_EQ(Global("$a"), "42");
+  EXPECT_EQ(Global("$c"), "3");
+  EXPECT_EQ(Global("$f"), "7");
+}
+
+TEST_F(ModulesTest, ALibraryThatCannotBeLoadedIsSkippedSilently) {
+  scratch.Write("kernel\\modules\\broken\\broken.kelvores",
+                "<resourcelist name=\"broken\"><module name=\"lib\" src=\"missing.so\"/>"
+                "</resourcelist>");
+  system->Modules.loadModules(scratch.system);
+  auto* lib = dynamic_cast<TModuleRes*>(system->Tree.Lookup("modules.broken.lib"));
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(lib->libraryHandle(), nullptr);
+  EXPECT_EQ(system->Modules.initModules(), 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace kelvo::testing

@@ -1,0 +1,69 @@
+// Snippet evaluation: throw-away classes run to completion, results through globals, and the
+// batch text of the multi-evaluator.
+#include <gtest/gtest.h>
+
+#include "support/SystemFixture.h"
+#include "vm/Evaluator.h"
+
+namespace kelvo::testing {
+namespace {
+
+class EvaluatorTest : public SystemFixture {
+ protected:
+  int Eval(const std::string& text) { return system->Evaluator.Eval(text); }
+};
+
+TEST_F(EvaluatorTest, ASnippetSetsGlobalsAndLeavesNothingBehind) {
+  const size_t classes = system->Vm.Classes().size();
+  EXPECT_EQ(Eval("$x=1+2;"), TEvaluator::kOk);
+  EXPECT_EQ(Global("$x"), "3");
+  EXPECT_EQ(system->Vm.Classes().size(), classes);
+  EXPECT_EQ(system->Vm.LiveInstanceCount, 0);
+  EXPECT_EQ(system->Vm.RunState().LiveProcesses, 0);
+}
+
+TEST_F(EvaluatorTest, SnippetClassesAreNumberedAndNeverReused) {
+  EXPECT_EQ(Eval("$a = 1;"), TEvaluator::kOk);
+  EXPECT_EQ(Eval("$b = 2;"), TEvaluator::kOk);
+  // The third class's name shows in its own compile error.
+  EXPECT_EQ(Eval("new Nothing();"), TEvaluator::kDoesNotCompile);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("eval2:", 0), 0u) << boxes[0];
+  EXPECT_EQ(system->Evaluator.EvalCounter, 3);
+}
+
+TEST_F(EvaluatorTest, ResultsTellCompileAndRunTimeErrorsApart) {
+  EXPECT_EQ(system->Evaluator.EvalWith("x = ;", false), TEvaluator::kDoesNotCompile);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Eval("$before = 1; $q = 1 / 0; $after = 1;"), TEvaluator::kRunTimeError);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Global("$before"), "1");
+  EXPECT_EQ(Global("$after"), "null");  // created by the compiler, never assigned
+}
+
+TEST_F(EvaluatorTest, ALongSnippetRunsToItsEndAcrossPreemption) {
+  TRunState& rs = system->Vm.RunState();
+  rs.Preempted = false;
+  EXPECT_EQ(Eval("$n = 0; while ($n < 100000) $n += 1;"), TEvaluator::kOk);
+  EXPECT_EQ(Global("$n"), "100000");
+  EXPECT_FALSE(rs.Preempted);
+  rs.Preempted = true;
+  EXPECT_EQ(Eval("$m = 1;"), TEvaluator::kOk);
+  EXPECT_TRUE(rs.Preempted);
+  EXPECT_EQ(rs.CurrentProcess, nullptr);
+}
+
+TEST(MultiEvaluatorTest, ItemsCarryCheckpointsNumberedFromOne) {
+  TMultiEvaluator batch;
+  batch.Add("a=1;");
+  batch.Add("b=2;");
+  EXPECT_EQ(batch.Items(), (std::vector<std::string>{"extends Object; $_exec_checkPoint=-1;",
+                                                     "a=1;\r\n$_exec_checkPoint=1;",
+                                                     "b=2;\r\n$_exec_checkPoint=2;"}));
+  EXPECT_EQ(batch.Text(),
+            "extends Object; $_exec_checkPoint=-1;\r\na=1;\r\n$_exec_checkPoint=1;\r\n"
+            "b=2;\r\n$_exec_checkPoint=2;\r\n");
+}
+
+}  // namespace
+}  // namespace kelvo::testing
