@@ -1,0 +1,65 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "cli/SourceFile.h"
+#include "cli/TerminalText.h"
+#include "frontend/CodeListing.h"
+#include "platform/ShiftJis.h"
+#include "resources/KelvoSystem.h"
+#include "vm/MachineListingNames.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+// "function f(a, b):" — the header line of a function's listing.
+std::string FunctionHeader(const TNormalFunction& f) {
+  std::string header = std::string(f.Kind() == TFunctionKind::Constructor  ? "constructor "
+                                   : f.Kind() == TFunctionKind::Destructor ? "destructor "
+                                                                           : "function ") +
+                       f.GetName() + "(";
+  for (int32_t i = 0; i < f.ArgNames.Count(); ++i) header += (i ? ", " : "") + f.ArgNames[i];
+  return header + "):";
+}
+
+void AppendListing(const TCodeBlock* code, const TListingNames& names,
+                   std::vector<std::string>& lines) {
+  if (code) ListCode(code->Code.data(), code->Code.size(), names, lines);
+}
+
+}  // namespace
+
+int RunDump(const char* path) {
+  std::string source;
+  if (!ReadSourceFile(path, source)) {
+    ReportUnreadable("dump", path);
+    return 1;
+  }
+  TKelvoSystem system;
+  system.UseEmptyRoot();
+  system.Driver.UseClassFiles = false;
+  const std::string className = Utf8ToSjis(std::filesystem::path(path).stem().string());
+  TRTTI* cls = system.Vm.NewClass(className);
+  const bool failed = system.Driver.CompileClass(*cls, source, true, Utf8ToSjis(path));
+  if (failed || !cls->Compiled) return 1;
+
+  TMachineListingNames names(system.Vm);
+  std::vector<std::string> lines{"main:"};
+  AppendListing(cls->MainCode.get(), names, lines);
+  for (TFunction* f : cls->Methods) {
+    TNormalFunction* code = AsBytecode(f);
+    if (!code || f->OwnerClass != cls) continue;
+    lines.push_back("");
+    lines.push_back(FunctionHeader(*code));
+    AppendListing(code->Code.get(), names, lines);
+  }
+  std::string out;
+  for (const std::string& line : lines) out += TerminalText(line) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace kelvo::cli

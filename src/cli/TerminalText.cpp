@@ -1,0 +1,30 @@
+#include "cli/TerminalText.h"
+
+#include <cstdio>
+
+#include "platform/ShiftJis.h"
+
+namespace kelvo::cli {
+
+std::string TerminalText(const std::string& sjis) {
+  std::string out;
+  for (char c : SjisToUtf8(sjis)) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+}  // namespace kelvo::cli
