@@ -305,8 +305,14 @@ std::string ProcessTrace(const TProcess* process) {
       if (frame->Function->OwnerClass) cls = frame->Function->OwnerClass->Name;
     }
     std::string position = "none";
-    if (code && ip >= code->Code.data() && ip <= code->Code.data() + code->Code.size())
-      position = code->PositionAt(static_cast<int32_t>(ip - code->Code.data()));
+    if (code && ip >= code->Code.data() && ip <= code->Code.data() + code->Code.size()) {
+      // The innermost frame stands at the instruction it is executing, whose own Point lies
+      // at its address; the outer frames stand after their call instructions.
+      const int32_t inner = frame == process->Frame ? 1 : 0;
+      position = code->PositionAt(static_cast<int32_t>(ip - code->Code.data()) + inner);
+    }
+    const TRunState& rs = process->Vm().RunState();
+    if (position != "none" && rs.DescribePosition) position = rs.DescribePosition(position);
     if (!trace.empty()) trace += "\n";
     trace += "  at " + cls + "." + where + " (" + position + ")";
     ip = frame->ReturnIP;
