@@ -34,7 +34,7 @@ class TCoreNatives {
   TCoreNatives(const TCoreNatives&) = delete;
   TCoreNatives& operator=(const TCoreNatives&) = delete;
 
-  // In binding order: print, getkey, suspend, currentProcess, getGlobal, setGlobal,
+  // print, getkey, suspend, currentProcess, getGlobal, setGlobal,
   // _getClassName, _newInstance, _n_clearAllValues, TObject, native_is, native_gc_mark,
   // _n_refcount, _n_objhandle, breakExec, currentFunc, setMapPat, rnd, sin, cos, angle, dist,
   // trunc, floor, valueOf, _n_initResource, _n_getResource, _inspect, _dynamicInspect; then

@@ -2,6 +2,7 @@
 // Runs the built kelvo program with arguments and collects its exit status, standard output
 // and standard error.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -36,7 +37,11 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args) {
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
   };
-  const std::string errPath = ::testing::TempDir() + "kelvo_run.err";
+  // A file of its own: tests run in parallel.
+  std::string errPath = ::testing::TempDir() + "kelvo_run_XXXXXX";
+  const int fd = mkstemp(errPath.data());
+  if (fd < 0) return {};
+  close(fd);
   std::string command = quote(KELVO_EXE);
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
@@ -50,6 +55,7 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args) {
   const int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.err = ReadWholeFile(errPath);
+  unlink(errPath.c_str());
   return result;
 }
 

@@ -63,10 +63,11 @@ class KernelFixture : public ::testing::Test {
   }
 
   ScratchDir dir;
-  std::unique_ptr<TKelvoSystem> system;
   std::vector<std::string> boxes;
   std::vector<std::string> logs;
   std::vector<std::string> printed;
+  // Last: destroyed first, while the sinks it writes to still exist.
+  std::unique_ptr<TKelvoSystem> system;
 };
 
 }  // namespace kelvo::testing
