@@ -2,8 +2,6 @@
 // freeing and the debugger's stack text. The instructions themselves are in Interpreter.cpp.
 #include "vm/Process.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <new>
 
@@ -20,15 +18,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr size_t kStackBytes = sizeof(TScriptValue) * static_cast<size_t>(TProcess::kStackCells);
-
-// The block is reserved whole; the system commits (zero-filled) pages only when touched.
-TScriptValue* ReserveStack() {
-  void* p = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return static_cast<TScriptValue*>(p);
-}
 
 const TCodeBlock& CodeOf(TNormalFunction* function) {
   if (!function->Code) throw EScriptError(SJ("異常な命令が入っています"));
@@ -59,15 +48,16 @@ void ThrowStackOverflow() { throw EScriptError(SJ("スタックがあふれま�
 
 TProcess::TProcess(TVirtualMachine& vm, TInstance* receiver)
     : THostObject(vm.Hosts(), kHostKind), vm_(vm) {
-  base_ = ReserveStack();
+  base_ = vm.StackBlocks().Take();
   vm.Allocator().NoteHeld(1);
   ++vm.RunState().LiveProcesses;
   ++vm.RunState().LiveStacks;
+  ClearCell(StackEnd()[-1]);  // a reused block holds old cells
   SetObject(StackEnd()[-1], receiver);
 }
 
 TProcess::~TProcess() {
-  munmap(base_, kStackBytes);
+  vm_.StackBlocks().Give(base_);
   vm_.Allocator().NoteHeld(-1);
   --vm_.RunState().LiveProcesses;
   --vm_.RunState().LiveStacks;
@@ -110,7 +100,9 @@ TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_vi
   frame->LocalCount = locals;
   process->Frame = frame;
   process->ThisCell = thisCell;
-  process->SP = frame->OperandTop();  // the fresh block is zero-filled: the locals are null
+  TScriptValue* local0 = frame->Local0();
+  for (int32_t k = 0; k < locals; ++k) ClearCell(local0[-k]);  // the locals start null
+  process->SP = frame->OperandTop();
   process->IP = code->Code.data();
   return process;
 }

@@ -4,6 +4,7 @@
 
 #include "support/SystemFixture.h"
 #include "vm/Evaluator.h"
+#include "vm/Process.h"
 
 namespace kelvo::testing {
 namespace {
@@ -63,6 +64,38 @@ TEST(MultiEvaluatorTest, ItemsCarryCheckpointsNumberedFromOne) {
   EXPECT_EQ(batch.Text(),
             "extends Object; $_exec_checkPoint=-1;\r\na=1;\r\n$_exec_checkPoint=1;\r\n"
             "b=2;\r\n$_exec_checkPoint=2;\r\n");
+}
+
+}  // namespace
+}  // namespace kelvo::testing
+
+namespace kelvo::testing {
+namespace {
+
+// Process stacks are reused: a new process on a block an old one left behind starts with its
+// own cells cleared, and the old cells are never released twice.
+TEST_F(EvaluatorTest, AReusedStackStartsClean) {
+  // fill leaves objects in operand cells it popped, where look's locals will lie.
+  TRTTI* cls = Compile("Stacky",
+                       "function fill() { $mid = this; $mid = this; $mid = this; return 0; }\n"
+                       "function look() { var a, b, c, d, e; $a = c; $b = e; return 0; }\n");
+  ASSERT_TRUE(cls->Compiled);
+  TInstance* inst = cls->NewInstance();
+  TScriptValue holder;
+  SetObject(holder, inst);
+  for (const char* method : {"fill", "look", "fill", "look"}) {
+    TProcess* p = CreateProcess(system->Vm, inst, method);
+    kelvo::Run(p, TRunState::kStandardBudget);
+    EXPECT_TRUE(p->Halted);
+    FreeProcess(p);
+  }
+  EXPECT_EQ(Global("$a"), "null");
+  EXPECT_EQ(Global("$b"), "null");
+  // Held by the holder and $mid only.
+  EXPECT_EQ(inst->RefCount, 2);
+  SetGlobal(system->Tree, "$mid", TScriptValue{});
+  Release(holder);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
