@@ -285,9 +285,24 @@ void DumpStack(const TProcess* process, std::vector<std::string>& lines) {
 
 std::string ProcessTrace(const TProcess* process) {
   if (!process || process->StackReleased) return {};
+  // Deep recursion would make a trace of thousands of lines: the innermost and the outermost
+  // calls are shown, and how many were left out between them.
+  constexpr int kInnermost = 15;
+  constexpr int kOutermost = 5;
+  int frames = 0;
+  for (TFrame* frame = process->Frame; frame; frame = frame->Link) ++frames;
+  const int omitted = frames > kInnermost + kOutermost + 1 ? frames - kInnermost - kOutermost : 0;
+
   std::string trace;
   const uint8_t* ip = process->IP;
-  for (TFrame* frame = process->Frame; frame; frame = frame->Link) {
+  int index = 0;
+  for (TFrame* frame = process->Frame; frame; frame = frame->Link, ++index) {
+    const uint8_t* at = ip;
+    ip = frame->ReturnIP;
+    if (omitted && index >= kInnermost && index < kInnermost + omitted) {
+      if (index == kInnermost) trace += "\n  ... " + std::to_string(omitted) + " more calls";
+      continue;
+    }
     const TCodeBlock* code = frame->Code;
     std::string where = "main";
     TInstance* self = GetObject(*frame->ThisRef);
@@ -297,17 +312,16 @@ std::string ProcessTrace(const TProcess* process) {
       if (frame->Function->OwnerClass) cls = frame->Function->OwnerClass->Name;
     }
     std::string position = "none";
-    if (code && ip >= code->Code.data() && ip <= code->Code.data() + code->Code.size()) {
+    if (code && at >= code->Code.data() && at <= code->Code.data() + code->Code.size()) {
       // The innermost frame stands at the instruction it is executing, whose own Point lies
       // at its address; the outer frames stand after their call instructions.
       const int32_t inner = frame == process->Frame ? 1 : 0;
-      position = code->PositionAt(static_cast<int32_t>(ip - code->Code.data()) + inner);
+      position = code->PositionAt(static_cast<int32_t>(at - code->Code.data()) + inner);
     }
     const TRunState& rs = process->Vm().RunState();
     if (position != "none" && rs.DescribePosition) position = rs.DescribePosition(position);
     if (!trace.empty()) trace += "\n";
     trace += "  at " + cls + "." + where + " (" + position + ")";
-    ip = frame->ReturnIP;
   }
   return trace;
 }

@@ -100,3 +100,25 @@ TEST_F(EvaluatorTest, AReusedStackStartsClean) {
 
 }  // namespace
 }  // namespace kelvo::testing
+
+namespace kelvo::testing {
+namespace {
+
+// A run-time error deep in a recursion shows the innermost and the outermost calls only.
+TEST_F(EvaluatorTest, DeepTracesLeaveOutTheMiddle) {
+  EXPECT_EQ(system->Evaluator.EvalWith("function f(n) { return f(n + 1); }\nf(0);\n", true, "deep"),
+            TEvaluator::kRunTimeError);
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& report = boxes[0];
+  EXPECT_EQ(report.rfind(SJ("スタックがあふれました") + "\n", 0), 0u);
+  size_t lines = 0;
+  for (size_t at = report.find("\n  at "); at != std::string::npos; at = report.find("\n  at ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 20u);
+  EXPECT_NE(report.find(" more calls\n"), std::string::npos);
+  // The outermost call is the main code, at the statement that started the recursion.
+  EXPECT_EQ(report.substr(report.rfind('\n') + 1), "  at eval0.main (deep:2:5)");
+}
+
+}  // namespace
+}  // namespace kelvo::testing
