@@ -1,14 +1,26 @@
 #pragma once
 // The modes of the kelvo command line, one function each.
+#include <string>
 
 namespace kelvo::cli {
 
 inline constexpr const char* kVersionText = "1.11";
 
+// Options that come before the command.
+struct TOptions {
+  // The program directory as the user gave it (a POSIX path); empty: the executable's.
+  std::string Root;
+};
+
 // kelvo tokens FILE: prints each token as its definition name, a tab and its text in UTF-8.
-int RunTokens(const char* path);
+int RunTokens(const TOptions& options, const char* path);
 // kelvo dump FILE: compiles the class and prints the listing of its main code and of each of
-// its own functions, each under a header line. 1 when it does not compile.
-int RunDump(const char* path);
+// its own functions, each under a header line. The kernel is booted when the program
+// directory has one, so classes may extend kernel classes. 1 when it does not compile.
+int RunDump(const TOptions& options, const char* path);
+// kelvo eval FILE: boots the kernel and evaluates the file as a snippet; standard output
+// carries exactly the lines print() wrote. 0, 1 when it does not compile (or the kernel does
+// not boot), 2 when it ended with a run-time error.
+int RunEval(const TOptions& options, const char* path);
 
 }  // namespace kelvo::cli

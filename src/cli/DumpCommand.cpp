@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandSystem.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
 #include "cli/TerminalText.h"
 #include "frontend/CodeListing.h"
 #include "platform/ShiftJis.h"
-#include "resources/KelvoSystem.h"
 #include "vm/MachineListingNames.h"
 
 namespace kelvo::cli {
@@ -32,21 +32,25 @@ void AppendListing(const TCodeBlock* code, const TListingNames& names,
 
 }  // namespace
 
-int RunDump(const char* path) {
+int RunDump(const TOptions& options, const char* path) {
   std::string source;
   if (!ReadSourceFile(path, source)) {
     ReportUnreadable("dump", path);
     return 1;
   }
-  TKelvoSystem system;
-  system.UseEmptyRoot();
-  system.Driver.UseClassFiles = false;
+  std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
+  if (HasKernel(*system)) {
+    if (!BootForCommand(*system, "dump")) return 1;
+  } else {
+    system->UseEmptyRoot();  // classes without extends still compile
+  }
+  system->Driver.UseClassFiles = false;
   const std::string className = Utf8ToSjis(std::filesystem::path(path).stem().string());
-  TRTTI* cls = system.Vm.NewClass(className);
-  const bool failed = system.Driver.CompileClass(*cls, source, true, Utf8ToSjis(path));
+  TRTTI* cls = system->Vm.NewClass(className);
+  const bool failed = system->Driver.CompileClass(*cls, source, true, Utf8ToSjis(path));
   if (failed || !cls->Compiled) return 1;
 
-  TMachineListingNames names(system.Vm);
+  TMachineListingNames names(system->Vm);
   std::vector<std::string> lines{"main:"};
   AppendListing(cls->MainCode.get(), names, lines);
   for (TFunction* f : cls->Methods) {

@@ -11,7 +11,7 @@
 
 namespace kelvo::cli {
 
-int RunTokens(const char* path) {
+int RunTokens(const TOptions&, const char* path) {
   std::string source;
   if (!ReadSourceFile(path, source)) {
     ReportUnreadable("tokens", path);

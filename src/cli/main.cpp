@@ -9,52 +9,75 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kelvo [options] [PAGE]\n"
-    "       kelvo dump FILE.kelvo\n"
+    "Usage: kelvo [options] eval FILE.kelvo\n"
+    "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo --help | --version\n"
     "\n"
     "Commands:\n"
+    "  eval FILE.kelvo     boot the kernel and run the file as a snippet; standard output\n"
+    "                      carries the lines print() writes. Exit status 0, 1 when it\n"
+    "                      does not compile, 2 when it ended with a run-time error\n"
     "  dump FILE.kelvo     compile a class and print the code listing of its main code\n"
     "                      and of each of its own functions\n"
     "  tokens FILE.kelvo   print the tokens of a class source, one per line:\n"
     "                      the token's definition name, a tab, its text\n"
     "\n"
     "Options:\n"
+    "  --root DIR          the program directory, holding kernel/ (default: the\n"
+    "                      directory of the kelvo program)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n";
+
+// The commands that take one source file.
+struct TFileCommand {
+  std::string_view name;
+  int (*run)(const kelvo::cli::TOptions& options, const char* path);
+};
+constexpr TFileCommand kFileCommands[] = {{"eval", kelvo::cli::RunEval},
+                                          {"dump", kelvo::cli::RunDump},
+                                          {"tokens", kelvo::cli::RunTokens}};
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "kelvo: %s\n\n%s", problem.c_str(), kUsage);
+  return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  kelvo::cli::TOptions options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("Kelvo System ver %s\n", kelvo::cli::kVersionText);
+      return 0;
+    }
+    if (arg == "--root") {
+      if (i + 1 >= argc) return Usage("--root needs a directory");
+      options.Root = argv[++i];
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option '" + std::string(arg) + "'");
+    break;
+  }
+  if (i >= argc) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string_view command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (command == "--version") {
-    std::printf("Kelvo System ver %s\n", kelvo::cli::kVersionText);
-    return 0;
-  }
-  // The commands that take one source file.
-  struct FileCommand {
-    std::string_view name;
-    int (*run)(const char* path);
-  };
-  static constexpr FileCommand kFileCommands[] = {{"tokens", kelvo::cli::RunTokens},
-                                                  {"dump", kelvo::cli::RunDump}};
-  for (const FileCommand& c : kFileCommands) {
+  const std::string_view command = argv[i];
+  for (const TFileCommand& c : kFileCommands) {
     if (command != c.name) continue;
-    if (argc != 3) {
-      std::fprintf(stderr, "Usage: kelvo %s FILE.kelvo\n", argv[1]);
+    if (argc - i != 2) {
+      std::fprintf(stderr, "Usage: kelvo %s FILE.kelvo\n", argv[i]);
       return 2;
     }
-    return c.run(argv[2]);
+    return c.run(options, argv[i + 1]);
   }
-  std::fprintf(stderr, "kelvo: unknown command or option '%s'\n\n%s", argv[1], kUsage);
-  return 2;
+  return Usage("unknown command '" + std::string(command) + "'");
 }

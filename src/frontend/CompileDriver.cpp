@@ -33,9 +33,13 @@ TCompileDriver::TCompileDriver(TVirtualMachine& vm, TYup& grammar, TCompileLooku
 std::string TCompileDriver::LocatedMessage(std::string_view sourceName, std::string_view source,
                                            int64_t offset, std::string_view message) {
   if (sourceName.empty()) return std::string(message);
+  return LocatedPosition(sourceName, source, offset) + ": " + std::string(message);
+}
+
+std::string TCompileDriver::LocatedPosition(std::string_view sourceName, std::string_view source,
+                                            int64_t offset) {
   TSourcePosition at = SourcePositionOf(source, offset);
-  return std::string(sourceName) + ":" + std::to_string(at.Line) + ":" +
-         std::to_string(at.Column) + ": " + std::string(message);
+  return std::string(sourceName) + ":" + std::to_string(at.Line) + ":" + std::to_string(at.Column);
 }
 
 std::string TCompileDriver::DisplayPath(const std::string& path) const {

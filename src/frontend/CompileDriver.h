@@ -43,6 +43,9 @@ class TCompileDriver {
   // without a name).
   static std::string LocatedMessage(std::string_view sourceName, std::string_view source,
                                     int64_t offset, std::string_view message);
+  // "NAME:LINE:COLUMN" of the offset in the source.
+  static std::string LocatedPosition(std::string_view sourceName, std::string_view source,
+                                     int64_t offset);
 
  private:
   bool LoadFromClassFile(TRTTI& cls, const std::string& classFile);

@@ -19,11 +19,13 @@
 #include "vm/HostAccess.h"
 #include "vm/Process.h"
 #include "vm/Rtti.h"
+#include "vm/ScriptRandom.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {
 
-TCoreNatives::TCoreNatives(TResourceTree& tree, TKeyState& keys) : tree_(tree), keys_(keys) {}
+TCoreNatives::TCoreNatives(TResourceTree& tree, TKeyState& keys, TScriptRandom& random)
+    : tree_(tree), keys_(keys), random_(random) {}
 
 TCoreNatives::~TCoreNatives() {
   THostRegistry& hosts = Vm().Hosts();
@@ -66,7 +68,7 @@ TNativeBindings TCoreNatives::ObjectNatives() {
   return {
       {"print",
        [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) tree.Diagnostics().LogLine(ValToText(vm, ArgAt(r, 1)));
+         if (n >= 1) tree.Diagnostics().Print(ValToText(vm, ArgAt(r, 1)));
        }},
       {"getkey",
        [this](TScriptValue& r, int32_t n, int32_t) {
@@ -221,6 +223,18 @@ TNativeBindings TCoreNatives::ObjectNatives() {
        }},
       {"_inspect", nothing},
       {"_dynamicInspect", nothing},
+      // The player's own addition: the live object of an object handle (objectFromID), or
+      // null when no object has that handle.
+      {"_n_objectOf",
+       [&vm](TScriptValue& r, int32_t n, int32_t) {
+         if (n < 1) return;
+         const int32_t handle = ValToInt(ArgAt(r, 1));
+         TInstance* inst = vm.InstanceFromHandle(static_cast<uint32_t>(handle));
+         if (inst && inst->RefCount > 0 && inst->Class)
+           SetObject(r, inst);
+         else
+           SetNull(r);
+       }},
   };
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "natives/ScriptRandom.h"
+#include "vm/ScriptRandom.h"
 #include "platform/BRegExp.h"
 #include "values/Conversions.h"
 #include "vm/ScriptError.h"

@@ -1,7 +1,7 @@
 #pragma once
-// A class's natives as the host provides them: the native names with their callbacks, in the
-// order they are bound. Each native library file answers one such list per class; the boot
-// binds them by name on the kernel classes.
+// A class's natives as the host provides them: the native names with their callbacks. Each
+// native library file answers one such list per class; the native library hands them to the
+// boot, which binds them by name on the kernel classes in the binding table's order.
 #include <string>
 #include <vector>
 
@@ -9,16 +9,10 @@
 
 namespace kelvo {
 
-class TRTTI;
-
 struct TNativeBinding {
   std::string Name;
   TNativeCallback Callback;
 };
 using TNativeBindings = std::vector<TNativeBinding>;
-
-// Binds every entry in order with TRTTI::BindNative (a name the class does not declare shows
-// the binding error and the rest still bind). Answers how many bound.
-int BindNatives(TRTTI& cls, const TNativeBindings& bindings);
 
 }  // namespace kelvo

@@ -12,7 +12,7 @@ namespace kelvo {
 
 class TResourceTree;
 
-// In binding order: _free_body, native_init, native_strcat, native_substring, _n_wsubstring,
+// _free_body, native_init, native_strcat, native_substring, _n_wsubstring,
 // native_length, _n_wlength, native_charAt, _n_split.
 TNativeBindings StringNatives(TResourceTree& tree);
 

@@ -1,6 +1,10 @@
 #include "resources/KelvoSystem.h"
 
+#include <charconv>
+
+#include "platform/Files.h"
 #include "resources/ResourceFiles.h"
+#include "resources/TextFile.h"
 
 namespace kelvo {
 
@@ -17,6 +21,7 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
       GcRoots(Tree),
       programDir_(std::move(programDir)) {
   Vm.RunState().Diagnostics = &Diagnostics;
+  Vm.RunState().DescribePosition = [this](const std::string& p) { return DescribePosition(p); };
   Vm.Collector().SetRoots(&GcRoots);
   Tree.SetCaller(this);
   RegisterLinkTag(Tree);
@@ -24,18 +29,52 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
   Driver.SetProgramDir(programDir_);
   Driver.SetBaseDir(programDir_);
   Tree.SetBaseDir(programDir_);
+  Driver.SetStatusText([this](const std::string& text) { StatusText(text); });
+}
+
+void TKelvoSystem::SetStatusTextHook(std::function<void(const std::string&)> hook) {
+  statusText_ = std::move(hook);
 }
 
 TKelvoSystem::~TKelvoSystem() {
+  // No snippet runs while the system is torn down; the natives go with the tree.
   Tree.SetCaller(nullptr);
   Tree.SetRoot(nullptr);
+  Natives.reset();
   Vm.Collector().SetRoots(nullptr);
   Vm.RunState().Diagnostics = nullptr;
+  Vm.RunState().DescribePosition = nullptr;
 }
 
 void TKelvoSystem::UseEmptyRoot() {
   Tree.SetRoot(Tree.parseResource("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\">"
                                   "</resourcelist></resourcelist>"));
+}
+
+}  // namespace kelvo
+
+namespace kelvo {
+
+std::string TKelvoSystem::DescribePosition(const std::string& position) const {
+  const size_t comma = position.rfind(',');
+  if (comma == std::string::npos) return position;
+  const std::string className = position.substr(0, comma);
+  int64_t offset = 0;
+  const char* digits = position.data() + comma + 1;
+  const char* end = position.data() + position.size();
+  if (std::from_chars(digits, end, offset).ptr != end) return position;
+
+  if (const TEvaluator::TSnippet* snippet = Evaluator.LiveSnippet(className)) {
+    if (snippet->SourceName.empty()) return position;
+    return TCompileDriver::LocatedPosition(snippet->SourceName, snippet->Text, offset);
+  }
+  for (const TRTTI* cls : Vm.Classes()) {
+    if (cls->FullName != className || cls->Src.empty()) continue;
+    const std::optional<std::string> bytes = ReadFileBytes(cls->Src);
+    if (!bytes) return position;
+    return TCompileDriver::LocatedPosition(cls->Src, JoinTextLines(*bytes), offset);
+  }
+  return position;
 }
 
 }  // namespace kelvo

@@ -1,17 +1,23 @@
 #pragma once
 // TKelvoSystem: the program-wide state of one running system — the script machine, the
-// grammar component, the resource tree, the compile driver and the snippet evaluator — wired
-// together. `main` creates one; tests create a fresh one each.
+// grammar component, the resource tree, the compile driver, the snippet evaluator, the
+// script random generator, the keyboard state, the native library and the start state —
+// wired together. `main` creates one; tests create a fresh one each.
 //
 // Members are declared in dependency order and destroyed in reverse: the tree goes before
-// the machine. No script runs while the system is torn down.
+// the machine. No snippet runs while the system is torn down, and the natives are dropped
+// right after the tree.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "frontend/CompileDriver.h"
 #include "frontend/Yup.h"
 #include "platform/BRegExp.h"
+#include "platform/KeyState.h"
 #include "platform/Reporter.h"
+#include "resources/BindingTable.h"
+#include "resources/Boot.h"
 #include "resources/Modules.h"
 #include "resources/ResourceGcRoots.h"
 #include "resources/ResourceTree.h"
@@ -20,6 +26,7 @@
 #include "vm/Diagnostics.h"
 #include "vm/Evaluator.h"
 #include "vm/ProcessRunner.h"
+#include "vm/ScriptRandom.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {
@@ -39,6 +46,17 @@ class TKelvoSystem : public TScriptCaller {
   // that need no kernel.
   void UseEmptyRoot();
 
+  // The status hook: receives the texts the start and the compile driver pass to it (the
+  // player shows nothing for them).
+  void SetStatusTextHook(std::function<void(const std::string&)> hook);
+  void StatusText(const std::string& text) {
+    if (statusText_) statusText_(text);
+  }
+
+  // An error trace's code position ("Class,offset") as the source file, line and column, when
+  // the class's source is known: a snippet being evaluated, or a class with a source file.
+  std::string DescribePosition(const std::string& position) const;
+
   // The tree's script caller.
   int Eval(const std::string& text) override { return Evaluator.Eval(text); }
   bool CompileClass(TRTTI& cls, const std::string& source, bool report) override {
@@ -47,20 +65,29 @@ class TKelvoSystem : public TScriptCaller {
 
   Reporter Messages;
   TVirtualMachine Vm;
+  // The generator behind rnd(); the kernel checksum draws from it too.
+  TScriptRandom Random;
+  // The keyboard as the natives read it, by virtual-key code; the window (or the scripted
+  // input of headless runs) presses and releases the keys.
+  TSettableKeys Keys;
   TDiagnostics Diagnostics;
   TBRegExp RegExp;
   std::unique_ptr<TYup> Grammar;
   TProcessRunner Runner;
   // The module table outlives the tree, so natives bound through it stay callable.
   TModuleHost Modules;
+  // The host callbacks of the kernel's natives, installed before the boot binds them.
+  std::unique_ptr<TNativeSource> Natives;
   TResourceTree Tree;
   TTreeRelinkLookup Lookup;
   TCompileDriver Driver;
   TEvaluator Evaluator;
   TResourceGcRoots GcRoots;
+  TBootState Boot;
 
  private:
   std::string programDir_;
+  std::function<void(const std::string&)> statusText_;
 };
 
 }  // namespace kelvo

@@ -38,15 +38,19 @@ std::string loadTextFile(Reporter& reporter, const std::string& path) {
   return text;
 }
 
-std::string loadJoinedLines(Reporter& reporter, const std::string& path) {
-  std::string text;
+std::string JoinTextLines(std::string_view text) {
+  std::string joined;
   bool first = true;
-  for (const std::string& line : SplitTextLines(ReadOrFail(reporter, path))) {
-    if (!first) text += "\r\n";
-    text += line;
+  for (const std::string& line : SplitTextLines(text)) {
+    if (!first) joined += "\r\n";
+    joined += line;
     first = false;
   }
-  return text;
+  return joined;
+}
+
+std::string loadJoinedLines(Reporter& reporter, const std::string& path) {
+  return JoinTextLines(ReadOrFail(reporter, path));
 }
 
 }  // namespace kelvo

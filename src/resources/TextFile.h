@@ -19,6 +19,10 @@ class EInOutError : public std::runtime_error {
 // The lines of a text; a last line without line end counts, an empty text has none.
 std::vector<std::string> SplitTextLines(std::string_view text);
 
+// The lines of the text joined with CR LF (no line end after the last): the text a class is
+// compiled from, whatever line ends its file has.
+std::string JoinTextLines(std::string_view text);
+
 // The file's lines, each followed by CR LF. A missing file shows path + "が見つかりません"
 // and raises EInOutError.
 std::string loadTextFile(Reporter& reporter, const std::string& path);

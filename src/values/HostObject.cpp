@@ -24,7 +24,7 @@ const char* HostKindName(THostKind kind) {
 THostObject::THostObject(THostRegistry& registry, THostKind kind)
     : registry_(registry), handle_(registry.Register(this)), kind_(kind) {}
 
-THostObject::~THostObject() { registry_.Unregister(this, handle_); }
+THostObject::~THostObject() { registry_.Unregister(handle_); }
 
 uint32_t THostRegistry::Register(THostObject* object) {
   uint32_t handle = table_.Add(object);
@@ -32,28 +32,22 @@ uint32_t THostRegistry::Register(THostObject* object) {
   return handle;
 }
 
-void THostRegistry::Unregister(THostObject* object, uint32_t handle) {
-  table_.Remove(handle);
-  owned_.erase(object);
-}
-
 void THostRegistry::Free(uint32_t handle) {
   THostObject* object = table_.Find(handle);
-  if (object && owned_.count(object)) delete object;  // its destructor unregisters it
+  if (object && object->owned_) delete object;  // its destructor unregisters it
 }
 
 THostRegistry::~THostRegistry() {
-  std::unordered_set<THostObject*> owned;
-  owned.swap(owned_);
   // Objects that hold counted cells (element lists, tables, processes) release them into
   // instance records, which their classes own: classes go last.
+  std::vector<THostObject*> others;
   std::vector<THostObject*> classes;
-  for (THostObject* object : owned) {
-    if (object->HostKind() == THostKind::Class)
-      classes.push_back(object);
-    else
-      delete object;
-  }
+  table_.ForEach([&](THostObject* object) {
+    if (!object->owned_) return;
+    object->owned_ = false;  // from here on only this destructor deletes it
+    (object->HostKind() == THostKind::Class ? classes : others).push_back(object);
+  });
+  for (THostObject* object : others) delete object;
   for (THostObject* object : classes) delete object;
 }
 

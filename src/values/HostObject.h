@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 #include "values/HandleTable.h"
 
@@ -41,9 +40,11 @@ class THostObject {
   virtual std::string HostClassName() const = 0;
 
  private:
+  friend class THostRegistry;
   THostRegistry& registry_;
   uint32_t handle_;
   THostKind kind_;
+  bool owned_ = false;  // the registry destroys it (Adopt)
 };
 
 class THostRegistry {
@@ -62,7 +63,7 @@ class THostRegistry {
   template <class T>
   T* Adopt(std::unique_ptr<T> object) {
     T* raw = object.release();
-    owned_.insert(raw);
+    static_cast<THostObject*>(raw)->owned_ = true;
     return raw;
   }
   // Destroys an owned object. Nothing when the handle is not live or not owned.
@@ -71,10 +72,9 @@ class THostRegistry {
  private:
   friend class THostObject;
   uint32_t Register(THostObject* object);
-  void Unregister(THostObject* object, uint32_t handle);
+  void Unregister(uint32_t handle) { table_.Remove(handle); }
 
   THandleTable<THostObject, 9> table_;
-  std::unordered_set<THostObject*> owned_;
 };
 
 }  // namespace kelvo

@@ -21,6 +21,13 @@ class TDiagnostics {
   void SetSkipDrawHook(std::function<void()> hook) { skipDraw_ = std::move(hook); }
 
   void LogLine(const std::string& text) { Report(text, false); }
+  // A script's print(): a log line, also handed to the print sink when one is set (the
+  // command line's eval writes print lines, and only those, to standard output).
+  void Print(const std::string& text) {
+    LogLine(text);
+    if (print_) print_(text);
+  }
+  void SetPrintSink(std::function<void(const std::string&)> sink) { print_ = std::move(sink); }
   // Keeps the program alive, hands the text to the log sink, and with `showDialog` shows it
   // in a message box and returns when it is closed.
   void Report(const std::string& text, bool showDialog);
@@ -31,6 +38,7 @@ class TDiagnostics {
   Reporter& reporter_;
   std::function<void()> keepAlive_;
   std::function<void()> skipDraw_;
+  std::function<void(const std::string&)> print_;
 };
 
 }  // namespace kelvo

@@ -26,6 +26,11 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
+  live_.push_back({name, std::string(sourceName), std::string(text)});
+  struct TPop {
+    std::vector<TSnippet>& live;
+    ~TPop() { live.pop_back(); }
+  } pop{live_};
   bool failed = driver_.CompileClass(*cls, text, report, sourceName);
   if (failed || !cls->Compiled) {
     DisposeSnippetClass(vm_, cls);
@@ -43,6 +48,12 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   cls->DestroyInstance(*inst);
   DisposeSnippetClass(vm_, cls);
   return result;
+}
+
+const TEvaluator::TSnippet* TEvaluator::LiveSnippet(std::string_view className) const {
+  for (auto it = live_.rbegin(); it != live_.rend(); ++it)
+    if (it->ClassName == className) return &*it;
+  return nullptr;
 }
 
 TMultiEvaluator::TMultiEvaluator() { items_.push_back("extends Object; $_exec_checkPoint=-1;"); }

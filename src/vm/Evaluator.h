@@ -32,9 +32,19 @@ class TEvaluator {
 
   int32_t EvalCounter = 0;
 
+  // The source of a snippet class that is being evaluated right now (error traces show its
+  // positions in it); nullptr for any other class name.
+  struct TSnippet {
+    std::string ClassName;
+    std::string SourceName;
+    std::string Text;
+  };
+  const TSnippet* LiveSnippet(std::string_view className) const;
+
  private:
   TVirtualMachine& vm_;
   TCompileDriver& driver_;
+  std::vector<TSnippet> live_;  // innermost last: evaluations nest
 };
 
 class TMultiEvaluator {

@@ -2,8 +2,6 @@
 // freeing and the debugger's stack text. The instructions themselves are in Interpreter.cpp.
 #include "vm/Process.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <new>
 
@@ -20,15 +18,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr size_t kStackBytes = sizeof(TScriptValue) * static_cast<size_t>(TProcess::kStackCells);
-
-// The block is reserved whole; the system commits (zero-filled) pages only when touched.
-TScriptValue* ReserveStack() {
-  void* p = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return static_cast<TScriptValue*>(p);
-}
 
 const TCodeBlock& CodeOf(TNormalFunction* function) {
   if (!function->Code) throw EScriptError(SJ("異常な命令が入っています"));
@@ -59,15 +48,16 @@ void ThrowStackOverflow() { throw EScriptError(SJ("スタックがあふれま�
 
 TProcess::TProcess(TVirtualMachine& vm, TInstance* receiver)
     : THostObject(vm.Hosts(), kHostKind), vm_(vm) {
-  base_ = ReserveStack();
+  base_ = vm.StackBlocks().Take();
   vm.Allocator().NoteHeld(1);
   ++vm.RunState().LiveProcesses;
   ++vm.RunState().LiveStacks;
+  ClearCell(StackEnd()[-1]);  // a reused block holds old cells
   SetObject(StackEnd()[-1], receiver);
 }
 
 TProcess::~TProcess() {
-  munmap(base_, kStackBytes);
+  vm_.StackBlocks().Give(base_);
   vm_.Allocator().NoteHeld(-1);
   --vm_.RunState().LiveProcesses;
   --vm_.RunState().LiveStacks;
@@ -110,7 +100,9 @@ TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_vi
   frame->LocalCount = locals;
   process->Frame = frame;
   process->ThisCell = thisCell;
-  process->SP = frame->OperandTop();  // the fresh block is zero-filled: the locals are null
+  TScriptValue* local0 = frame->Local0();
+  for (int32_t k = 0; k < locals; ++k) ClearCell(local0[-k]);  // the locals start null
+  process->SP = frame->OperandTop();
   process->IP = code->Code.data();
   return process;
 }
@@ -293,9 +285,24 @@ void DumpStack(const TProcess* process, std::vector<std::string>& lines) {
 
 std::string ProcessTrace(const TProcess* process) {
   if (!process || process->StackReleased) return {};
+  // Deep recursion would make a trace of thousands of lines: the innermost and the outermost
+  // calls are shown, and how many were left out between them.
+  constexpr int kInnermost = 15;
+  constexpr int kOutermost = 5;
+  int frames = 0;
+  for (TFrame* frame = process->Frame; frame; frame = frame->Link) ++frames;
+  const int omitted = frames > kInnermost + kOutermost + 1 ? frames - kInnermost - kOutermost : 0;
+
   std::string trace;
   const uint8_t* ip = process->IP;
-  for (TFrame* frame = process->Frame; frame; frame = frame->Link) {
+  int index = 0;
+  for (TFrame* frame = process->Frame; frame; frame = frame->Link, ++index) {
+    const uint8_t* at = ip;
+    ip = frame->ReturnIP;
+    if (omitted && index >= kInnermost && index < kInnermost + omitted) {
+      if (index == kInnermost) trace += "\n  ... " + std::to_string(omitted) + " more calls";
+      continue;
+    }
     const TCodeBlock* code = frame->Code;
     std::string where = "main";
     TInstance* self = GetObject(*frame->ThisRef);
@@ -305,11 +312,16 @@ std::string ProcessTrace(const TProcess* process) {
       if (frame->Function->OwnerClass) cls = frame->Function->OwnerClass->Name;
     }
     std::string position = "none";
-    if (code && ip >= code->Code.data() && ip <= code->Code.data() + code->Code.size())
-      position = code->PositionAt(static_cast<int32_t>(ip - code->Code.data()));
+    if (code && at >= code->Code.data() && at <= code->Code.data() + code->Code.size()) {
+      // The innermost frame stands at the instruction it is executing, whose own Point lies
+      // at its address; the outer frames stand after their call instructions.
+      const int32_t inner = frame == process->Frame ? 1 : 0;
+      position = code->PositionAt(static_cast<int32_t>(at - code->Code.data()) + inner);
+    }
+    const TRunState& rs = process->Vm().RunState();
+    if (position != "none" && rs.DescribePosition) position = rs.DescribePosition(position);
     if (!trace.empty()) trace += "\n";
     trace += "  at " + cls + "." + where + " (" + position + ")";
-    ip = frame->ReturnIP;
   }
   return trace;
 }

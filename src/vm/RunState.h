@@ -3,6 +3,8 @@
 // allowance, the preemption flag, the scratch cell for missing arguments, the counters of live
 // processes and stacks, and the nesting of Run inside natives.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "values/ScriptValue.h"
 
@@ -36,6 +38,9 @@ struct TRunState {
   // Where run-time errors are reported; without it they go to the machine's reporter as a
   // message box.
   TDiagnostics* Diagnostics = nullptr;
+  // Turns a code position of an error trace ("Class,offset") into what the trace shows, such
+  // as the source file with line and column; without it the position is shown as it is.
+  std::function<std::string(const std::string& position)> DescribePosition;
 
   // The kernel class classes.lang.Array and the slot of its element list "_x", found at boot;
   // for … in loops need them.

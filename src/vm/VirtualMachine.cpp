@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "platform/ShiftJis.h"
+#include "vm/Process.h"
 #include "vm/ScriptError.h"
 
 namespace kelvo {
 
 TVirtualMachine::TVirtualMachine(Reporter& reporter)
-    : reporter_(reporter), collector_(*this), hosts_(std::make_unique<THostRegistry>()) {}
+    : reporter_(reporter),
+      collector_(*this),
+      hosts_(std::make_unique<THostRegistry>()),
+      stackBlocks_(TProcess::kStackCells) {}
 
 TVirtualMachine::~TVirtualMachine() {
   // Classes, functions and string bodies go first, while the allocator and the handle tables

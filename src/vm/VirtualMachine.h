@@ -18,6 +18,7 @@
 #include "values/HostObject.h"
 #include "vm/Rtti.h"
 #include "vm/RunState.h"
+#include "vm/StackBlocks.h"
 #include "vm/SymbolTable.h"
 
 namespace kelvo {
@@ -88,6 +89,8 @@ class TVirtualMachine {
   // The state around running processes (current process, budgets, counters).
   TRunState& RunState() { return runState_; }
   const TRunState& RunState() const { return runState_; }
+  // The stack blocks of processes, kept for reuse.
+  TStackBlocks& StackBlocks() { return stackBlocks_; }
 
  private:
   Reporter& reporter_;
@@ -102,6 +105,7 @@ class TVirtualMachine {
   mutable int32_t bodySlotHint_ = -1;
   TScriptRunner* runner_ = nullptr;
   TRunState runState_;
+  TStackBlocks stackBlocks_;
 };
 
 }  // namespace kelvo

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "natives/CoreNatives.h"
+#include "vm/ScriptRandom.h"
 #include "platform/BRegExp.h"
 #include "platform/KeyState.h"
 #include "resources/ClassResource.h"
@@ -91,7 +92,8 @@ class CoreNativesFixture : public InterpFixture {
   FakeCaller caller{tree, wrapperClass};
   TResourceTree tree{vm, regExp, diagnostics};
   TSettableKeys keys;
-  TCoreNatives natives{tree, keys};
+  TScriptRandom random;
+  TCoreNatives natives{tree, keys, random};
   TNativeBindings objectNatives = natives.ObjectNatives();
   TNativeBindings arrayNatives = natives.ArrayNatives();
   TNativeBindings processNatives = natives.ProcessNatives();

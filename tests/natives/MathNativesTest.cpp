@@ -8,7 +8,7 @@
 
 #include "natives/CoreNativesFixture.h"
 #include "natives/MathNatives.h"
-#include "natives/ScriptRandom.h"
+#include "vm/ScriptRandom.h"
 
 namespace kelvo {
 namespace {
@@ -65,7 +65,7 @@ TEST_F(MathNativesTest, RndOfHugeLimitsEnds) {
   EXPECT_GE(v.Int, 0);
   EXPECT_LT(v.Int, 1 << 30);
   // The state 3·2^28 maps onto itself; its quotient for this limit is out of range for ever.
-  natives.Random().Seed((3u << 28) ^ TScriptRandom::kSeedMask);
+  random.Seed((3u << 28) ^ TScriptRandom::kSeedMask);
   const TScriptValue stuck = Obj("rnd", {IntValue(400000000)});
   EXPECT_GE(stuck.Int, 0);
   EXPECT_LT(stuck.Int, 400000000);

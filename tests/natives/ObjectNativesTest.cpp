@@ -196,35 +196,6 @@ TEST_F(ObjectNativesTest, TooFewArgumentsLeaveTheReceiver) {
   vm.RunState().GlobalBudget = TRunState::kStandardBudget;
 }
 
-TEST(CoreNativesBindingTest, ListsHoldTheNativesInBindingOrder) {
-  Reporter reporter;
-  TVirtualMachine vm(reporter);
-  TBRegExp regExp;
-  TDiagnostics diagnostics(reporter);
-  TResourceTree tree(vm, regExp, diagnostics);
-  TNoKeys keys;
-  TCoreNatives natives(tree, keys);
-  auto names = [](const TNativeBindings& list) {
-    std::vector<std::string> out;
-    for (const TNativeBinding& b : list) out.push_back(b.Name);
-    return out;
-  };
-  using Names = std::vector<std::string>;
-  EXPECT_EQ(names(natives.ObjectNatives()),
-            (Names{"print", "getkey", "suspend", "currentProcess", "getGlobal", "setGlobal",
-                   "_getClassName", "_newInstance", "_n_clearAllValues", "TObject", "native_is",
-                   "native_gc_mark", "_n_refcount", "_n_objhandle", "breakExec", "currentFunc",
-                   "setMapPat", "rnd", "sin", "cos", "angle", "dist", "trunc", "floor",
-                   "valueOf", "_n_initResource", "_n_getResource", "_inspect",
-                   "_dynamicInspect"}));
-  EXPECT_EQ(names(natives.ArrayNatives()),
-            (Names{"native_add", "_n_insert", "native_init", "native_get", "native_set",
-                   "native_size", "native_free", "native_delete", "_n_pack"}));
-  EXPECT_EQ(names(natives.ProcessNatives()),
-            (Names{"native_init", "native_exec", "native_suspend", "native_halted",
-                   "native_free", "native_kill", "native_proc_mark"}));
-}
-
 // ---- Process control from inside a running process ----
 
 class ProcessControlTest : public CoreNativesFixture {

@@ -151,7 +151,7 @@ TEST_F(ProcessNativesTest, MarkingAProcessMarksItsStack) {
 TEST_F(ProcessNativesTest, UnfreedProcessesGoWithTheNatives) {
   const int64_t before = vm.RunState().LiveProcesses;
   {
-    TCoreNatives other(tree, keys);
+    TCoreNatives other(tree, keys, random);
     TNativeBindings list = other.ProcessNatives();
     TScriptValue cells[2];
     CopyVal(cells[0], w);

@@ -1,0 +1,57 @@
+#include "cli/CommandSystem.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "natives/NativeLibrary.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "resources/Boot.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+void WriteLine(std::FILE* to, const std::string& sjis) {
+  const std::string line = SjisToUtf8(sjis) + "\n";
+  std::fwrite(line.data(), 1, line.size(), to);
+  std::fflush(to);
+}
+
+}  // namespace
+
+std::string ProgramDirOf(const TOptions& options) {
+  if (options.Root.empty()) return ExecutableDir();
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(options.Root, ec);
+  const std::string dir = FromPosixPath((ec ? std::filesystem::path(options.Root) : absolute)
+                                            .lexically_normal()
+                                            .string());
+  return StripTrailingBackslash(dir);
+}
+
+std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
+  auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
+  system->Messages.SetMessageBoxSink([](const std::string& text) { WriteLine(stderr, text); });
+  InstallNativeLibrary(*system);
+  return system;
+}
+
+bool BootForCommand(TKelvoSystem& system, const char* command) {
+  try {
+    bootKernel(system);
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelvo %s: the kernel did not boot: %s\n", command,
+                 SjisToUtf8(e.what()).c_str());
+    return false;
+  }
+}
+
+bool HasKernel(const TKelvoSystem& system) {
+  return FileExists(ResolvePath("kernel\\resource.kelvores", system.ProgramDir()));
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,27 @@
+#pragma once
+// The system a command works with: created on the program directory, its messages written to
+// the terminal as UTF-8 lines, its natives installed, its kernel booted.
+#include <memory>
+#include <string>
+
+#include "cli/Commands.h"
+#include "resources/KelvoSystem.h"
+
+namespace kelvo::cli {
+
+// The program directory as a system path: --root made absolute, or the executable's
+// directory.
+std::string ProgramDirOf(const TOptions& options);
+
+// A system on the options' program directory whose message boxes go to standard error as
+// UTF-8 lines (log lines are dropped), with the native library installed.
+std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options);
+
+// Boots the kernel; on failure writes "kelvo COMMAND: ..." with the reason to standard error
+// and answers false.
+bool BootForCommand(TKelvoSystem& system, const char* command);
+
+// Whether the program directory holds a kernel to boot.
+bool HasKernel(const TKelvoSystem& system);
+
+}  // namespace kelvo::cli

@@ -1,0 +1,32 @@
+#pragma once
+// The player's native library: every host callback the natives files provide, by the class
+// the binding table binds them on. InstallNativeLibrary gives a system its library before
+// the boot; natives that are not built keep their placeholders.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "natives/CoreNatives.h"
+#include "resources/BindingTable.h"
+
+namespace kelvo {
+
+class TKelvoSystem;
+
+class TNativeLibrary : public TNativeSource {
+ public:
+  explicit TNativeLibrary(TKelvoSystem& system);
+  TNativeCallback Find(std::string_view className, std::string_view name) const override;
+
+ private:
+  void Add(const std::string& className, const TNativeBindings& bindings);
+
+  TCoreNatives core_;
+  std::map<std::string, std::map<std::string, TNativeCallback, std::less<>>, std::less<>>
+      byClass_;
+};
+
+// Installs a new library as the system's native source.
+void InstallNativeLibrary(TKelvoSystem& system);
+
+}  // namespace kelvo

@@ -1,0 +1,169 @@
+#include "resources/Boot.h"
+
+#include <algorithm>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "resources/BindingTable.h"
+#include "resources/ClassResource.h"
+#include "resources/KelvoSystem.h"
+#include "resources/ResourceFiles.h"
+#include "values/Globals.h"
+#include "vm/Rtti.h"
+#include "vm/ScriptRandom.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr const char* kVersionText = "1.11";
+// 2^30 div 3: a draw divided by it gives 0 to 3.
+constexpr uint32_t kDrawThird = 357913941;
+
+[[noreturn]] void BrokenKernel(std::string_view name) {
+  throw EResourceError(SJ("カーネルのクラス") + std::string(name) + SJ("が見つかりません"));
+}
+
+TRTTI* RequiredClass(TResourceTree& tree, std::string_view name) {
+  TRTTI* cls = ClassOf(tree.Lookup(name));
+  if (!cls) BrokenKernel(name);
+  return cls;
+}
+
+// Binds every native of the rows on its class; a native the source has no callback for keeps
+// (or gets back) the placeholder, and a native the class does not declare shows the binding
+// error.
+void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
+  for (const TBindingRow& row : rows) {
+    TRTTI* cls = ClassOf(system.Tree.Lookup(row.ClassName));
+    if (!cls) {
+      switch (row.IfMissing) {
+        case TMissingClass::Skip: continue;
+        case TMissingClass::Question: throw EResourceError("?");
+        case TMissingClass::BrokenKernel: BrokenKernel(row.ClassName);
+      }
+    }
+    for (std::string_view name : row.Natives) {
+      TNativeCallback callback;
+      if (system.Natives) callback = system.Natives->Find(row.ClassName, name);
+      cls->BindNative(name, callback ? std::move(callback) : TNativeFunction::Placeholder());
+    }
+  }
+}
+
+}  // namespace
+
+int32_t hashCode(TKelvoSystem& system, const std::string& file) {
+  if (!FileExists(file) || ExtractFileExt(file) == ".dll") return 0;
+  system.Diagnostics.LogLine("hashCode .." + file);
+  const std::optional<std::string> bytes = ReadFileBytes(file);
+  if (!bytes) return 0;
+  TScriptRandom& random = system.Random;
+  uint32_t h = 0;
+  for (size_t i = 0; i < bytes->size(); ++i) {
+    const uint32_t b = static_cast<uint8_t>((*bytes)[i]);
+    random.Seed(b * static_cast<uint32_t>(i));
+    random.Draw();
+    const uint32_t draws = 1 + random.Draw() / kDrawThird;
+    for (uint32_t k = 0; k < draws; ++k) h += random.Draw();
+  }
+  return static_cast<int32_t>(h);
+}
+
+int32_t hashId(TScriptRandom& random, int32_t h) {
+  random.Seed(static_cast<uint32_t>(h));
+  uint32_t draw = 0;
+  for (int k = 0; k < 5; ++k) draw = random.Draw();
+  return static_cast<int32_t>(draw);
+}
+
+void TPageFileEnum::visit(TResource& r) {
+  if (r.src().empty()) return;
+  const std::string key = LowerCaseSjis(r.src());
+  const bool listed = std::any_of(Files.begin(), Files.end(), [&key](const std::string& f) {
+    return LowerCaseSjis(f) == key;
+  });
+  if (!listed) Files.push_back(r.src());
+}
+
+int32_t TPageFileEnum::sum(TKelvoSystem& system) const {
+  uint32_t total = 0;
+  for (const std::string& file : Files) total += static_cast<uint32_t>(hashCode(system, file));
+  return static_cast<int32_t>(total);
+}
+
+void startSystem(TKelvoSystem& system, const std::vector<std::string>& args) {
+  system.StatusText(SJ("Kelvoを初期化しています"));
+  system.Boot.pendingPage.clear();
+  system.Boot.Stopped = true;
+  if (!args.empty()) system.Boot.pendingPage = args.front();
+  if (!system.ProgramDir().empty()) SetCurrentDir(system.ProgramDir());
+}
+
+void bootKernel(TKelvoSystem& system) {
+  TDiagnostics& log = system.Diagnostics;
+  TResourceTree& tree = system.Tree;
+  log.LogLine(std::string("Welcome to Kelvo System Ver ") + kVersionText);
+  log.LogLine("The Kelvo player for Linux");
+  log.LogLine("Manual: the docs folder beside the player");
+  log.LogLine("");
+  log.LogLine("Starting System..");
+
+  log.LogLine("Loading Enviroment Values");
+  tree.SetBaseDir(system.ProgramDir());
+
+  log.LogLine("Loading Modules..");
+
+  log.LogLine("Loading Kernel Resources..");
+  tree.SetRoot(loadResourceFile(tree, ResolvePath("kernel\\resource.kelvores", system.ProgramDir())));
+
+  RequiredClass(tree, "classes.lang.Object");
+  TRTTI* stringClass = RequiredClass(tree, "classes.lang.String");
+  TRTTI* arrayClass = RequiredClass(tree, "classes.lang.Array");
+  system.Vm.SetStringClass(stringClass);
+  TRunState& rs = system.Vm.RunState();
+  rs.ArrayClass = arrayClass;
+  for (const char* list : {"usrglobal", "modules"}) {
+    if (!dynamic_cast<TResourceList*>(tree.Lookup(list)))
+      throw EResourceError(SJ("カーネルのリスト") + list + SJ("が見つかりません"));
+  }
+  tree.SetUserGlobals(dynamic_cast<TResourceList*>(tree.Lookup("usrglobal")));
+
+  log.LogLine("Compiling Kernel Resources..");
+  tree.Root()->init();
+
+  log.LogLine("Setting Native Interfaces..");
+  BindRows(system, NativeBindingTable());
+  BindRows(system, PlayerNativeRows());
+  rs.ArrayListSlot = arrayClass->MemberSlot("_x");
+
+  rs.CurrentProcess = nullptr;
+
+  BindRows(system, {BootGenerateRow()});
+
+  // Kernel patterns are numbered first; the count is taken once the pattern list exists.
+  system.Boot.kernelPatternCount = 0;
+
+  TPageFileEnum files;
+  tree.Root()->accept(files);
+  system.Boot.kernelHash = files.sum(system);
+  system.Boot.kernelFiles = files.Files;
+
+  system.Modules.loadModules(system.ProgramDir());
+  system.Modules.initModules();
+
+  log.LogLine("Ready");
+}
+
+void startProject(TKelvoSystem& system) {
+  system.Boot.Booting = true;
+  bootKernel(system);
+  for (const char* name : {"$_emChar", "$_editMode"}) {
+    if (TScriptValue* cell = GlobalCell(system.Tree, name)) SetInt(*cell, 1);
+  }
+  system.Boot.Booting = false;
+  system.Boot.SystemReady = true;
+}
+
+}  // namespace kelvo

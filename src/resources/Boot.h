@@ -1,0 +1,52 @@
+#pragma once
+// The start of the system: the start state, booting the kernel class library (reading
+// kernel\resource.kelvores, compiling every kernel class, binding the natives, loading the
+// modules), and the file checksums that identify the kernel and the project.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resources/Resource.h"
+
+namespace kelvo {
+
+class TKelvoSystem;
+class TScriptRandom;
+
+// The program-wide start state.
+struct TBootState {
+  std::string pendingPage;  // the page file to open when the start ends; empty when none
+  bool Stopped = true;      // no page is ready: drawing and mouse handling wait
+  bool Booting = false;     // the start sequence is running
+  bool SystemReady = false; // the start sequence has finished
+  int32_t kernelPatternCount = 0;
+  int32_t kernelHash = 0;
+  // The kernel's source files as the checksum walk collected them (the debugger lists them).
+  std::vector<std::string> kernelFiles;
+};
+
+// The checksum of a file: 0 for a missing file or one whose extension is exactly ".dll";
+// otherwise a sum of draws from the script random generator seeded by each byte (so the
+// generator is left in a state the bytes decide). Logs "hashCode .." + the file name.
+int32_t hashCode(TKelvoSystem& system, const std::string& file);
+// The fifth draw after seeding the generator with h: the short id the About window shows.
+int32_t hashId(TScriptRandom& random, int32_t h);
+
+// Collects the distinct source files (compared ignoring case) of the resources it visits.
+class TPageFileEnum : public TResourceIterator {
+ public:
+  void visit(TResource& r) override;
+  // The sum of hashCode over the collected files, in order, wrapping at 32 bits.
+  int32_t sum(TKelvoSystem& system) const;
+  std::vector<std::string> Files;
+};
+
+// The first stage: the start state, and the page named by the first argument, if any.
+void startSystem(TKelvoSystem& system, const std::vector<std::string>& args);
+// Boots the kernel class library from the program directory. Raises when the kernel cannot
+// be read, does not initialise, or lacks a class the player needs.
+void bootKernel(TKelvoSystem& system);
+// The last stage: boots the kernel and marks the system ready.
+void startProject(TKelvoSystem& system);
+
+}  // namespace kelvo

@@ -1,0 +1,97 @@
+// Runs the built kelvo: `kelvo eval FILE` boots the kernel beside the program and runs the
+// file; `kelvo dump` of a class that extends a kernel class.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "e2e/RunKelvo.h"
+#include "platform/ShiftJis.h"
+
+namespace kelvo::testing {
+namespace {
+
+// Writes the source (given in UTF-8) as the Shift-JIS file the player reads.
+std::string WriteSource(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << Utf8ToSjis(text);
+  return path;
+}
+
+TEST(EvalCommand, OutputExitStatusAndErrorsTellWhatHappened) {
+  struct Case {
+    const char* name;
+    const char* source;
+    int exitCode;
+    const char* out;
+    const char* errHas;  // a part of standard error; "" when it must be empty
+  };
+  const Case cases[] = {
+      {"ok.kelvo",
+       "extends Object;\nprint(\"sum \" + (1 + 2));\na = new Array();\na.add(\"x\").add(2);\n"
+       "for (v in a) print(v);\nprint(\"表\");\n",
+       0, "sum 3\nx\n2\n表\n", ""},
+      {"silent.kelvo", "$x = 1;\n", 0, "", ""},
+      {"undefined.kelvo", "extends Object;\nprint(1);\nx = new Nowhere();\n", 1, "",
+       "undefined.kelvo:3:18: eval0:Nowhereは定義されていません"},
+      {"syntax.kelvo", "extends Object;\nprint(1;\n", 1, "", "syntax.kelvo:2:7: 文法エラー:"},
+      {"runtime.kelvo", "extends Object;\nprint(1);\nx = 1 / 0;\nprint(2);\n", 2, "1\n",
+       "at eval0.main ("},
+      {"nocall.kelvo", "extends Object;\nprint(1 + 1);\nx = 3;\nx.go();\n", 2, "2\n",
+       "3はオブジェクトではないため、メソッドgoを呼び出せません"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteSource(c.name, c.source);
+    TKelvoRun r = RunKelvo({"eval", path});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    if (*c.errHas == '\0')
+      EXPECT_EQ(r.err, "") << c.name;
+    else
+      EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.name << "\n" << r.err;
+  }
+}
+
+TEST(EvalCommand, RunTimeErrorsNameTheFileLineAndColumn) {
+  const std::string path =
+      WriteSource("trace.kelvo", "extends Object;\nfunction f(a) {\n  a.go();\n  return 1;\n}\n"
+                                 "print(\"before\");\nf(7);\n");
+  TKelvoRun r = RunKelvo({"eval", path});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "before\n");
+  // The innermost frame stands in f, the outer one at the statement that called it.
+  EXPECT_NE(r.err.find("at eval0.f (" + path + ":3:9)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("at eval0.main (" + path + ":7:5)"), std::string::npos) << r.err;
+}
+
+TEST(EvalCommand, AProgramDirectoryWithoutKernelCannotBoot) {
+  const std::string path = WriteSource("nokernel.kelvo", "$x = 1;\n");
+  TKelvoRun r = RunKelvo({"--root", ::testing::TempDir() + "no-such-dir", "eval", path});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("kelvo eval: the kernel did not boot"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("resource.kelvores"), std::string::npos) << r.err;
+}
+
+TEST(EvalCommand, UsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"eval"}, {"--root"}, {"--bogus", "eval", "x"}, {"fly"}}) {
+    TKelvoRun r = RunKelvo(args);
+    EXPECT_EQ(r.exitCode, 2) << args.front();
+    EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
+  }
+}
+
+TEST(DumpCommand, ListsAClassThatExtendsAKernelClass) {
+  const std::string path = WriteSource(
+      "Walker.kelvo", "extends classes.game.Char;\nfunction step() { x += 1; }\nstep();\n");
+  TKelvoRun r = RunKelvo({"dump", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("main:\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nfunction step():\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("AddSubst"), std::string::npos) << r.out;
+  // Inherited methods are not listed, only the class's own.
+  EXPECT_EQ(r.out.find("function update"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace kelvo::testing

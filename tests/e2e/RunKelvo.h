@@ -1,0 +1,62 @@
+#pragma once
+// Runs the built kelvo program with arguments and collects its exit status, standard output
+// and standard error.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kelvo::testing {
+
+struct TKelvoRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// Each argument is passed as one word (single-quoted for the shell).
+inline TKelvoRun RunKelvo(const std::vector<std::string>& args) {
+  auto quote = [](const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  // A file of its own: tests run in parallel.
+  std::string errPath = ::testing::TempDir() + "kelvo_run_XXXXXX";
+  const int fd = mkstemp(errPath.data());
+  if (fd < 0) return {};
+  close(fd);
+  std::string command = quote(KELVO_EXE);
+  for (const std::string& a : args) command += " " + quote(a);
+  command += " 2>" + quote(errPath);
+  TKelvoRun result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = ReadWholeFile(errPath);
+  unlink(errPath.c_str());
+  return result;
+}
+
+}  // namespace kelvo::testing

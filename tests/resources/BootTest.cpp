@@ -1,0 +1,200 @@
+// Booting the shipped kernel class library: the log, the classes the player fixes, the
+// native bindings, the kernel checksum, modules, and the ways a broken kernel stops the boot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "natives/NativeLibrary.h"
+#include "resources/BindingTable.h"
+#include "resources/ClassResource.h"
+#include "support/KernelFixture.h"
+#include "vm/Rtti.h"
+
+namespace kelvo::testing {
+namespace {
+
+class BootTest : public KernelFixture {
+ protected:
+  // Replaces text in a kernel file of the program directory.
+  void EditKernel(const std::string& relative, const std::string& from, const std::string& to) {
+    const std::string path = dir.host + "/kernel/" + relative;
+    std::string text = ReadWholeFile(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << relative << ": " << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The message the boot raises, or "(booted)".
+  std::string BootError() {
+    NewSystem();
+    try {
+      bootKernel(*system);
+    } catch (const std::exception& e) {
+      return SjisToUtf8(e.what());
+    }
+    return "(booted)";
+  }
+};
+
+TEST_F(BootTest, TheShippedKernelBootsCleanly) {
+  Boot();
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+  // The log: banner, then the stages in order, "Ready" last.
+  auto at = [this](const std::string& line) {
+    return std::find(logs.begin(), logs.end(), line) - logs.begin();
+  };
+  EXPECT_EQ(logs.front(), "Welcome to Kelvo System Ver 1.11");
+  EXPECT_EQ(logs[3], "");
+  EXPECT_EQ(logs[4], "Starting System..");
+  const char* stages[] = {"Loading Enviroment Values", "Loading Modules..",
+                          "Loading Kernel Resources..", "Compiling Kernel Resources..",
+                          "Setting Native Interfaces..", "Ready"};
+  for (size_t i = 1; i < std::size(stages); ++i)
+    EXPECT_LT(at(stages[i - 1]), at(stages[i])) << stages[i];
+  EXPECT_EQ(logs.back(), "Ready");
+
+  // Every kernel class compiled; the player's fixed classes are the kernel's.
+  for (const TRTTI* cls : system->Vm.Classes()) EXPECT_TRUE(cls->Compiled) << cls->FullName;
+  EXPECT_EQ(system->Vm.StringClass(), ClassOf(system->Tree.Lookup("classes.lang.String")));
+  const TRunState& rs = system->Vm.RunState();
+  EXPECT_EQ(rs.ArrayClass, ClassOf(system->Tree.Lookup("classes.lang.Array")));
+  ASSERT_GE(rs.ArrayListSlot, 0);
+  EXPECT_EQ(rs.ArrayClass->MemberNames.Find(system->Vm.Symbols().SymbolOf("_x")), rs.ArrayListSlot);
+  EXPECT_EQ(system->Tree.UserGlobals(), system->Tree.Lookup("usrglobal"));
+  // Required by short name.
+  for (const char* name : {"Page", "ProjectManager", "Window", "Boot", "SoundEffect", "BGM",
+                           "MediaPlayer", "MemoryCard", "JoyStick", "Panel",
+                           "AbstractHashTable", "LightHashTable", "HashTable", "InputBox",
+                           "Ranking", "System", "FileReader", "FileWriter", "MouseManager"})
+    EXPECT_NE(ClassOf(system->Tree.Lookup(name)), nullptr) << name;
+  // "Page" is the page class, not the custom resource class "page" that comes later.
+  EXPECT_EQ(ClassOf(system->Tree.Lookup("Page")), ClassOf(system->Tree.Lookup("classes.game.Page")));
+  EXPECT_NE(ClassOf(system->Tree.Lookup("classes.customres.page")), nullptr);
+}
+
+TEST_F(BootTest, TheLibraryHasACallbackForEveryNativeOfItsClasses) {
+  NewSystem();
+  // Natives of these rows that other parts of the player provide.
+  const std::vector<std::string> elsewhere = {"pset", "_n_setGenAttr"};
+  int checked = 0;
+  for (const TBindingRow& row : NativeBindingTable()) {
+    const std::string cls(row.ClassName);
+    if (cls != "classes.lang.Object" && cls != "classes.lang.Array" && cls != "classes.lang.String" &&
+        cls != "classes.lang.Process" && cls.find("HashTable") == std::string::npos)
+      continue;
+    for (std::string_view name : row.Natives) {
+      if (std::find(elsewhere.begin(), elsewhere.end(), name) != elsewhere.end()) continue;
+      EXPECT_TRUE(system->Natives->Find(row.ClassName, name)) << cls << "." << name;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 9 + 29 + 9 + 7 + 7 + 1 + 1);
+}
+
+TEST_F(BootTest, NativesNotBuiltYetRaiseWhenCalled) {
+  Boot();
+  // A sprite native keeps the placeholder until the screen is built.
+  EXPECT_EQ(system->Evaluator.Eval("extends classes.scr.Sprite; native_init();"), 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(SJ("native関数が実装されていません"), 0), 0u) << Boxes();
+}
+
+TEST_F(BootTest, TheKernelChecksumFollowsItsSourceFiles) {
+  Boot();
+  const int32_t first = system->Boot.kernelHash;
+  const std::vector<std::string> files = system->Boot.kernelFiles;
+  EXPECT_NE(first, 0);
+  // The resource file itself and each class source, once.
+  EXPECT_EQ(files.front(), dir.system + "\\kernel\\resource.kelvores");
+  EXPECT_NE(std::find(files.begin(), files.end(),
+                      dir.system + "\\kernel\\classes\\lang\\Object.kelvo"),
+            files.end());
+  EXPECT_EQ(std::count(logs.begin(), logs.end(),
+                       "hashCode .." + dir.system + "\\kernel\\classes\\lang\\Object.kelvo"),
+            1);
+
+  Boot();
+  EXPECT_EQ(system->Boot.kernelHash, first);
+  // One byte of one source changed (a comment, so the kernel still boots).
+  EditKernel("classes/sys/System.kelvo", "// System:", "// system:");
+  Boot();
+  EXPECT_NE(system->Boot.kernelHash, first);
+}
+
+TEST_F(BootTest, HashCodesOfFiles) {
+  NewSystem();
+  auto hash = [this](const std::string& name, const std::string& bytes) {
+    return hashCode(*system, dir.Write(name, bytes));
+  };
+  EXPECT_EQ(hashCode(*system, dir.system + "\\missing.kelvo"), 0);
+  EXPECT_EQ(hash("lib.dll", "some bytes"), 0);
+  EXPECT_NE(hash("lib.DLL", "some bytes"), 0);  // the extension test is exact
+  // The first byte seeds with byte * 0: a one-byte file hashes the same whatever its byte.
+  EXPECT_EQ(hash("a.txt", "a"), hash("b.txt", "z"));
+  EXPECT_NE(hash("ab.txt", "ab"), hash("az.txt", "az"));
+  // Hashing leaves the script generator where the bytes put it.
+  hash("c.txt", "abc");
+  const uint32_t after = system->Random.State();
+  hash("d.txt", "abc");
+  EXPECT_EQ(system->Random.State(), after);
+}
+
+TEST_F(BootTest, ABrokenKernelStopsTheBootWithAClearMessage) {
+  // A class the player binds natives on is missing.
+  EditKernel("resource.kelvores", R"(   <class name="Panel" src="classes\scr\Panel.kelvo"/>)", "");
+  EXPECT_EQ(BootError(), "カーネルのクラスPanelが見つかりません");
+}
+
+TEST_F(BootTest, AMissingSoundClassStopsTheBootWithAQuestionMark) {
+  EditKernel("resource.kelvores", R"(   <class name="BGM" src="classes\sound\BGM.kelvo"/>)", "");
+  EXPECT_EQ(BootError(), "?");
+}
+
+TEST_F(BootTest, OptionalClassesMayBeMissing) {
+  EditKernel("resource.kelvores", R"(   <class name="CMML" src="classes\lang\CMML.kelvo"/>)", "");
+  EXPECT_EQ(BootError(), "(booted)");
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+TEST_F(BootTest, AKernelClassThatDoesNotCompileStopsTheBoot) {
+  EditKernel("classes/game/Page.kelvo", "function open(file) {", "function open(file {");
+  EXPECT_EQ(BootError(), "初期化に失敗しました");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(SjisToUtf8(boxes[0]).find("文法エラー:"), std::string::npos) << Boxes();
+}
+
+TEST_F(BootTest, ANativeTheKernelDoesNotDeclareIsShownAndTheBootGoesOn) {
+  EditKernel("classes/game/Page.kelvo", "native _n_open;", "");
+  EditKernel("classes/game/Page.kelvo", "  _n_open(file);\n", "");
+  EXPECT_EQ(BootError(), "(booted)");
+  EXPECT_EQ(boxes, std::vector<std::string>{SJ("クラスPageのnative関数_n_openは未定義です")});
+}
+
+TEST_F(BootTest, StartingTheProjectMarksTheSystemReady) {
+  NewSystem();
+  startSystem(*system, {"first.cmml", "ignored"});
+  EXPECT_EQ(system->Boot.pendingPage, "first.cmml");
+  EXPECT_TRUE(system->Boot.Stopped);
+  startProject(*system);
+  EXPECT_TRUE(system->Boot.SystemReady);
+  EXPECT_FALSE(system->Boot.Booting);
+  EXPECT_EQ(Global("$_emChar"), "1");
+  EXPECT_EQ(Global("$_editMode"), "1");
+}
+
+TEST_F(BootTest, ModulesBindTheirNativesAtBoot) {
+  std::filesystem::copy_file(KELVO_EXAMPLE_MODULE,
+                             dir.host + "/kernel/modules/example/example.so");
+  Boot();
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+  EXPECT_EQ(Run("extends Object; e = new Example(); print(e.answer()); print(e.first(\"hi\"));"),
+            (std::vector<std::string>{"42", "hi"}));
+}
+
+}  // namespace
+}  // namespace kelvo::testing

@@ -1,0 +1,73 @@
+#pragma once
+// A system booted from the shipped kernel class library: the kernel is copied into a fresh
+// program directory (so its class files and any changes a test makes stay there), the native
+// library is installed, and message boxes, log lines and print lines are recorded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "natives/NativeLibrary.h"
+#include "platform/ShiftJis.h"
+#include "resources/Boot.h"
+#include "resources/KelvoSystem.h"
+#include "support/ScratchDir.h"
+#include "values/Conversions.h"
+#include "values/Globals.h"
+
+namespace kelvo::testing {
+
+class KernelFixture : public ::testing::Test {
+ protected:
+  KernelFixture() {
+    std::filesystem::copy(std::filesystem::path(KELVO_SOURCE_DIR) / "kernel",
+                          std::filesystem::path(dir.host) / "kernel",
+                          std::filesystem::copy_options::recursive);
+  }
+
+  // A fresh system on the program directory, not booted yet.
+  TKelvoSystem& NewSystem() {
+    system.reset();
+    system = std::make_unique<TKelvoSystem>(dir.system);
+    system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
+    system->Messages.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+    system->Diagnostics.SetPrintSink([this](const std::string& t) { printed.push_back(t); });
+    InstallNativeLibrary(*system);
+    return *system;
+  }
+  // A fresh system, booted.
+  TKelvoSystem& Boot() {
+    NewSystem();
+    bootKernel(*system);
+    return *system;
+  }
+
+  // Evaluates the snippet (given in UTF-8) and answers the lines it printed, in UTF-8.
+  std::vector<std::string> Run(const std::string& utf8, int expected = 0) {
+    printed.clear();
+    EXPECT_EQ(system->Evaluator.Eval(Utf8ToSjis(utf8)), expected) << utf8 << Boxes();
+    std::vector<std::string> lines;
+    for (const std::string& line : printed) lines.push_back(SjisToUtf8(line));
+    return lines;
+  }
+  std::string Global(const std::string& name) {
+    TScriptValue* cell = GlobalCell(system->Tree, name);
+    return cell ? SjisToUtf8(ValToText(system->Vm, *cell)) : "(none)";
+  }
+  std::string Boxes() const {
+    std::string all;
+    for (const std::string& b : boxes) all += "\n[box] " + SjisToUtf8(b);
+    return all;
+  }
+
+  ScratchDir dir;
+  std::vector<std::string> boxes;
+  std::vector<std::string> logs;
+  std::vector<std::string> printed;
+  // Last: destroyed first, while the sinks it writes to still exist.
+  std::unique_ptr<TKelvoSystem> system;
+};
+
+}  // namespace kelvo::testing
