@@ -246,6 +246,14 @@ class TTranslator {
         }
       }
     }
+    if (op == Op_PushThis && VariableAt(i + 1, v) && NumberAt(i + 2, w) &&
+        (Op(i + 3) == Op_Add || Op(i + 3) == Op_Sub)) {
+        e = Entry(static_cast<TExecOp>((Op(i + 3) == Op_Add ? xoThisAddK_L : xoThisSubK_L) +
+                                       (v.kind - okLocal)), 4);
+        e.A = v.value;
+        PutValue(e, w);
+        return e;
+    }
     if (op == Op_PushThis && ValueAt(i + 1, v)) {
       e = Entry(static_cast<TExecOp>(xoThisV_K + int{v.kind}), 2);
       PutValue(e, v);
@@ -254,6 +262,8 @@ class TTranslator {
     if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Subst &&
         Op(i + 2) == Op_Pop)
       return Entry(op == Op_Add ? xoAddStore : op == Op_Sub ? xoSubStore : xoMulStore, 3);
+    if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Ret)
+      return Entry(op == Op_Add ? xoAddRet : op == Op_Sub ? xoSubRet : xoMulRet, 2);
     if (op == Op_Subst && Op(i + 1) == Op_Pop) return Entry(xoStore, 2);
     if (op == Op_AddSubst && Op(i + 1) == Op_Pop) return Entry(xoAddSubstPop, 2);
     if (IsCompare(op) && Op(i + 1) == Op_JumpZero) {

@@ -85,7 +85,11 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   /* value; Ret */                                                                            \
   KELVO_OPERAND_KINDS(X, RetV)                                                                \
   /* PushThis; value (a call on this with a simple first argument) */                         \
-  KELVO_OPERAND_KINDS(X, ThisV)
+  KELVO_OPERAND_KINDS(X, ThisV)                                                               \
+  /* PushThis; variable; Push k; Add or Sub (a call on this with an argument v + k or v - k) */ \
+  X(ThisAddK_L) X(ThisAddK_A) X(ThisAddK_M) X(ThisSubK_L) X(ThisSubK_A) X(ThisSubK_M)         \
+  /* op; Ret  (return a op b;) */                                                             \
+  X(AddRet) X(SubRet) X(MulRet)
 
 enum TExecOp : uint16_t {
 #define KELVO_EXEC_ENUM(name) xo##name,

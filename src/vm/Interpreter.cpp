@@ -149,6 +149,20 @@ inline bool Countable(const TScriptValue& v) {
 // A value a fast path may store into a variable: countable, and not a pointer.
 inline bool Storable(const TScriptValue& v) { return v.Tag != vkRef && Countable(v); }
 
+// A constant operand's cell.
+inline TScriptValue ConstCell(uint8_t tag, int32_t payload) {
+  TScriptValue v;
+  v.Tag = tag;
+  v.Raw = static_cast<uint32_t>(payload);
+  return v;
+}
+
+[[gnu::noinline]] uint8_t ValueOutcome(const TVirtualMachine& vm, TScriptValue a,
+                                       TScriptValue b) {
+  const float d = ValCompare(vm, a, b);
+  return d < 0 ? kLess : d == 0 ? kEqual : d > 0 ? kGreater : kUnordered;
+}
+
 // The outcome bit of comparing a with b by the rules of the compare instructions
 // (ValCompare); two integers compare by their wrapped 32-bit difference.
 inline uint8_t CompareOutcome(const TVirtualMachine& vm, const TScriptValue& a,
@@ -158,8 +172,7 @@ inline uint8_t CompareOutcome(const TVirtualMachine& vm, const TScriptValue& a,
         static_cast<int32_t>(static_cast<uint32_t>(a.Int) - static_cast<uint32_t>(b.Int));
     return d < 0 ? kLess : d == 0 ? kEqual : kGreater;
   }
-  const float d = ValCompare(vm, a, b);
-  return d < 0 ? kLess : d == 0 ? kEqual : d > 0 ? kGreater : kUnordered;
+  return ValueOutcome(vm, a, b);
 }
 
 enum TArith { kAdd, kSub, kMul };
@@ -274,22 +287,24 @@ void Execute(TProcess* p) {
 #define ROOM_X(k) \
   if (sp < limit + (k)) [[unlikely]] BAIL()
 
-  // Operand fetches: by kind, from entry E's field f into the cell dst; bail out when the
-  // variable is not there.
-#define FETCH_K(dst, E, f)                                       \
-  dst.Tag = (E)->Tag;                                            \
-  dst.Raw = static_cast<uint32_t>((E)->f)
-#define FETCH_L(dst, E, f)                                                            \
-  if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->LocalCount)) BAIL(); \
-  dst = LOCAL0()[-(E)->f]
-#define FETCH_A(dst, E, f)                                                           \
-  if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->ArgCount)) BAIL(); \
-  dst = thisCell[-1 - (E)->f]
-#define FETCH_M(dst, E, f)                                                               \
-  if (thisCell->Tag != vkObject || !thisCell->Object ||                                  \
-      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount)                    \
-    BAIL();                                                                              \
-  dst = thisCell->Object->Members()[(E)->f]
+  // Operand fetches, by kind: CHECK bails out when the variable is not there, VALUE is then
+  // its cell (a constant's is made from the entry). FETCH declares `name` with the value.
+#define CHECK_K(E, f)
+#define CHECK_L(E, f) \
+  if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->LocalCount)) BAIL()
+#define CHECK_A(E, f) \
+  if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->ArgCount)) BAIL()
+#define CHECK_M(E, f)                                                         \
+  if (thisCell->Tag != vkObject || !thisCell->Object ||                       \
+      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount)         \
+  BAIL()
+#define VALUE_K(E, f) ConstCell((E)->Tag, (E)->f)
+#define VALUE_L(E, f) (LOCAL0()[-(E)->f])
+#define VALUE_A(E, f) (thisCell[-1 - (E)->f])
+#define VALUE_M(E, f) (thisCell->Object->Members()[(E)->f])
+#define FETCH(K, name, E, f) \
+  CHECK_##K(E, f);           \
+  const TScriptValue name = VALUE_##K(E, f)
 #define TARGET_L(ptr, E, f)                                                           \
   if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->LocalCount)) BAIL(); \
   ptr = LOCAL0() - (E)->f
@@ -856,8 +871,7 @@ void Execute(TProcess* p) {
   X_PushConst: {
     SPAN(1);
     ROOM_X(1);
-    --sp;
-    FETCH_K((*sp), e, B);
+    *--sp = VALUE_K(e, B);
     NEXT(1);
   }
   X_PushThis: {
@@ -886,8 +900,7 @@ void Execute(TProcess* p) {
   X_Local: {
     SPAN(1);
     ROOM_X(1);
-    TScriptValue v;
-    FETCH_L(v, e, A);
+    FETCH(L, v, e, A);
     *--sp = v;
     AddRef(v);
     NEXT(1);
@@ -904,8 +917,7 @@ void Execute(TProcess* p) {
   X_Member: {
     SPAN(1);
     ROOM_X(1);
-    TScriptValue v;
-    FETCH_M(v, e, A);
+    FETCH(M, v, e, A);
     *--sp = v;
     AddRef(v);
     NEXT(1);
@@ -993,8 +1005,7 @@ void Execute(TProcess* p) {
     if (!code || code->CheckState != 1 || !code->Exec) BAIL();
     const int32_t locals = callee->LocalNames.Count();
     if (sp - stackBase < TFrame::kCells + locals + TProcess::kPushSlack) BAIL();
-    const uint8_t* returnIP =
-        xf->CodeAt(pc) + kInstructions[pc->Form == xoDCall ? Op_DCall : Op_SCall].length;
+    const uint8_t* returnIP = xf->CodeAt(pc + 1);  // a call is never a block's last instruction
     auto* next = new (sp - TFrame::kCells)
         TFrame{callee,    code,   returnIP, sp + callArgs, frame, callArgs,
                locals, p->Point, static_cast<int32_t>(pc - xf->Entries.data()) + 1};
@@ -1063,9 +1074,8 @@ void Execute(TProcess* p) {
   X_##name##_##K1##K2 : {                                             \
     SPAN(3);                                                          \
     ROOM_X(2);                                                        \
-    TScriptValue a, b;                                                \
-    FETCH_##K1(a, e, A);                                              \
-    FETCH_##K2(b, e, B);                                              \
+    FETCH(K1, a, e, A);                                               \
+    FETCH(K2, b, e, B);                                               \
     if (a.Tag == vkInt && b.Tag == vkInt)                             \
       *--sp = IntValue(IntArith<kOp>(a.Int, b.Int));                  \
     else if (IsNum(a) && IsNum(b))                                    \
@@ -1089,9 +1099,8 @@ void Execute(TProcess* p) {
   X_##name##_##K1##K2 : {                                             \
     SPAN(4);                                                          \
     ROOM_X(2);                                                        \
-    TScriptValue a, b;                                                \
-    FETCH_##K1(a, e, A);                                              \
-    FETCH_##K2(b, e, B);                                              \
+    FETCH(K1, a, e, A);                                               \
+    FETCH(K2, b, e, B);                                               \
     uint8_t outcome;                                                  \
     if (a.Tag == vkInt && b.Tag == vkInt) {                           \
       outcome = CompareOutcome(vm, a, b);                             \
@@ -1110,8 +1119,7 @@ void Execute(TProcess* p) {
     SPAN(2);                                                          \
     NEED_X(1);                                                        \
     ROOM_X(1);                                                        \
-    TScriptValue b;                                                   \
-    FETCH_K(b, e, B);                                                 \
+    FETCH(K, b, e, B);                                                 \
     TScriptValue& a = *sp;                                            \
     if (a.Tag == vkInt && b.Tag == vkInt)                             \
       a.Int = IntArith<kOp>(a.Int, b.Int);                            \
@@ -1154,8 +1162,7 @@ void Execute(TProcess* p) {
     SPAN(3);
     NEED_X(1);
     ROOM_X(1);
-    TScriptValue b;
-    FETCH_K(b, e, B);
+    FETCH(K, b, e, B);
     const TScriptValue a = *sp;
     if (!Countable(a)) BAIL();
     const uint8_t outcome = CompareOutcome(vm, a, b);
@@ -1186,8 +1193,7 @@ void Execute(TProcess* p) {
     ROOM_X(2);                                                        \
     TScriptValue* target;                                             \
     TARGET_##T(target, e, A);                                         \
-    TScriptValue v;                                                   \
-    FETCH_##K(v, e, B);                                               \
+    FETCH(K, v, e, B);                                               \
     const TScriptValue old = *target;                                 \
     if (v.Tag > vkFloat || old.Tag > vkFloat) {                       \
       if (!Storable(v) || !Countable(old)) BAIL();                    \
@@ -1219,8 +1225,7 @@ void Execute(TProcess* p) {
     ROOM_X(2);                                                        \
     TScriptValue* target;                                             \
     TARGET_##T(target, e, A);                                         \
-    TScriptValue b;                                                   \
-    FETCH_K(b, e, B);                                                 \
+    FETCH(K, b, e, B);                                                 \
     KELVO_STEP(target, b);                                            \
     afterwards;                                                       \
   }
@@ -1235,8 +1240,7 @@ void Execute(TProcess* p) {
     ROOM_X(2);                                                        \
     TScriptValue* target;                                             \
     TARGET_##T(target, e, A);                                         \
-    TScriptValue b;                                                   \
-    FETCH_##K(b, e, B);                                               \
+    FETCH(K, b, e, B);                                               \
     KELVO_STEP(target, b);                                            \
     NEXT(4);                                                          \
   }
@@ -1271,8 +1275,7 @@ void Execute(TProcess* p) {
     if (target->Tag != vkInt) BAIL();                                 \
     const TExecEntry* const test = e + e->D;                          \
     TScriptValue a = IntValue(IntArith<kAdd>(target->Int, e->B));     \
-    TScriptValue b;                                                   \
-    FETCH_##K(b, test, B);                                            \
+    FETCH(K, b, test, B);                                            \
     if (b.Tag != vkInt && !Countable(b)) BAIL();                      \
     target->Int = a.Int;                                              \
     const uint8_t outcome = CompareOutcome(vm, a, b);                 \
@@ -1345,8 +1348,7 @@ void Execute(TProcess* p) {
   X_RetV_##K : {                                                      \
     SPAN(2);                                                          \
     ROOM_X(1);                                                        \
-    TScriptValue v;                                                   \
-    FETCH_##K(v, e, B);                                               \
+    FETCH(K, v, e, B);                                               \
     *--sp = v;                                                        \
     AddRef(v);                                                        \
     ip = xf->CodeAt(e + 1);                                           \
@@ -1363,8 +1365,7 @@ void Execute(TProcess* p) {
   X_ThisV_##K : {                                                     \
     SPAN(2);                                                          \
     ROOM_X(2);                                                        \
-    TScriptValue v;                                                   \
-    FETCH_##K(v, e, B);                                               \
+    FETCH(K, v, e, B);                                               \
     sp -= 2;                                                          \
     sp[1] = *thisCell;                                                \
     AddRef(sp[1]);                                                    \
@@ -1377,6 +1378,56 @@ void Execute(TProcess* p) {
     KELVO_X_THISV(A)
     KELVO_X_THISV(M)
 #undef KELVO_X_THISV
+
+    // PushThis; variable; Push k; Add or Sub — a number.
+#define KELVO_X_THISOPK(T, name, kOp)                                 \
+  X_##name##_##T : {                                                  \
+    SPAN(4);                                                          \
+    ROOM_X(3);                                                        \
+    FETCH(T, a, e, A);                                               \
+    FETCH(K, b, e, B);                                                 \
+    TScriptValue r;                                                   \
+    if (a.Tag == vkInt && b.Tag == vkInt)                             \
+      r = IntValue(IntArith<kOp>(a.Int, b.Int));                      \
+    else if (IsNum(a))                                                \
+      r = FloatArith<kOp>(a, b);                                      \
+    else                                                              \
+      BAIL();                                                         \
+    sp -= 2;                                                          \
+    sp[1] = *thisCell;                                                \
+    AddRef(sp[1]);                                                    \
+    sp[0] = r;                                                        \
+    NEXT(4);                                                          \
+  }
+    KELVO_X_THISOPK(L, ThisAddK, kAdd)
+    KELVO_X_THISOPK(A, ThisAddK, kAdd)
+    KELVO_X_THISOPK(M, ThisAddK, kAdd)
+    KELVO_X_THISOPK(L, ThisSubK, kSub)
+    KELVO_X_THISOPK(A, ThisSubK, kSub)
+    KELVO_X_THISOPK(M, ThisSubK, kSub)
+#undef KELVO_X_THISOPK
+
+    // op; Ret — two numbers on the stack.
+#define KELVO_X_OPRET(name, kOp)                                      \
+  X_##name : {                                                        \
+    SPAN(2);                                                          \
+    NEED_X(2);                                                        \
+    TScriptValue& a = sp[1];                                          \
+    const TScriptValue& b = sp[0];                                    \
+    if (a.Tag == vkInt && b.Tag == vkInt)                             \
+      a.Int = IntArith<kOp>(a.Int, b.Int);                            \
+    else if (IsNum(a) && IsNum(b))                                    \
+      a = FloatArith<kOp>(a, b);                                      \
+    else                                                              \
+      BAIL();                                                         \
+    ++sp;                                                             \
+    ip = xf->CodeAt(e + 1);                                           \
+    goto ret;                                                         \
+  }
+    KELVO_X_OPRET(AddRet, kAdd)
+    KELVO_X_OPRET(SubRet, kSub)
+    KELVO_X_OPRET(MulRet, kMul)
+#undef KELVO_X_OPRET
 #undef KELVO_PAIRS
 #undef KELVO_TARGET_VALUES
 
@@ -1397,10 +1448,15 @@ void Execute(TProcess* p) {
 #undef BAIL
 #undef NEED_X
 #undef ROOM_X
-#undef FETCH_K
-#undef FETCH_L
-#undef FETCH_A
-#undef FETCH_M
+#undef CHECK_K
+#undef CHECK_L
+#undef CHECK_A
+#undef CHECK_M
+#undef VALUE_K
+#undef VALUE_L
+#undef VALUE_A
+#undef VALUE_M
+#undef FETCH
 #undef TARGET_L
 #undef TARGET_M
 #undef NEED

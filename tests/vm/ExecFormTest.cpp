@@ -271,6 +271,9 @@ function arg(a) { return a; }
 function mem() { return u; }
 function sum3(a, b, c) { return a + b + c; }
 function viaArg(a) { return arg(a); }
+function shifted(a) { var x; x = a; return arg(a + 1) + arg(a - 2) + arg(x + 3) + arg(x - 0.5) + arg(u + 4) + arg(u - 5); }
+function product(a) { return arg(a) * twice(a); }
+function difference(a) { return arg(a) - twice(a); }
 function fib(n) {
   if (n < 2) return n;
   return fib(n - 1) + fib(n - 2);
@@ -286,6 +289,7 @@ function calls(a) {
   r9 = other.mem();
   r10 = other.arg(3);
   r11 = other.fib(5) + this.fib(6);
+  r12 = shifted(a); r13 = product(a); r14 = difference(a); r15 = shifted(x);
   return r1;
 }
 
