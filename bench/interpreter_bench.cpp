@@ -1,9 +1,13 @@
-// Instructions per second of the interpreter on hand-assembled loops: a local counter to
-// ten million with compare and jump, and a loop of method calls.
+// Instructions per second of the interpreter on hand-assembled loops (a local counter to ten
+// million with compare and jump, a loop of method calls) and on compiled programs, whose code
+// shapes the execution form fuses (recursive calls, nested loops over locals, member updates).
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "../tests/frontend/CodeBuilder.h"
 #include "platform/Reporter.h"
+#include "resources/KelvoSystem.h"
 #include "vm/Process.h"
 #include "vm/ProcessRunner.h"
 #include "vm/VirtualMachine.h"
@@ -104,6 +108,66 @@ void BM_MethodCalls(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMillisecond);
+
+// A class compiled from source in a system with an empty root; Run answers the instructions
+// its method took.
+struct Compiled {
+  TKelvoSystem system;
+  TRTTI* cls;
+  explicit Compiled(const char* source) {
+    system.UseEmptyRoot();
+    cls = system.Vm.NewClass("Bench");
+    if (system.Driver.CompileClass(*cls, source, true)) std::abort();
+  }
+  int64_t Run(const char* method) {
+    TScriptValue self;
+    SetObject(self, cls->NewInstance());
+    TProcess* p = CreateProcess(system.Vm, self.Object, method);
+    int64_t used = 0;
+    while (!p->Halted) {
+      kelvo::Run(p, TRunState::kStandardBudget);
+      used += p->Used;
+    }
+    FreeProcess(p);
+    SetNull(self);
+    return used;
+  }
+};
+
+void RunCompiled(benchmark::State& state, const char* source, const char* method) {
+  Compiled c(source);
+  int64_t instructions = 0;
+  for (auto _ : state) instructions += c.Run(method);
+  state.counters["instr/s"] =
+      benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+}
+
+void BM_CompiledFib(benchmark::State& state) {
+  RunCompiled(state,
+              "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+              "function run() { return fib(24); }\n",
+              "run");
+}
+BENCHMARK(BM_CompiledFib)->Unit(benchmark::kMillisecond);
+
+void BM_CompiledNestedLoops(benchmark::State& state) {
+  RunCompiled(state,
+              "function run() { var i, j, s; s = 0;\n"
+              "  for (i = 0; i < 1000; i++) for (j = 0; j < 1000; j++) s = s + i * j % 7;\n"
+              "  return s; }\n",
+              "run");
+}
+BENCHMARK(BM_CompiledNestedLoops)->Unit(benchmark::kMillisecond);
+
+void BM_CompiledMemberUpdates(benchmark::State& state) {
+  RunCompiled(state,
+              "function step(d) { x = x + d; if (x > 1000) x -= 1000; count++; return x; }\n"
+              "function run() { var i, t; x = 0; count = 0; t = 0;\n"
+              "  for (i = 0; i < 300000; i++) t = (t + step(i % 5)) % 100000;\n"
+              "  return t; }\n",
+              "run");
+}
+BENCHMARK(BM_CompiledMemberUpdates)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvo

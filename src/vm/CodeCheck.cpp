@@ -53,7 +53,10 @@ bool Sound(const std::vector<uint8_t>& code) {
 }  // namespace
 
 void CheckCode(const TCodeBlock& block) {
-  if (block.CheckState == 0) block.CheckState = Sound(block.Code) ? 1 : -1;
+  if (block.CheckState == 0) {
+    block.RetireExec();  // the code may have changed since the form was built
+    block.CheckState = Sound(block.Code) ? 1 : -1;
+  }
   if (block.CheckState < 0) throw EScriptError(SJ("異常な命令が入っています"));
 }
 

@@ -1,7 +1,19 @@
-// The instruction loop. Dispatch is threaded (one indirect jump per instruction through a
-// table of label addresses), operands are read in place from the code words, and the hot
-// state (stack top, instruction pointer, frame) lives in locals that are written back to the
-// process before anything that may look at it (natives, object creation, calls, errors).
+// The instruction loop.
+//
+// The loop runs a code block through its execution form (ExecForm.h): one entry per
+// instruction with its operands decoded, fused forms for the sequences the compiler emits
+// most, and a handler per form reached by one indirect jump. The hot state (operand stack
+// top, current entry, frame, this cell, remaining budget) lives in locals and is written back
+// to the process before anything that may look at it (natives, object and string creation,
+// calls out of the loop, errors).
+//
+// Every instruction can also run from its code words ("code" handlers below, reached through
+// the entry form Code). That path does what the instruction says in every case; the entry
+// forms only add fast paths for the common cases and hand everything else (other kinds of
+// values, errors, a budget that does not cover a fused form) to it, before changing any
+// state. Errors are therefore raised by the code handlers, or by the call and return paths
+// after they have set the instruction pointer, so a failing process keeps the IP and stack of
+// the failing instruction.
 //
 // Safety: code blocks are checked before they first run (CodeCheck.h), so instructions are
 // complete and jumps land on instructions. What the check cannot see is verified here at low
@@ -10,6 +22,7 @@
 // registry with their kind.
 #include <bit>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "frontend/Instructions.h"
@@ -19,6 +32,8 @@
 #include "values/ElementList.h"
 #include "values/Strings.h"
 #include "values/ValueEncoding.h"
+#include "vm/CodeCheck.h"
+#include "vm/ExecForm.h"
 #include "vm/HostAccess.h"
 #include "vm/Interpreter.h"
 #include "vm/Process.h"
@@ -87,6 +102,8 @@ void DropCells(TScriptValue* from, TScriptValue* to) {
   }
 }
 
+inline bool IsNum(const TScriptValue& v) { return v.Tag == vkInt || v.Tag == vkFloat; }
+
 inline long double Wide(const TScriptValue& v) {
   return v.Tag == vkInt ? static_cast<long double>(v.Int) : static_cast<long double>(v.Float);
 }
@@ -121,6 +138,78 @@ void CombineInto(TScriptValue& t, const TScriptValue& b) {
   }
 }
 
+// ---- Helpers of the entry forms ----
+
+// A value whose count the fast paths may take and give back: anything but an object
+// reference, or a reference to a live record that cells hold (count above 0). Releasing such
+// a value once can neither raise nor leave a count below 0.
+inline bool Countable(const TScriptValue& v) {
+  return v.Tag != vkObject || (v.Object && v.Object->RefCount > 0);
+}
+// A value a fast path may store into a variable: countable, and not a pointer.
+inline bool Storable(const TScriptValue& v) { return v.Tag != vkRef && Countable(v); }
+
+// A constant operand's cell.
+inline TScriptValue ConstCell(uint8_t tag, int32_t payload) {
+  TScriptValue v;
+  v.Tag = tag;
+  v.Raw = static_cast<uint32_t>(payload);
+  return v;
+}
+
+[[gnu::noinline]] uint8_t ValueOutcome(const TVirtualMachine& vm, TScriptValue a,
+                                       TScriptValue b) {
+  const float d = ValCompare(vm, a, b);
+  return d < 0 ? kLess : d == 0 ? kEqual : d > 0 ? kGreater : kUnordered;
+}
+
+// The outcome bit of comparing a with b by the rules of the compare instructions
+// (ValCompare); two integers compare by their wrapped 32-bit difference.
+inline uint8_t CompareOutcome(const TVirtualMachine& vm, const TScriptValue& a,
+                              const TScriptValue& b) {
+  if (a.Tag == vkInt && b.Tag == vkInt) {
+    const int32_t d =
+        static_cast<int32_t>(static_cast<uint32_t>(a.Int) - static_cast<uint32_t>(b.Int));
+    return d < 0 ? kLess : d == 0 ? kEqual : kGreater;
+  }
+  return ValueOutcome(vm, a, b);
+}
+
+enum TArith { kAdd, kSub, kMul };
+
+// a op b for two numbers (at least one a float) by the rules of ValAdd, ValSub and ValMul.
+template <TArith kOp>
+inline TScriptValue FloatArith(const TScriptValue& a, const TScriptValue& b) {
+  const long double x = Wide(a), y = Wide(b);
+  return FloatValue(static_cast<float>(kOp == kAdd ? x + y : kOp == kSub ? x - y : x * y));
+}
+template <TArith kOp>
+inline int32_t IntArith(int32_t a, int32_t b) {
+  const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
+  return static_cast<int32_t>(kOp == kAdd ? x + y : kOp == kSub ? x - y : x * y);
+}
+
+// The execution form of a block, built on first use; checks the block first when it has
+// not been checked since it last changed.
+const TExecForm* FormOf(const TCodeBlock& block, const void* const* handlers) {
+  if (block.CheckState != 1 || !block.Exec) {
+    CheckCode(block);
+    if (!block.Exec) block.Exec = BuildExecForm(block, handlers);
+  }
+  return block.Exec.get();
+}
+
+// The caller's entry to go on with after a return to `ip`.
+inline const TExecEntry* ReturnEntryOf(const TExecForm* form, const TFrame* frame,
+                                       const uint8_t* ip) {
+  const int32_t k = frame->ReturnEntry;
+  if (k >= 0 && static_cast<size_t>(k) < form->Entries.size()) {
+    const TExecEntry* e = form->Entries.data() + k;
+    if (form->CodeAt(e) == ip) return e;
+  }
+  return form->EntryAt(ip);
+}
+
 }  // namespace
 
 #pragma GCC diagnostic push
@@ -129,61 +218,157 @@ void CombineInto(TScriptValue& t, const TScriptValue& b) {
 void Execute(TProcess* p) {
   TVirtualMachine& vm = p->Vm();
   TRunState& rs = vm.RunState();
+  TFrame* frame = p->Frame;
+  if (!frame) {
+    p->Budget = 0;  // nothing to run
+    return;
+  }
   TScriptValue* sp = p->SP;
   const uint8_t* ip = p->IP;
-  TFrame* frame = p->Frame;
   TScriptValue* thisCell = p->ThisCell;
-  TScriptValue* opTop = frame ? frame->OperandTop() : nullptr;
+  TScriptValue* opTop = frame->OperandTop();
   TScriptValue* const limit = p->StackLimit();
+  TScriptValue* const stackBase = p->StackBase();
+  int32_t budget = p->Budget;
+  const TExecForm* xf = nullptr;
+  const TExecEntry* pc = nullptr;
+  // The call path's operands.
+  TNormalFunction* callee = nullptr;
+  int32_t callArgs = 0;
 
-  static const void* const kLabels[kOpcodeCount] = {
-#define KELVO_LABEL(name, number, length, text, form) &&L_##name,
+  static const void* const kCodeLabels[kOpcodeCount] = {
+#define KELVO_LABEL(name, number, length, text, form) &&C_##name,
       KELVO_INSTRUCTIONS(KELVO_LABEL)
 #undef KELVO_LABEL
   };
+  static const void* const kFormLabels[kExecOpCount] = {
+#define KELVO_FORM_LABEL(name) &&X_##name,
+      KELVO_EXEC_FORMS(KELVO_FORM_LABEL)
+#undef KELVO_FORM_LABEL
+  };
 
-#define SYNC() (p->SP = sp, p->IP = ip)
-#define RELOAD()                                      \
-  do {                                                \
-    sp = p->SP;                                       \
-    ip = p->IP;                                       \
-    frame = p->Frame;                                 \
-    thisCell = p->ThisCell;                           \
-    opTop = frame ? frame->OperandTop() : nullptr;    \
+  // ---- State ----
+#define SYNC() (p->SP = sp, p->IP = ip, p->Budget = budget)
+// After anything that may have suspended or halted the process (natives, nested runs).
+#define RELOAD_BUDGET() (budget = p->Budget)
+#define RELOAD_FRAME()                        \
+  do {                                        \
+    sp = p->SP;                               \
+    ip = p->IP;                               \
+    frame = p->Frame;                         \
+    thisCell = p->ThisCell;                   \
+    opTop = frame ? frame->OperandTop() : nullptr; \
   } while (0)
+#define LOCAL0() (reinterpret_cast<TScriptValue*>(frame) - 1)
+
+  // ---- Entry dispatch ----
+#define GO() goto* pc->Handler
+#define NEXT(n) \
+  do {          \
+    pc += (n);  \
+    GO();       \
+  } while (0)
+// Takes the entry's instructions from the budget; when it does not cover them, the entry's
+// first instruction runs alone from its code words.
+#define SPAN(n)                                   \
+  constexpr int32_t span_ = (n);                  \
+  [[maybe_unused]] const TExecEntry* const e = pc; \
+  if (budget < span_) [[unlikely]] goto X_Code;   \
+  budget -= span_
+// Leaves the fast path before any change: the entry's first instruction runs alone.
+#define BAIL()             \
+  do {                     \
+    budget += span_;       \
+    goto X_Code;           \
+  } while (0)
+#define NEED_X(n) \
+  if (sp + (n) > opTop) [[unlikely]] BAIL()
+// Room for k pushes: each push of the instructions checks the limit first.
+#define ROOM_X(k) \
+  if (sp < limit + (k)) [[unlikely]] BAIL()
+
+  // Operand fetches, by kind: CHECK bails out when the variable is not there, VALUE is then
+  // its cell (a constant's is made from the entry). FETCH declares `name` with the value.
+#define CHECK_K(E, f)
+#define CHECK_L(E, f) \
+  if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->LocalCount)) BAIL()
+#define CHECK_A(E, f) \
+  if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->ArgCount)) BAIL()
+#define CHECK_M(E, f)                                                         \
+  if (thisCell->Tag != vkObject || !thisCell->Object ||                       \
+      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount)         \
+  BAIL()
+#define VALUE_K(E, f) ConstCell((E)->Tag, (E)->f)
+#define VALUE_L(E, f) (LOCAL0()[-(E)->f])
+#define VALUE_A(E, f) (thisCell[-1 - (E)->f])
+#define VALUE_M(E, f) (thisCell->Object->Members()[(E)->f])
+#define FETCH(K, name, E, f) \
+  CHECK_##K(E, f);           \
+  const TScriptValue name = VALUE_##K(E, f)
+#define TARGET_L(ptr, E, f)                                                           \
+  if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->LocalCount)) BAIL(); \
+  ptr = LOCAL0() - (E)->f
+#define TARGET_M(ptr, E, f)                                                  \
+  if (thisCell->Tag != vkObject || !thisCell->Object ||                      \
+      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount)        \
+    BAIL();                                                                  \
+  ptr = thisCell->Object->Members() + (E)->f
+
+  // ---- Code-word dispatch ----
 #define NEED(n) \
   if (sp + (n) > opTop) [[unlikely]] Malformed()
 #define ROOM() \
   if (sp <= limit) [[unlikely]] ThrowStackOverflow()
-#define DISPATCH()                                                     \
-  do {                                                                 \
-    if (p->Budget <= 0) goto done;                                     \
-    --p->Budget;                                                       \
-    const uint32_t op_ = static_cast<uint32_t>(Word(ip, 0));           \
-    if (op_ >= static_cast<uint32_t>(kOpcodeCount)) goto invalid;      \
-    goto* kLabels[op_];                                                \
-  } while (0)
 #define COUNT_OK(n) \
   if ((n) < 0 || sp + (n) >= opTop) [[unlikely]] Malformed()
-#define CALL(n, function, returnIP)               \
-  do {                                            \
-    SYNC();                                       \
-    EnterCall(p, (n), (function), (returnIP));    \
-    RELOAD();                                     \
-    DISPATCH();                                   \
+// After a code handler: the next instruction's entry (code handlers are reached from the
+// entry of their instruction).
+#define CODE_NEXT() \
+  do {              \
+    ++pc;           \
+    GO();           \
+  } while (0)
+// After a code handler that jumped: the entry of the new ip.
+#define CODE_JUMP()              \
+  do {                           \
+    pc = xf->EntryAt(ip);        \
+    GO();                        \
+  } while (0)
+// A call made by the process functions; then on in the callee's form.
+#define CODE_CALL(n, function, returnIP)            \
+  do {                                              \
+    SYNC();                                         \
+    EnterCall(p, (n), (function), (returnIP));      \
+    RELOAD_FRAME();                                 \
+    xf = FormOf(*frame->Code, kFormLabels);         \
+    pc = xf->EntryAt(ip);                           \
+    GO();                                           \
   } while (0)
 
   try {
-    DISPATCH();
+    xf = FormOf(*frame->Code, kFormLabels);
+    pc = xf->EntryAt(ip);
+    GO();
 
-  L_Op_Pop: {
+    // ================= One instruction from its code words =================
+  X_Code:
+    ip = xf->CodeAt(pc);
+    if (budget <= 0) goto done;
+    --budget;
+    {
+      const uint32_t op = static_cast<uint32_t>(Word(ip, 0));
+      if (op >= static_cast<uint32_t>(kOpcodeCount)) goto invalid;
+      goto* kCodeLabels[op];
+    }
+
+  C_Op_Pop: {
     NEED(1);
     TScriptValue v = *sp++;
     Release(v);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Push: {
+  C_Op_Push: {
     ROOM();
     TScriptValue v;
     const uint8_t tag = ip[4];
@@ -196,9 +381,9 @@ void Execute(TProcess* p) {
     }
     *--sp = v;
     ip += 12;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_PushString: {
+  C_Op_PushString: {
     ROOM();
     const int32_t n = Word(ip, 1);
     const char* text = reinterpret_cast<const char*>(ip + 8);
@@ -208,19 +393,20 @@ void Execute(TProcess* p) {
       TBudgetKeeper keep(rs);
       s = NewString(vm, std::string_view(text, strnlen(text, static_cast<size_t>(n))));
     }
+    RELOAD_BUDGET();
     *--sp = UncountedObjectValue(s);
     AddRef(*sp);
     ip += 8 + n;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_PushThis: {
+  C_Op_PushThis: {
     ROOM();
     *--sp = *thisCell;
     AddRef(*sp);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_SMemberValPtr: {
+  C_Op_SMemberValPtr: {
     NEED(1);
     const int32_t slot = Word(ip, 1);
     const TScriptValue obj = *sp;
@@ -228,9 +414,9 @@ void Execute(TProcess* p) {
     *sp = RefValue(&TRTTI::MemberAt(*obj.Object, slot));
     Release(obj);
     ip += 8;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_DMemberValPtr: {
+  C_Op_DMemberValPtr: {
     NEED(1);
     const int32_t symbol = Word(ip, 1);
     const TScriptValue obj = *sp;
@@ -242,18 +428,18 @@ void Execute(TProcess* p) {
     *sp = RefValue(&member);
     Release(obj);
     ip += 12;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_LocalValPtr: {
+  C_Op_LocalValPtr: {
     ROOM();
     const int32_t index = Word(ip, 1);
     if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(frame->LocalCount))
       throw EListIndexError(index);
     *--sp = RefValue(frame->Local0() - index);
     ip += 8;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_ArgValPtr: {
+  C_Op_ArgValPtr: {
     ROOM();
     const int32_t index = Word(ip, 1);
     TScriptValue* target;
@@ -265,9 +451,9 @@ void Execute(TProcess* p) {
     }
     *--sp = RefValue(target);
     ip += 8;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_PushThis_SMemberValPtr: {
+  C_Op_PushThis_SMemberValPtr: {
     ROOM();
     const int32_t slot = Word(ip, 2);
     if (thisCell->Tag != vkObject || !thisCell->Object)
@@ -275,9 +461,9 @@ void Execute(TProcess* p) {
     TScriptValue* member = &TRTTI::MemberAt(*thisCell->Object, slot);
     *--sp = RefValue(member);
     ip += 12;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_PushThis_SMemberValPtr_Deref: {
+  C_Op_PushThis_SMemberValPtr_Deref: {
     ROOM();
     const int32_t slot = Word(ip, 2);
     if (thisCell->Tag != vkObject || !thisCell->Object)
@@ -286,9 +472,9 @@ void Execute(TProcess* p) {
     *--sp = v;
     AddRef(v);
     ip += 16;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_DMemberValPtr_Deref: {
+  C_Op_DMemberValPtr_Deref: {
     NEED(1);
     const int32_t symbol = Word(ip, 1);
     const TScriptValue obj = *sp;
@@ -301,9 +487,9 @@ void Execute(TProcess* p) {
     AddRef(v);
     Release(obj);
     ip += 16;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_LocalValPtr_Deref: {
+  C_Op_LocalValPtr_Deref: {
     ROOM();
     const int32_t index = Word(ip, 1);
     if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(frame->LocalCount))
@@ -312,9 +498,9 @@ void Execute(TProcess* p) {
     *--sp = v;
     AddRef(v);
     ip += 12;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_ArgValPtr_Deref: {
+  C_Op_ArgValPtr_Deref: {
     ROOM();
     const int32_t index = Word(ip, 1);
     TScriptValue v;
@@ -322,18 +508,18 @@ void Execute(TProcess* p) {
     *--sp = v;
     AddRef(v);
     ip += 12;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Push_Deref: {
+  C_Op_Push_Deref: {
     ROOM();
     TScriptValue v = DecodeValue(vm, ip + 4);
     if (v.Tag == vkRef) v = *v.Ref;
     *--sp = v;
     AddRef(v);
     ip += 16;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_DCall: {
+  C_Op_DCall: {
     const int32_t n = Word(ip, 1);
     COUNT_OK(n);
     const int32_t symbol = Word(ip, 2);
@@ -346,9 +532,9 @@ void Execute(TProcess* p) {
     if (!f)
       throw EScriptError(SJ("メソッド") + vm.Symbols().SymbolText(symbol) + SJ("は定義されていません"));
     if (f->IsNative()) NativeNotCallable(f);
-    CALL(n, static_cast<TNormalFunction*>(f), ip + 16);
+    CODE_CALL(n, static_cast<TNormalFunction*>(f), ip + 16);
   }
-  L_Op_SCall: {
+  C_Op_SCall: {
     const int32_t n = Word(ip, 1);
     COUNT_OK(n);
     const int32_t index = Word(ip, 2);
@@ -357,16 +543,16 @@ void Execute(TProcess* p) {
       NotObjectForCall(vm, receiver, std::to_string(index));
     TFunction* f = receiver.Object->Class->MethodAt(index);
     if (f->IsNative()) NativeNotCallable(f);
-    CALL(n, static_cast<TNormalFunction*>(f), ip + 12);
+    CODE_CALL(n, static_cast<TNormalFunction*>(f), ip + 12);
   }
-  L_Op_SuperCall: {
+  C_Op_SuperCall: {
     const int32_t n = Word(ip, 1);
     COUNT_OK(n);
     TFunction* f = FunctionOperand(vm, Word(ip, 2));
     if (f->IsNative()) NativeNotCallable(f);
-    CALL(n, static_cast<TNormalFunction*>(f), ip + 12);
+    CODE_CALL(n, static_cast<TNormalFunction*>(f), ip + 12);
   }
-  L_Op_NativeCall: {
+  C_Op_NativeCall: {
     const int32_t n = Word(ip, 1);
     COUNT_OK(n);
     TFunction* f = FunctionOperand(vm, Word(ip, 2));
@@ -375,19 +561,22 @@ void Execute(TProcess* p) {
     // The arguments stay in their cells below the result cell while the callback runs.
     p->SP = result;
     p->IP = ip;
+    p->Budget = budget;
     try {
       static_cast<TNativeFunction*>(f)->Call(*result, n);
     } catch (...) {
+      RELOAD_BUDGET();
       DropCells(sp, result);
       sp = result;
       throw;
     }
+    RELOAD_BUDGET();
     DropCells(sp, result);
     sp = result;
     ip += 12;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Constructor: {
+  C_Op_Constructor: {
     const int32_t n = Word(ip, 1);
     COUNT_OK(n);
     TRTTI* cls = ClassOperand(vm, Word(ip, 2));
@@ -398,6 +587,7 @@ void Execute(TProcess* p) {
       TBudgetKeeper keep(rs);
       inst = cls->NewInstance();
     }
+    RELOAD_BUDGET();
     SetObject(*receiver, inst);  // the placeholder holds no reference: count 1
     TFunction* ctor = cls->ConstructorOf();
     if (!ctor) {
@@ -405,9 +595,9 @@ void Execute(TProcess* p) {
       DropCells(sp, receiver);
       sp = receiver;
       ip += 12;
-      DISPATCH();
+      CODE_NEXT();
     }
-    CALL(n, static_cast<TNormalFunction*>(ctor), ip + 12);
+    CODE_CALL(n, static_cast<TNormalFunction*>(ctor), ip + 12);
   }
 
 #define KELVO_ARITH(label, fn, intExpr)                                     \
@@ -422,12 +612,13 @@ void Execute(TProcess* p) {
     } else {                                                                \
       SYNC();                                                               \
       fn(vm, a, b);                                                         \
+      RELOAD_BUDGET();                                                      \
     }                                                                       \
     ++sp;                                                                   \
     ip += 4;                                                                \
-    DISPATCH();                                                             \
+    CODE_NEXT();                                                            \
   }
-  L_Op_Add: {
+  C_Op_Add: {
     NEED(2);
     TScriptValue& a = sp[1];
     TScriptValue& b = sp[0];
@@ -441,28 +632,29 @@ void Execute(TProcess* p) {
       } else {
         ValAdd(vm, a, b);
       }
+      RELOAD_BUDGET();
     }
     ++sp;
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-    KELVO_ARITH(L_Op_Sub, ValSub, x - y)
-    KELVO_ARITH(L_Op_Mul, ValMul, x * y)
-  L_Op_Div: {
+    KELVO_ARITH(C_Op_Sub, ValSub, x - y)
+    KELVO_ARITH(C_Op_Mul, ValMul, x * y)
+  C_Op_Div: {
     NEED(2);
     SYNC();
     ValDiv(vm, sp[1], sp[0]);
     ++sp;
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Mod: {
+  C_Op_Mod: {
     NEED(2);
     SYNC();
     ValMod(vm, sp[1], sp[0]);
     ++sp;
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
 #undef KELVO_ARITH
 
@@ -487,45 +679,45 @@ void Execute(TProcess* p) {
     }                                                                                     \
     *sp = FloatValue((test) ? 1.0f : 0.0f);                                               \
     ip += 4;                                                                              \
-    DISPATCH();                                                                           \
+    CODE_NEXT();                                                                          \
   }
-    KELVO_COMPARE(L_Op_GT, d > 0)
-    KELVO_COMPARE(L_Op_GTE, d >= 0)
-    KELVO_COMPARE(L_Op_LT, d < 0)
-    KELVO_COMPARE(L_Op_LTE, d <= 0)
-    KELVO_COMPARE(L_Op_EQ, d == 0)
-    KELVO_COMPARE(L_Op_NEQ, d != 0)
+    KELVO_COMPARE(C_Op_GT, d > 0)
+    KELVO_COMPARE(C_Op_GTE, d >= 0)
+    KELVO_COMPARE(C_Op_LT, d < 0)
+    KELVO_COMPARE(C_Op_LTE, d <= 0)
+    KELVO_COMPARE(C_Op_EQ, d == 0)
+    KELVO_COMPARE(C_Op_NEQ, d != 0)
 #undef KELVO_COMPARE
 
-  L_Op_And:
-  L_Op_Or: {
+  C_Op_And:
+  C_Op_Or: {
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Is: {
+  C_Op_Is: {
     NEED(1);
     TRTTI* cls = ClassOperand(vm, Word(ip, 1));
     const TScriptValue old = *sp;
     *sp = IntValue(ValIsA(old, cls));
     Release(old);
     ip += 8;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Not: {
+  C_Op_Not: {
     NEED(1);
     const TScriptValue old = *sp;
     *sp = IntValue(ValIsTrue(old) ? 0 : 1);
     Release(old);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Neg: {
+  C_Op_Neg: {
     NEED(1);
     ValNeg(*sp);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Subst: {
+  C_Op_Subst: {
     NEED(2);
     TScriptValue& a = sp[1];
     const TScriptValue b = sp[0];
@@ -538,10 +730,10 @@ void Execute(TProcess* p) {
     ++sp;
     Release(old);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_AddSubst:
-  L_Op_SubSubst: {
+  C_Op_AddSubst:
+  C_Op_SubSubst: {
     NEED(2);
     if (sp[1].Tag != vkRef) Malformed();
     const TScriptValue b = sp[0];
@@ -550,22 +742,22 @@ void Execute(TProcess* p) {
     if (Word(ip, 0) == Op_SubSubst) CombineInto<true>(*sp->Ref, b);
     else CombineInto<false>(*sp->Ref, b);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Deref: {
+  C_Op_Deref: {
     NEED(1);
     if (sp->Tag == vkRef) {
       *sp = *sp->Ref;
       AddRef(*sp);
     }
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Jump: {
+  C_Op_Jump: {
     ip += Word(ip, 1);
-    DISPATCH();
+    CODE_JUMP();
   }
-  L_Op_JumpZero: {
+  C_Op_JumpZero: {
     NEED(1);
     const TScriptValue v = *sp;
     ClearCell(*sp);
@@ -573,9 +765,9 @@ void Execute(TProcess* p) {
     const bool truth = ValIsTrue(v);
     Release(v);
     ip += truth ? 8 : Word(ip, 1);
-    DISPATCH();
+    CODE_JUMP();
   }
-  L_Op_Jump_And: {
+  C_Op_Jump_And: {
     NEED(1);
     if (!ValIsTrue(*sp)) {
       ip += Word(ip, 1);
@@ -586,9 +778,9 @@ void Execute(TProcess* p) {
       Release(v);
       ip += 8;
     }
-    DISPATCH();
+    CODE_JUMP();
   }
-  L_Op_Jump_Or: {
+  C_Op_Jump_Or: {
     NEED(1);
     if (ValIsTrue(*sp)) {
       ip += Word(ip, 1);
@@ -599,15 +791,19 @@ void Execute(TProcess* p) {
       Release(v);
       ip += 8;
     }
-    DISPATCH();
+    CODE_JUMP();
   }
-  L_Op_Ret: {
+  C_Op_Ret: {
     SYNC();
     ReturnFromCall(p);
-    RELOAD();
-    DISPATCH();
+    RELOAD_FRAME();
+    RELOAD_BUDGET();
+    if (!frame) goto done;
+    xf = FormOf(*frame->Code, kFormLabels);
+    pc = xf->EntryAt(ip);
+    GO();
   }
-  L_Op_InitForIn: {
+  C_Op_InitForIn: {
     NEED(2);
     const TScriptValue x = *sp;
     if (x.Tag != vkObject || !x.Object || !rs.ArrayClass ||
@@ -618,9 +814,9 @@ void Execute(TProcess* p) {
     *--sp = list;  // not counted: the list is a host reference
     *--sp = IntValue(0);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_DoForIn: {
+  C_Op_DoForIn: {
     NEED(4);
     const int32_t i = ValToInt(sp[0]);
     TElementList* list = HostIf<TElementList>(vm.Hosts(), sp[1]);
@@ -633,9 +829,9 @@ void Execute(TProcess* p) {
     } else {
       ip += Word(ip, 1);
     }
-    DISPATCH();
+    CODE_JUMP();
   }
-  L_Op_ClearForIn: {
+  C_Op_ClearForIn: {
     NEED(4);
     const TScriptValue collection = sp[2];
     const TScriptValue pointer = sp[3];
@@ -644,22 +840,597 @@ void Execute(TProcess* p) {
     Release(collection);
     Release(pointer);
     ip += 4;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Point: {
+  C_Op_Point: {
     p->Point.Words[0] = static_cast<uint32_t>(Word(ip, 1));
     p->Point.Words[1] = static_cast<uint32_t>(Word(ip, 2));
     p->Point.Words[2] = static_cast<uint32_t>(Word(ip, 3));
     ip += 16;
-    DISPATCH();
+    CODE_NEXT();
   }
-  L_Op_Halt: {
+  C_Op_Halt: {
+    SYNC();
     Halt(p);  // IP stays at the Op_Halt
+    RELOAD_BUDGET();
     goto done;
   }
   invalid:
     // Not executed; IP stays, and the process spends its whole budget here.
-    p->Budget = 0;
+    budget = 0;
+    goto done;
+
+    // ================= Entries: single instructions =================
+  X_Pop: {
+    SPAN(1);
+    NEED_X(1);
+    if (sp->Tag == vkObject) BAIL();  // releasing is the code handler's
+    ++sp;
+    NEXT(1);
+  }
+  X_PushConst: {
+    SPAN(1);
+    ROOM_X(1);
+    *--sp = VALUE_K(e, B);
+    NEXT(1);
+  }
+  X_PushThis: {
+    SPAN(1);
+    ROOM_X(1);
+    *--sp = *thisCell;
+    AddRef(*sp);
+    NEXT(1);
+  }
+  X_LocalPtr: {
+    SPAN(1);
+    ROOM_X(1);
+    TScriptValue* target;
+    TARGET_L(target, e, A);
+    *--sp = RefValue(target);
+    NEXT(1);
+  }
+  X_MemberPtr: {
+    SPAN(1);
+    ROOM_X(1);
+    TScriptValue* target;
+    TARGET_M(target, e, A);
+    *--sp = RefValue(target);
+    NEXT(1);
+  }
+  X_Local: {
+    SPAN(1);
+    ROOM_X(1);
+    FETCH(L, v, e, A);
+    *--sp = v;
+    AddRef(v);
+    NEXT(1);
+  }
+  X_Arg: {
+    SPAN(1);
+    ROOM_X(1);
+    TScriptValue v;  // a missing argument is null
+    if (static_cast<uint32_t>(e->A) < static_cast<uint32_t>(frame->ArgCount)) v = thisCell[-1 - e->A];
+    *--sp = v;
+    AddRef(v);
+    NEXT(1);
+  }
+  X_Member: {
+    SPAN(1);
+    ROOM_X(1);
+    FETCH(M, v, e, A);
+    *--sp = v;
+    AddRef(v);
+    NEXT(1);
+  }
+#define KELVO_X_ARITH(name, kOp)                                        \
+  X_##name : {                                                          \
+    SPAN(1);                                                            \
+    NEED_X(2);                                                          \
+    if (sp[1].Tag != vkInt || sp[0].Tag != vkInt) BAIL();               \
+    sp[1].Int = IntArith<kOp>(sp[1].Int, sp[0].Int);                    \
+    ++sp;                                                               \
+    NEXT(1);                                                            \
+  }
+  KELVO_X_ARITH(Add, kAdd)
+  KELVO_X_ARITH(Sub, kSub)
+  KELVO_X_ARITH(Mul, kMul)
+#undef KELVO_X_ARITH
+  X_Compare: {
+    SPAN(1);
+    NEED_X(2);
+    if (sp[1].Tag != vkInt || sp[0].Tag != vkInt) BAIL();
+    const uint8_t outcome = CompareOutcome(vm, sp[1], sp[0]);
+    ++sp;
+    *sp = FloatValue((outcome & e->Mask) ? 1.0f : 0.0f);
+    NEXT(1);
+  }
+  X_Jump: {
+    SPAN(1);
+    NEXT(e->C);
+  }
+  X_JumpZero: {
+    SPAN(1);
+    NEED_X(1);
+    bool truth;
+    if (sp->Tag == vkFloat)
+      truth = sp->Float != 0.0f;
+    else if (sp->Tag == vkInt)
+      truth = sp->Int != 0;
+    else
+      BAIL();
+    ClearCell(*sp);
+    ++sp;
+    NEXT(truth ? 1 : e->C);
+  }
+  X_SCall: {
+    SPAN(1);
+    callArgs = e->A;
+    if (callArgs < 0 || sp + callArgs >= opTop) BAIL();
+    const TScriptValue& receiver = sp[callArgs];
+    if (receiver.Tag != vkObject || !receiver.Object) BAIL();
+    const TRTTI* cls = receiver.Object->Class;
+    if (static_cast<uint32_t>(e->B) >= cls->Methods.size()) BAIL();
+    TFunction* f = cls->Methods[e->B];
+    if (f->IsNative()) BAIL();
+    callee = static_cast<TNormalFunction*>(f);
+    goto call;
+  }
+  X_DCall: {
+    SPAN(1);
+    callArgs = e->A;
+    if (callArgs < 0 || sp + callArgs >= opTop) BAIL();
+    const TScriptValue& receiver = sp[callArgs];
+    if (receiver.Tag != vkObject || !receiver.Object) BAIL();
+    const TRTTI* cls = receiver.Object->Class;
+    const uint8_t* code = xf->CodeAt(e);
+    int32_t hint = Word(code, 3);
+    TFunction* f;
+    if (hint >= 0 && static_cast<size_t>(hint) < cls->Methods.size() &&
+        cls->Methods[hint]->Name == e->B) {
+      f = cls->Methods[hint];
+    } else {
+      f = cls->FindMethod(e->B, hint);
+      StoreWord(code, 3, hint);
+      if (!f) BAIL();
+    }
+    if (f->IsNative()) BAIL();
+    callee = static_cast<TNormalFunction*>(f);
+    goto call;
+  }
+  call: {
+    // A call of `callee` with callArgs arguments from entry pc (its budget already taken).
+    // Anything unusual goes to the code handler, which calls through EnterCall.
+    constexpr int32_t span_ = 1;
+    const TCodeBlock* code = callee->Code.get();
+    if (!code || code->CheckState != 1 || !code->Exec) BAIL();
+    const int32_t locals = callee->LocalNames.Count();
+    if (sp - stackBase < TFrame::kCells + locals + TProcess::kPushSlack) BAIL();
+    const uint8_t* returnIP = xf->CodeAt(pc + 1);  // a call is never a block's last instruction
+    auto* next = new (sp - TFrame::kCells)
+        TFrame{callee,    code,   returnIP, sp + callArgs, frame, callArgs,
+               locals, p->Point, static_cast<int32_t>(pc - xf->Entries.data()) + 1};
+    TScriptValue* local0 = next->Local0();
+    for (int32_t k = 0; k < locals; ++k) ClearCell(local0[-k]);  // dead stack: no release
+    thisCell = sp + callArgs;
+    frame = next;
+    sp = opTop = next->OperandTop();
+    p->Frame = frame;
+    p->ThisCell = thisCell;
+    xf = code->Exec.get();
+    pc = xf->Entries.data();
+    GO();
+  }
+  X_Ret: {
+    SPAN(1);
+    ip = xf->CodeAt(e);
+    goto ret;
+  }
+  ret: {
+    // The return of the Ret at ip (its budget already taken); as ReturnFromCall, in place.
+    if (sp >= opTop) Malformed();
+    const TScriptValue value = *sp;  // moves: no counting
+    ClearCell(*sp);
+    for (TScriptValue* cell = sp + 1; cell <= LOCAL0(); ++cell) {
+      TScriptValue old = *cell;
+      ClearCell(*cell);
+      Release(old);
+    }
+    for (TScriptValue* cell = thisCell - frame->ArgCount; cell <= thisCell; ++cell) {
+      TScriptValue old = *cell;
+      ClearCell(*cell);
+      Release(old);
+    }
+    *thisCell = value;
+    sp = thisCell;
+    ip = frame->ReturnIP;
+    const TFrame* const returning = frame;
+    frame = frame->Link;
+    p->Frame = frame;
+    if (!frame) {
+      p->ResultCell = thisCell;
+      SYNC();
+      Halt(p);
+      RELOAD_BUDGET();
+      goto done;
+    }
+    thisCell = frame->ThisRef;
+    p->ThisCell = thisCell;
+    opTop = frame->OperandTop();
+    const TCodeBlock& code = *frame->Code;
+    if (code.CheckState == 1 && code.Exec) {
+      xf = code.Exec.get();
+    } else {
+      SYNC();
+      xf = FormOf(code, kFormLabels);
+    }
+    pc = ReturnEntryOf(xf, returning, ip);
+    GO();
+  }
+
+    // ================= Entries: fused forms =================
+
+    // v1 v2 op: the result pushed.
+#define KELVO_X_OPVV(K1, K2, name, kOp)                               \
+  X_##name##_##K1##K2 : {                                             \
+    SPAN(3);                                                          \
+    ROOM_X(2);                                                        \
+    FETCH(K1, a, e, A);                                               \
+    FETCH(K2, b, e, B);                                               \
+    if (a.Tag == vkInt && b.Tag == vkInt)                             \
+      *--sp = IntValue(IntArith<kOp>(a.Int, b.Int));                  \
+    else if (IsNum(a) && IsNum(b))                                    \
+      *--sp = FloatArith<kOp>(a, b);                                  \
+    else                                                              \
+      BAIL();                                                         \
+    NEXT(3);                                                          \
+  }
+#define KELVO_PAIRS(DEF, ...)                                                              \
+  DEF(L, K, __VA_ARGS__) DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) \
+  DEF(A, K, __VA_ARGS__) DEF(A, L, __VA_ARGS__) DEF(A, A, __VA_ARGS__) DEF(A, M, __VA_ARGS__) \
+  DEF(M, K, __VA_ARGS__) DEF(M, L, __VA_ARGS__) DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+    KELVO_PAIRS(KELVO_X_OPVV, AddVV, kAdd)
+    KELVO_PAIRS(KELVO_X_OPVV, SubVV, kSub)
+    KELVO_PAIRS(KELVO_X_OPVV, MulVV, kMul)
+#undef KELVO_X_OPVV
+
+    // v1 v2 compare JumpZero: the values are pushed and popped again, so their counts do not
+    // change; only countable values are taken.
+#define KELVO_X_TESTVV(K1, K2, name)                                  \
+  X_##name##_##K1##K2 : {                                             \
+    SPAN(4);                                                          \
+    ROOM_X(2);                                                        \
+    FETCH(K1, a, e, A);                                               \
+    FETCH(K2, b, e, B);                                               \
+    uint8_t outcome;                                                  \
+    if (a.Tag == vkInt && b.Tag == vkInt) {                           \
+      outcome = CompareOutcome(vm, a, b);                             \
+    } else {                                                          \
+      if (!Countable(a) || !Countable(b)) BAIL();                     \
+      outcome = CompareOutcome(vm, a, b);                             \
+    }                                                                 \
+    NEXT((outcome & e->Mask) ? 4 : e->C);                             \
+  }
+    KELVO_PAIRS(KELVO_X_TESTVV, TestVV)
+#undef KELVO_X_TESTVV
+
+    // Push k; op: the top combined with a constant.
+#define KELVO_X_OPK(name, kOp)                                        \
+  X_##name : {                                                        \
+    SPAN(2);                                                          \
+    NEED_X(1);                                                        \
+    ROOM_X(1);                                                        \
+    FETCH(K, b, e, B);                                                 \
+    TScriptValue& a = *sp;                                            \
+    if (a.Tag == vkInt && b.Tag == vkInt)                             \
+      a.Int = IntArith<kOp>(a.Int, b.Int);                            \
+    else if (IsNum(a))                                                \
+      a = FloatArith<kOp>(a, b);                                      \
+    else                                                              \
+      BAIL();                                                         \
+    NEXT(2);                                                          \
+  }
+    KELVO_X_OPK(AddK, kAdd)
+    KELVO_X_OPK(SubK, kSub)
+    KELVO_X_OPK(MulK, kMul)
+#undef KELVO_X_OPK
+  X_DivK: {
+    SPAN(2);
+    NEED_X(1);
+    ROOM_X(1);
+    TScriptValue& a = *sp;
+    const int32_t y = e->B;
+    if (a.Tag != vkInt || e->Tag != vkInt || y == 0 || (a.Int == INT32_MIN && y == -1)) BAIL();
+    if (a.Int % y == 0)
+      a.Int /= y;
+    else
+      a = FloatValue(static_cast<float>(static_cast<long double>(a.Int) / y));
+    NEXT(2);
+  }
+  X_ModK: {
+    SPAN(2);
+    NEED_X(1);
+    ROOM_X(1);
+    TScriptValue& a = *sp;
+    const int32_t y = e->B;
+    if (a.Tag != vkInt || e->Tag != vkInt || y == 0 || (a.Int == INT32_MIN && y == -1)) BAIL();
+    a.Int %= y;
+    NEXT(2);
+  }
+
+    // Push k; compare; JumpZero — the top against a constant, and compare; JumpZero.
+  X_TestK: {
+    SPAN(3);
+    NEED_X(1);
+    ROOM_X(1);
+    FETCH(K, b, e, B);
+    const TScriptValue a = *sp;
+    if (!Countable(a)) BAIL();
+    const uint8_t outcome = CompareOutcome(vm, a, b);
+    ClearCell(*sp);
+    ++sp;
+    Release(a);
+    NEXT((outcome & e->Mask) ? 3 : e->C);
+  }
+  X_Test: {
+    SPAN(2);
+    NEED_X(2);
+    const TScriptValue a = sp[1];
+    const TScriptValue b = sp[0];
+    if (!Countable(a) || !Countable(b)) BAIL();
+    const uint8_t outcome = CompareOutcome(vm, a, b);
+    ClearCell(sp[0]);
+    ClearCell(sp[1]);
+    sp += 2;
+    Release(a);
+    Release(b);
+    NEXT((outcome & e->Mask) ? 2 : e->C);
+  }
+
+    // x = v;  (pointer, value; Subst; Pop)
+#define KELVO_X_ASSIGN(T, K, name)                                    \
+  X_##name##_##T##K : {                                               \
+    SPAN(4);                                                          \
+    ROOM_X(2);                                                        \
+    TScriptValue* target;                                             \
+    TARGET_##T(target, e, A);                                         \
+    FETCH(K, v, e, B);                                               \
+    const TScriptValue old = *target;                                 \
+    if (v.Tag > vkFloat || old.Tag > vkFloat) {                       \
+      if (!Storable(v) || !Countable(old)) BAIL();                    \
+      AddRef(v);                                                      \
+      *target = v;                                                    \
+      Release(old);                                                   \
+    } else {                                                          \
+      *target = v;                                                    \
+    }                                                                 \
+    NEXT(4);                                                          \
+  }
+#define KELVO_TARGET_VALUES(DEF, ...)                                                      \
+  DEF(L, K, __VA_ARGS__) DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) \
+  DEF(M, K, __VA_ARGS__) DEF(M, L, __VA_ARGS__) DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+    KELVO_TARGET_VALUES(KELVO_X_ASSIGN, Assign)
+#undef KELVO_X_ASSIGN
+
+    // x += k; x -= k (the constant negated); x += v — numbers only.
+#define KELVO_STEP(target, b)                                         \
+  if (target->Tag == vkInt && b.Tag == vkInt)                         \
+    target->Int = IntArith<kAdd>(target->Int, b.Int);                 \
+  else if (IsNum(*target) && IsNum(b))                                \
+    CombineInto<false>(*target, b);                                   \
+  else                                                                \
+    BAIL()
+#define KELVO_X_STEPK(T, name, span, afterwards)                      \
+  X_##name##_##T : {                                                  \
+    SPAN(span);                                                       \
+    ROOM_X(2);                                                        \
+    TScriptValue* target;                                             \
+    TARGET_##T(target, e, A);                                         \
+    FETCH(K, b, e, B);                                                 \
+    KELVO_STEP(target, b);                                            \
+    afterwards;                                                       \
+  }
+    KELVO_X_STEPK(L, StepK, 4, NEXT(4))
+    KELVO_X_STEPK(M, StepK, 4, NEXT(4))
+    KELVO_X_STEPK(L, StepKJump, 5, NEXT(e->C))
+    KELVO_X_STEPK(M, StepKJump, 5, NEXT(e->C))
+#undef KELVO_X_STEPK
+#define KELVO_X_ADDTO(T, K, name)                                     \
+  X_##name##_##T##K : {                                               \
+    SPAN(4);                                                          \
+    ROOM_X(2);                                                        \
+    TScriptValue* target;                                             \
+    TARGET_##T(target, e, A);                                         \
+    FETCH(K, b, e, B);                                               \
+    KELVO_STEP(target, b);                                            \
+    NEXT(4);                                                          \
+  }
+    KELVO_X_ADDTO(L, L, AddTo)
+    KELVO_X_ADDTO(L, A, AddTo)
+    KELVO_X_ADDTO(L, M, AddTo)
+    KELVO_X_ADDTO(M, L, AddTo)
+    KELVO_X_ADDTO(M, A, AddTo)
+    KELVO_X_ADDTO(M, M, AddTo)
+#undef KELVO_X_ADDTO
+  X_AddSubstPop: {
+    SPAN(2);
+    NEED_X(2);
+    if (sp[1].Tag != vkRef) BAIL();
+    TScriptValue* target = sp[1].Ref;
+    const TScriptValue b = sp[0];
+    KELVO_STEP(target, b);
+    ClearCell(sp[0]);
+    sp += 2;
+    NEXT(2);
+  }
+#undef KELVO_STEP
+
+    // A local's integer step, the Jump back and the loop test on that local, in one: the
+    // test entry (at distance D) holds the second operand, the outcome mask and the exit.
+#define KELVO_X_LOOP(K)                                               \
+  X_Loop_##K : {                                                      \
+    SPAN(9);                                                          \
+    ROOM_X(2);                                                        \
+    TScriptValue* target;                                             \
+    TARGET_L(target, e, A);                                           \
+    if (target->Tag != vkInt) BAIL();                                 \
+    const TExecEntry* const test = e + e->D;                          \
+    TScriptValue a = IntValue(IntArith<kAdd>(target->Int, e->B));     \
+    FETCH(K, b, test, B);                                            \
+    if (b.Tag != vkInt && !Countable(b)) BAIL();                      \
+    target->Int = a.Int;                                              \
+    const uint8_t outcome = CompareOutcome(vm, a, b);                 \
+    pc = test;                                                        \
+    NEXT((outcome & test->Mask) ? 4 : test->C);                       \
+  }
+    KELVO_X_LOOP(K)
+    KELVO_X_LOOP(L)
+    KELVO_X_LOOP(A)
+    KELVO_X_LOOP(M)
+#undef KELVO_X_LOOP
+
+    // op; Subst; Pop  (x = a op b; with a and b on the stack) and Subst; Pop.
+#define KELVO_X_OPSTORE(name, kOp)                                    \
+  X_##name : {                                                        \
+    SPAN(3);                                                          \
+    NEED_X(3);                                                        \
+    const TScriptValue a = sp[1];                                     \
+    const TScriptValue b = sp[0];                                     \
+    if (sp[2].Tag != vkRef || !IsNum(a) || !IsNum(b)) BAIL();         \
+    TScriptValue* target = sp[2].Ref;                                 \
+    const TScriptValue old = *target;                                 \
+    if (!Countable(old)) BAIL();                                      \
+    *target = a.Tag == vkInt && b.Tag == vkInt                        \
+                  ? IntValue(IntArith<kOp>(a.Int, b.Int))             \
+                  : FloatArith<kOp>(a, b);                            \
+    ClearCell(sp[0]);                                                 \
+    sp += 3;                                                          \
+    Release(old);                                                     \
+    NEXT(3);                                                          \
+  }
+    KELVO_X_OPSTORE(AddStore, kAdd)
+    KELVO_X_OPSTORE(SubStore, kSub)
+    KELVO_X_OPSTORE(MulStore, kMul)
+#undef KELVO_X_OPSTORE
+  X_Store: {
+    SPAN(2);
+    NEED_X(2);
+    const TScriptValue b = sp[0];
+    if (sp[1].Tag != vkRef || !Storable(b)) BAIL();
+    TScriptValue* target = sp[1].Ref;
+    const TScriptValue old = *target;
+    if (!Countable(old)) BAIL();
+    *target = b;  // the stack's unit moves in
+    ClearCell(sp[0]);
+    sp += 2;
+    Release(old);
+    NEXT(2);
+  }
+
+    // The pointer of a variable and its value (x = x op ...).
+#define KELVO_X_PTRVALUE(T, K)                                        \
+  X_PtrValue_##T : {                                                  \
+    SPAN(2);                                                          \
+    ROOM_X(2);                                                        \
+    TScriptValue* target;                                             \
+    TARGET_##T(target, e, A);                                         \
+    sp -= 2;                                                          \
+    sp[1] = RefValue(target);                                         \
+    sp[0] = *target;                                                  \
+    AddRef(sp[0]);                                                    \
+    NEXT(2);                                                          \
+  }
+    KELVO_X_PTRVALUE(L, _)
+    KELVO_X_PTRVALUE(M, _)
+#undef KELVO_X_PTRVALUE
+
+    // value; Ret
+#define KELVO_X_RETV(K)                                               \
+  X_RetV_##K : {                                                      \
+    SPAN(2);                                                          \
+    ROOM_X(1);                                                        \
+    FETCH(K, v, e, B);                                               \
+    *--sp = v;                                                        \
+    AddRef(v);                                                        \
+    ip = xf->CodeAt(e + 1);                                           \
+    goto ret;                                                         \
+  }
+    KELVO_X_RETV(K)
+    KELVO_X_RETV(L)
+    KELVO_X_RETV(A)
+    KELVO_X_RETV(M)
+#undef KELVO_X_RETV
+
+    // PushThis; value
+#define KELVO_X_THISV(K)                                              \
+  X_ThisV_##K : {                                                     \
+    SPAN(2);                                                          \
+    ROOM_X(2);                                                        \
+    FETCH(K, v, e, B);                                               \
+    sp -= 2;                                                          \
+    sp[1] = *thisCell;                                                \
+    AddRef(sp[1]);                                                    \
+    sp[0] = v;                                                        \
+    AddRef(v);                                                        \
+    NEXT(2);                                                          \
+  }
+    KELVO_X_THISV(K)
+    KELVO_X_THISV(L)
+    KELVO_X_THISV(A)
+    KELVO_X_THISV(M)
+#undef KELVO_X_THISV
+
+    // PushThis; variable; Push k; Add or Sub — a number.
+#define KELVO_X_THISOPK(T, name, kOp)                                 \
+  X_##name##_##T : {                                                  \
+    SPAN(4);                                                          \
+    ROOM_X(3);                                                        \
+    FETCH(T, a, e, A);                                               \
+    FETCH(K, b, e, B);                                                 \
+    TScriptValue r;                                                   \
+    if (a.Tag == vkInt && b.Tag == vkInt)                             \
+      r = IntValue(IntArith<kOp>(a.Int, b.Int));                      \
+    else if (IsNum(a))                                                \
+      r = FloatArith<kOp>(a, b);                                      \
+    else                                                              \
+      BAIL();                                                         \
+    sp -= 2;                                                          \
+    sp[1] = *thisCell;                                                \
+    AddRef(sp[1]);                                                    \
+    sp[0] = r;                                                        \
+    NEXT(4);                                                          \
+  }
+    KELVO_X_THISOPK(L, ThisAddK, kAdd)
+    KELVO_X_THISOPK(A, ThisAddK, kAdd)
+    KELVO_X_THISOPK(M, ThisAddK, kAdd)
+    KELVO_X_THISOPK(L, ThisSubK, kSub)
+    KELVO_X_THISOPK(A, ThisSubK, kSub)
+    KELVO_X_THISOPK(M, ThisSubK, kSub)
+#undef KELVO_X_THISOPK
+
+    // op; Ret — two numbers on the stack.
+#define KELVO_X_OPRET(name, kOp)                                      \
+  X_##name : {                                                        \
+    SPAN(2);                                                          \
+    NEED_X(2);                                                        \
+    TScriptValue& a = sp[1];                                          \
+    const TScriptValue& b = sp[0];                                    \
+    if (a.Tag == vkInt && b.Tag == vkInt)                             \
+      a.Int = IntArith<kOp>(a.Int, b.Int);                            \
+    else if (IsNum(a) && IsNum(b))                                    \
+      a = FloatArith<kOp>(a, b);                                      \
+    else                                                              \
+      BAIL();                                                         \
+    ++sp;                                                             \
+    ip = xf->CodeAt(e + 1);                                           \
+    goto ret;                                                         \
+  }
+    KELVO_X_OPRET(AddRet, kAdd)
+    KELVO_X_OPRET(SubRet, kSub)
+    KELVO_X_OPRET(MulRet, kMul)
+#undef KELVO_X_OPRET
+#undef KELVO_PAIRS
+#undef KELVO_TARGET_VALUES
+
   done:
     SYNC();
   } catch (...) {
@@ -668,12 +1439,32 @@ void Execute(TProcess* p) {
   }
 
 #undef SYNC
-#undef RELOAD
+#undef RELOAD_BUDGET
+#undef RELOAD_FRAME
+#undef LOCAL0
+#undef GO
+#undef NEXT
+#undef SPAN
+#undef BAIL
+#undef NEED_X
+#undef ROOM_X
+#undef CHECK_K
+#undef CHECK_L
+#undef CHECK_A
+#undef CHECK_M
+#undef VALUE_K
+#undef VALUE_L
+#undef VALUE_A
+#undef VALUE_M
+#undef FETCH
+#undef TARGET_L
+#undef TARGET_M
 #undef NEED
 #undef ROOM
-#undef DISPATCH
 #undef COUNT_OK
-#undef CALL
+#undef CODE_NEXT
+#undef CODE_JUMP
+#undef CODE_CALL
 }
 
 #pragma GCC diagnostic pop

@@ -45,6 +45,9 @@ struct TFrame {
   int32_t ArgCount;           // argument cells below the this cell
   int32_t LocalCount;         // locals below the record
   TPoint SavedPoint;          // the process's Point at the moment of the call
+  // The interpreter's entry for ReturnIP in the caller's execution form, or -1 when not
+  // known (it is checked against ReturnIP before use).
+  int32_t ReturnEntry = -1;
 
   static constexpr int kCells = 4;
   // Local 0 lies right below the record; local k, k cells further down.

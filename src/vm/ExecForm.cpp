@@ -1,0 +1,361 @@
+// The translation of a checked code block into its execution form: one entry per
+// instruction, each the longest fused form that starts at that instruction, or the
+// instruction alone.
+#include "vm/ExecForm.h"
+
+#include <cstring>
+
+#include "frontend/Instructions.h"
+#include "values/ScriptValue.h"
+#include "vm/CodeBlock.h"
+
+namespace kelvo {
+
+namespace {
+
+const char* const kFormNames[kExecOpCount] = {
+#define KELVO_EXEC_NAME(name) #name,
+    KELVO_EXEC_FORMS(KELVO_EXEC_NAME)
+#undef KELVO_EXEC_NAME
+};
+
+struct TInstr {
+  uint32_t offset;
+  int32_t op;
+  uint32_t length;
+};
+
+// A simple operand: a variable or a numeric (or null) constant.
+struct TOperand {
+  TOperandKind kind;
+  int32_t value;  // index, slot or constant payload
+  uint8_t tag;    // the constant's tag
+};
+
+uint8_t CompareMask(int32_t op) {
+  switch (op) {
+    case Op_LT: return kLess;
+    case Op_LTE: return kLess | kEqual;
+    case Op_GT: return kGreater;
+    case Op_GTE: return kGreater | kEqual;
+    case Op_EQ: return kEqual;
+    case Op_NEQ: return kLess | kGreater | kUnordered;
+    default: return 0;
+  }
+}
+
+bool IsCompare(int32_t op) { return CompareMask(op) != 0; }
+
+class TTranslator {
+ public:
+  explicit TTranslator(const TCodeBlock& block) : code_(block.Code.data()), size_(block.Code.size()) {
+    for (size_t at = 0; at + 4 <= size_;) {
+      const int32_t op = static_cast<int32_t>(ReadCodeWord(code_, at));
+      const uint32_t length = IsValidOpcode(op) ? InstructionLength(code_, size_, at) : 0;
+      instrs_.push_back({static_cast<uint32_t>(at), op, length});
+      if (length == 0) break;  // an invalid opcode: nothing after it can be decoded
+      at += length;
+    }
+    entryOfWord_.assign(size_ / 4 + 1, -1);
+    for (size_t i = 0; i < instrs_.size(); ++i)
+      entryOfWord_[instrs_[i].offset / 4] = static_cast<int32_t>(i);
+  }
+
+  std::unique_ptr<TExecForm> Build(const void* const* handlers) {
+    auto form = std::make_unique<TExecForm>();
+    form->CodeBase = code_;
+    form->CodeSize = size_;
+    form->Entries.resize(instrs_.size());
+    for (size_t i = 0; i < instrs_.size(); ++i) form->Entries[i] = Choose(i);
+    // Second pass: a local's step and Jump back to a test of the same local become one loop
+    // form (the test's entry is complete now).
+    for (size_t i = 0; i < instrs_.size(); ++i) {
+      TExecEntry& e = form->Entries[i];
+      if (e.Form != xoStepKJump_L || e.Tag != vkInt) continue;
+      const TExecEntry& test = form->Entries[i + e.C];
+      if (test.Form < xoTestVV_LK || test.Form > xoTestVV_LM || test.A != e.A) continue;
+      e.Form = static_cast<uint8_t>(xoLoop_K + (test.Form - xoTestVV_LK));
+      e.D = e.C;
+      e.Span = static_cast<uint8_t>(e.Span + test.Span);
+    }
+    for (TExecEntry& e : form->Entries) e.Handler = handlers ? handlers[e.Form] : nullptr;
+    form->EntryOfWord = std::move(entryOfWord_);
+    return form;
+  }
+
+ private:
+  int32_t Op(size_t i) const { return i < instrs_.size() ? instrs_[i].op : -1; }
+  int32_t Word(size_t i, int k) const {
+    return static_cast<int32_t>(ReadCodeWord(code_, instrs_[i].offset + 4 * k));
+  }
+  // The entry distance from `from` to the target of the jump instruction at `jump`.
+  int32_t JumpDistance(size_t jump, size_t from) const {
+    const int64_t target = static_cast<int64_t>(instrs_[jump].offset) + Word(jump, 1);
+    return entryOfWord_[static_cast<size_t>(target) / 4] - static_cast<int32_t>(from);
+  }
+
+  // The value the instruction at i pushes, when it is a simple operand.
+  bool ValueAt(size_t i, TOperand& v) const {
+    switch (Op(i)) {
+      case Op_LocalValPtr_Deref: v = {okLocal, Word(i, 1), 0}; return true;
+      case Op_ArgValPtr_Deref: v = {okArg, Word(i, 1), 0}; return true;
+      case Op_PushThis_SMemberValPtr_Deref: v = {okMember, Word(i, 2), 0}; return true;
+      case Op_Push: {
+        const uint8_t* cell = code_ + instrs_[i].offset + 4;
+        if (cell[0] > vkFloat || cell[1] || cell[2] || cell[3]) return false;
+        v = {okConst, cell[0] == vkNull ? 0 : Word(i, 2), cell[0]};
+        return true;
+      }
+      default: return false;
+    }
+  }
+  bool VariableAt(size_t i, TOperand& v) const { return ValueAt(i, v) && v.kind != okConst; }
+  // The variable whose pointer the instruction at i pushes: a local or a member of this.
+  bool TargetAt(size_t i, TOperand& v) const {
+    switch (Op(i)) {
+      case Op_LocalValPtr: v = {okLocal, Word(i, 1), 0}; return true;
+      case Op_PushThis_SMemberValPtr: v = {okMember, Word(i, 2), 0}; return true;
+      default: return false;
+    }
+  }
+  // A numeric constant pushed at i (an integer or a float).
+  bool NumberAt(size_t i, TOperand& v) const {
+    return ValueAt(i, v) && v.kind == okConst && (v.tag == vkInt || v.tag == vkFloat);
+  }
+
+  static TExecEntry Entry(TExecOp form, uint32_t span) {
+    TExecEntry e;
+    e.Form = static_cast<uint8_t>(form);
+    e.Span = static_cast<uint8_t>(span);
+    return e;
+  }
+  static void PutValue(TExecEntry& e, const TOperand& v) {
+    e.B = v.value;
+    e.Tag = v.tag;
+  }
+  // Index of a pair form: first operand a variable, second any kind.
+  static TExecOp Pair(TExecOp first, const TOperand& a, const TOperand& b) {
+    return static_cast<TExecOp>(first + (a.kind - okLocal) * 4 + b.kind);
+  }
+  static TExecOp Target(TExecOp first, const TOperand& t) {
+    return static_cast<TExecOp>(first + (t.kind == okMember ? 1 : 0));
+  }
+  static TExecOp TargetValue(TExecOp first, const TOperand& t, const TOperand& v) {
+    return static_cast<TExecOp>(first + (t.kind == okMember ? 4 : 0) + v.kind);
+  }
+  // The negated constant of a SubSubst step (x -= k is x += -k for both kinds).
+  static int32_t Negated(const TOperand& k) {
+    if (k.tag == vkInt) return static_cast<int32_t>(0u - static_cast<uint32_t>(k.value));
+    float f;
+    std::memcpy(&f, &k.value, 4);
+    f = -f;
+    int32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+  }
+
+  TExecEntry Choose(size_t i) const {
+    TExecEntry e = ChooseForm(i);
+    e.Offset = instrs_[i].offset;
+    return e;
+  }
+
+  TExecEntry ChooseForm(size_t i) const {
+    const int32_t op = Op(i);
+    TOperand t, v, w;
+    TExecEntry e;
+
+    // Statements on a variable: x = v;  x += k;  x -= k;  x += v;  and the loop step.
+    if (TargetAt(i, t)) {
+      if (ValueAt(i + 1, v) && Op(i + 2) == Op_Subst && Op(i + 3) == Op_Pop) {
+        e = Entry(TargetValue(xoAssign_LK, t, v), 4);
+        e.A = t.value;
+        PutValue(e, v);
+        return e;
+      }
+      if (NumberAt(i + 1, v) && (Op(i + 2) == Op_AddSubst || Op(i + 2) == Op_SubSubst) &&
+          Op(i + 3) == Op_Pop) {
+        const bool jump = Op(i + 4) == Op_Jump;
+        e = Entry(Target(jump ? xoStepKJump_L : xoStepK_L, t), jump ? 5 : 4);
+        e.A = t.value;
+        e.B = Op(i + 2) == Op_SubSubst ? Negated(v) : v.value;
+        e.Tag = v.tag;
+        if (jump) e.C = JumpDistance(i + 4, i);
+        return e;
+      }
+      if (VariableAt(i + 1, v) && Op(i + 2) == Op_AddSubst && Op(i + 3) == Op_Pop) {
+        e = Entry(static_cast<TExecOp>(xoAddTo_LL + (t.kind == okMember ? 3 : 0) + v.kind - okLocal), 4);
+        e.A = t.value;
+        e.B = v.value;
+        return e;
+      }
+      if (VariableAt(i + 1, v) && v.kind == t.kind && v.value == t.value) {
+        e = Entry(Target(xoPtrValue_L, t), 2);
+        e.A = t.value;
+        return e;
+      }
+    }
+
+    // Expressions of two simple operands, and the tests of conditions.
+    if (VariableAt(i, v) && ValueAt(i + 1, w)) {
+      const int32_t next = Op(i + 2);
+      if (IsCompare(next) && Op(i + 3) == Op_JumpZero) {
+        e = Entry(Pair(xoTestVV_LK, v, w), 4);
+        e.A = v.value;
+        PutValue(e, w);
+        e.Mask = CompareMask(next);
+        e.C = JumpDistance(i + 3, i);
+        return e;
+      }
+      if (next == Op_Add || next == Op_Sub || next == Op_Mul) {
+        const TExecOp first = next == Op_Add ? xoAddVV_LK : next == Op_Sub ? xoSubVV_LK : xoMulVV_LK;
+        e = Entry(Pair(first, v, w), 3);
+        e.A = v.value;
+        PutValue(e, w);
+        return e;
+      }
+    }
+    if (ValueAt(i, v) && Op(i + 1) == Op_Ret) {
+      e = Entry(static_cast<TExecOp>(xoRetV_K + int{v.kind}), 2);
+      PutValue(e, v);
+      return e;
+    }
+    if (ValueAt(i, v) && v.kind == okConst) {
+      const int32_t next = Op(i + 1);
+      if (IsCompare(next) && Op(i + 2) == Op_JumpZero) {
+        e = Entry(xoTestK, 3);
+        PutValue(e, v);
+        e.Mask = CompareMask(next);
+        e.C = JumpDistance(i + 2, i);
+        return e;
+      }
+      if (v.tag == vkInt || v.tag == vkFloat) {
+        TExecOp form = kExecOpCount;
+        switch (next) {
+          case Op_Add: form = xoAddK; break;
+          case Op_Sub: form = xoSubK; break;
+          case Op_Mul: form = xoMulK; break;
+          case Op_Div: form = xoDivK; break;
+          case Op_Mod: form = xoModK; break;
+          default: break;
+        }
+        if (form != kExecOpCount) {
+          e = Entry(form, 2);
+          PutValue(e, v);
+          return e;
+        }
+      }
+    }
+    if (op == Op_PushThis && VariableAt(i + 1, v) && NumberAt(i + 2, w) &&
+        (Op(i + 3) == Op_Add || Op(i + 3) == Op_Sub)) {
+        e = Entry(static_cast<TExecOp>((Op(i + 3) == Op_Add ? xoThisAddK_L : xoThisSubK_L) +
+                                       (v.kind - okLocal)), 4);
+        e.A = v.value;
+        PutValue(e, w);
+        return e;
+    }
+    if (op == Op_PushThis && ValueAt(i + 1, v)) {
+      e = Entry(static_cast<TExecOp>(xoThisV_K + int{v.kind}), 2);
+      PutValue(e, v);
+      return e;
+    }
+    if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Subst &&
+        Op(i + 2) == Op_Pop)
+      return Entry(op == Op_Add ? xoAddStore : op == Op_Sub ? xoSubStore : xoMulStore, 3);
+    if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Ret)
+      return Entry(op == Op_Add ? xoAddRet : op == Op_Sub ? xoSubRet : xoMulRet, 2);
+    if (op == Op_Subst && Op(i + 1) == Op_Pop) return Entry(xoStore, 2);
+    if (op == Op_AddSubst && Op(i + 1) == Op_Pop) return Entry(xoAddSubstPop, 2);
+    if (IsCompare(op) && Op(i + 1) == Op_JumpZero) {
+      e = Entry(xoTest, 2);
+      e.Mask = CompareMask(op);
+      e.C = JumpDistance(i + 1, i);
+      return e;
+    }
+    return Single(i);
+  }
+
+  // The instruction alone.
+  TExecEntry Single(size_t i) const {
+    TOperand v;
+    TExecEntry e;
+    switch (Op(i)) {
+      case Op_Pop: return Entry(xoPop, 1);
+      case Op_Push:
+        if (!ValueAt(i, v)) return Entry(xoCode, 1);
+        e = Entry(xoPushConst, 1);
+        PutValue(e, v);
+        return e;
+      case Op_PushThis: return Entry(xoPushThis, 1);
+      case Op_LocalValPtr:
+        e = Entry(xoLocalPtr, 1);
+        e.A = Word(i, 1);
+        return e;
+      case Op_PushThis_SMemberValPtr:
+        e = Entry(xoMemberPtr, 1);
+        e.A = Word(i, 2);
+        return e;
+      case Op_LocalValPtr_Deref:
+        e = Entry(xoLocal, 1);
+        e.A = Word(i, 1);
+        return e;
+      case Op_ArgValPtr_Deref:
+        e = Entry(xoArg, 1);
+        e.A = Word(i, 1);
+        return e;
+      case Op_PushThis_SMemberValPtr_Deref:
+        e = Entry(xoMember, 1);
+        e.A = Word(i, 2);
+        return e;
+      case Op_Add: return Entry(xoAdd, 1);
+      case Op_Sub: return Entry(xoSub, 1);
+      case Op_Mul: return Entry(xoMul, 1);
+      case Op_GT:
+      case Op_GTE:
+      case Op_LT:
+      case Op_LTE:
+      case Op_EQ:
+      case Op_NEQ:
+        e = Entry(xoCompare, 1);
+        e.Mask = CompareMask(Op(i));
+        return e;
+      case Op_Jump:
+        e = Entry(xoJump, 1);
+        e.C = JumpDistance(i, i);
+        return e;
+      case Op_JumpZero:
+        e = Entry(xoJumpZero, 1);
+        e.C = JumpDistance(i, i);
+        return e;
+      case Op_SCall:
+        e = Entry(xoSCall, 1);
+        e.A = Word(i, 1);
+        e.B = Word(i, 2);
+        return e;
+      case Op_DCall:
+        e = Entry(xoDCall, 1);
+        e.A = Word(i, 1);
+        e.B = Word(i, 2);
+        return e;
+      case Op_Ret: return Entry(xoRet, 1);
+      default: return Entry(xoCode, 1);
+    }
+  }
+
+  const uint8_t* code_;
+  size_t size_;
+  std::vector<TInstr> instrs_;
+  std::vector<int32_t> entryOfWord_;
+};
+
+}  // namespace
+
+std::unique_ptr<TExecForm> BuildExecForm(const TCodeBlock& block, const void* const* handlers) {
+  return TTranslator(block).Build(handlers);
+}
+
+const char* ExecFormName(int form) {
+  return form >= 0 && form < kExecOpCount ? kFormNames[form] : "?";
+}
+
+}  // namespace kelvo

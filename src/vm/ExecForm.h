@@ -1,0 +1,146 @@
+#pragma once
+// The interpreter's private execution form of a code block.
+//
+// The instruction loop does not decode the code words while it runs. The first time a checked
+// block is entered it is translated once into an array of entries, one entry per instruction
+// of the block and in the same order. An entry holds the address of the handler that runs it
+// and its operands already decoded (indexes, an integer or float constant, jump distances
+// counted in entries). Where the compiler's usual sequences start, the entry is a fused form
+// that does the work of several instructions in one step ("i < n; JumpZero", "x = y + 1;
+// Pop", "i += 1; Pop; Jump" back to the loop test, "return v", ...). The instructions that a
+// fused form stands for keep their own entries too, so a jump into the middle of a sequence
+// lands on an entry of its own, and the machine can always fall back to one instruction at a
+// time.
+//
+// The form is an exact stand-in for the code:
+// - An entry covers Span instructions and takes Span from the budget. A fused form runs only
+//   when the budget covers all of them and its operands are of the kinds its fast path
+//   handles (integers, floats, and object references whose counts are sound); otherwise the
+//   machine runs the first instruction of the entry from the code words, exactly as written,
+//   and goes on with the entry of the next one. Run-time errors therefore always come from an
+//   instruction run on its own, with its own message, stack and position.
+// - Entries know the offset of their instruction, so a process that stops for any reason
+//   (budget, suspension, error, debugger) keeps an IP in the code, and frames keep code
+//   addresses as their return points.
+// - Lookup hints of name calls and member accesses are still read from and written into the
+//   code words.
+//
+// The form belongs to its code block (TCodeBlock::Exec). It is built from a block that passed
+// CheckCode, and dropped (kept aside until the block dies, since a running loop may still
+// hold it) when the block is checked again after a change.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelvo {
+
+class TCodeBlock;
+
+// Operand kinds of the fused forms: a constant (K), a local (L), an argument (A), a member
+// of this (M).
+enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 };
+
+// The twelve pairs of a first operand that is a variable (L, A, M) and a second of any kind.
+#define KELVO_OPERAND_PAIRS(X, form)                                                       \
+  X(form##_LK) X(form##_LL) X(form##_LA) X(form##_LM) X(form##_AK) X(form##_AL)            \
+      X(form##_AA) X(form##_AM) X(form##_MK) X(form##_ML) X(form##_MA) X(form##_MM)
+// One form per kind of a single operand, in TOperandKind order.
+#define KELVO_OPERAND_KINDS(X, form) X(form##_K) X(form##_L) X(form##_A) X(form##_M)
+// One form per kind of a variable that is assigned: a local or a member of this.
+#define KELVO_TARGET_KINDS(X, form) X(form##_L) X(form##_M)
+// An assigned variable (local or member) and a value of any kind.
+#define KELVO_TARGET_VALUE_KINDS(X, form) \
+  X(form##_LK) X(form##_LL) X(form##_LA) X(form##_LM) X(form##_MK) X(form##_ML) X(form##_MA) X(form##_MM)
+
+// The execution forms. Each has a handler in the instruction loop.
+#define KELVO_EXEC_FORMS(X)                                                                   \
+  /* one instruction, run from its code words */                                             \
+  X(Code)                                                                                     \
+  /* one instruction each, operands decoded */                                                \
+  X(Pop) X(PushConst) X(PushThis) X(LocalPtr) X(MemberPtr) X(Local) X(Arg) X(Member)          \
+  X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(SCall) X(DCall) X(Ret)                \
+  /* v1 v2 op: the result pushed */                                                           \
+  KELVO_OPERAND_PAIRS(X, AddVV) KELVO_OPERAND_PAIRS(X, SubVV) KELVO_OPERAND_PAIRS(X, MulVV)   \
+  /* v1 v2 compare JumpZero */                                                                \
+  KELVO_OPERAND_PAIRS(X, TestVV)                                                              \
+  /* Push k; op: the top combined with a constant */                                          \
+  X(AddK) X(SubK) X(MulK) X(DivK) X(ModK)                                                     \
+  /* Push k; compare; JumpZero (the top against a constant) and compare; JumpZero */          \
+  X(TestK) X(Test)                                                                            \
+  /* pointer, value; Subst; Pop  (x = v;) */                                                  \
+  KELVO_TARGET_VALUE_KINDS(X, Assign)                                                         \
+  /* pointer, Push k; AddSubst or SubSubst; Pop  (x += k;  x++;) */                           \
+  KELVO_TARGET_KINDS(X, StepK)                                                                \
+  /* pointer, value; AddSubst; Pop  (x += v;) */                                              \
+  X(AddTo_LL) X(AddTo_LA) X(AddTo_LM) X(AddTo_ML) X(AddTo_MA) X(AddTo_MM)                     \
+  /* the step above followed by the loop's Jump */                                            \
+  KELVO_TARGET_KINDS(X, StepKJump)                                                            \
+  /* a local's step, the Jump, and the loop test on the same local, in one: by the test's     \
+     second operand */                                                                        \
+  KELVO_OPERAND_KINDS(X, Loop)                                                                \
+  /* op; Subst; Pop  (x = a op b; with the operands on the stack), Subst; Pop, AddSubst; Pop */ \
+  X(AddStore) X(SubStore) X(MulStore) X(Store) X(AddSubstPop)                                 \
+  /* the pointer of a variable and its value (x = x op ...) */                                \
+  KELVO_TARGET_KINDS(X, PtrValue)                                                             \
+  /* value; Ret */                                                                            \
+  KELVO_OPERAND_KINDS(X, RetV)                                                                \
+  /* PushThis; value (a call on this with a simple first argument) */                         \
+  KELVO_OPERAND_KINDS(X, ThisV)                                                               \
+  /* PushThis; variable; Push k; Add or Sub (a call on this with an argument v + k or v - k) */ \
+  X(ThisAddK_L) X(ThisAddK_A) X(ThisAddK_M) X(ThisSubK_L) X(ThisSubK_A) X(ThisSubK_M)         \
+  /* op; Ret  (return a op b;) */                                                             \
+  X(AddRet) X(SubRet) X(MulRet)
+
+enum TExecOp : uint16_t {
+#define KELVO_EXEC_ENUM(name) xo##name,
+  KELVO_EXEC_FORMS(KELVO_EXEC_ENUM)
+#undef KELVO_EXEC_ENUM
+      kExecOpCount
+};
+static_assert(kExecOpCount <= 256, "an entry keeps its form in a byte");
+
+// One entry: 32 bytes.
+struct TExecEntry {
+  const void* Handler;
+  // Operands, by form. Variables are indexes (a local's, an argument's, a member slot), a
+  // constant is its 32-bit payload with its tag in Tag, jumps are distances in entries.
+  int32_t A = 0;
+  int32_t B = 0;
+  int32_t C = 0;
+  int32_t D = 0;
+  uint32_t Offset = 0;  // byte offset of the entry's (first) instruction in the code
+  uint8_t Tag = 0;      // tag of a constant operand
+  uint8_t Mask = 0;     // compare outcome mask (kLess, kEqual, kGreater, kUnordered bits)
+  uint8_t Span = 1;     // instructions the entry stands for
+  uint8_t Form = 0;     // the entry's TExecOp
+};
+static_assert(sizeof(TExecEntry) == 32, "entries stay small");
+
+// Outcome bits of a comparison; a compare form's Mask holds the outcomes that make it true.
+inline constexpr uint8_t kLess = 1, kEqual = 2, kGreater = 4, kUnordered = 8;
+
+struct TExecForm {
+  std::vector<TExecEntry> Entries;
+  // The entry of the instruction that starts at each code word, -1 inside instructions.
+  std::vector<int32_t> EntryOfWord;
+  const uint8_t* CodeBase = nullptr;
+  size_t CodeSize = 0;
+  // A form this one replaced; kept until the block dies.
+  std::unique_ptr<TExecForm> Replaced;
+
+  // The entry of the instruction at `ip` (an instruction start inside the block).
+  const TExecEntry* EntryAt(const uint8_t* ip) const {
+    return Entries.data() + EntryOfWord[static_cast<size_t>(ip - CodeBase) >> 2];
+  }
+  const uint8_t* CodeAt(const TExecEntry* e) const { return CodeBase + e->Offset; }
+};
+
+// Translates a checked block. `handlers` has kExecOpCount addresses, by TExecOp; without it
+// the entries have no handlers (for looking at the forms chosen).
+std::unique_ptr<TExecForm> BuildExecForm(const TCodeBlock& block,
+                                         const void* const* handlers = nullptr);
+
+// The name of a form ("TestVV_LK"), for tests and diagnostics.
+const char* ExecFormName(int form);
+
+}  // namespace kelvo

@@ -1,0 +1,432 @@
+// The execution form against the instructions it stands for. Compiled programs run to their
+// end in budget slices of several sizes. A slice of 1 never lets a fused form run (each
+// stands for two instructions or more), so it is the reference: every other slicing must
+// reach the same results, counts, errors and positions, must stop after exactly its slice,
+// and must stop where the reference stood after the same number of instructions. The
+// programs together use every form the translator has.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/Instructions.h"
+#include "support/SystemFixture.h"
+#include "vm/ExecForm.h"
+#include "vm/Process.h"
+
+namespace kelvo::testing {
+namespace {
+
+// Where a process stands: its frame depth and the offset of its IP in the frame's code.
+struct TPlace {
+  int depth = 0;
+  const TCodeBlock* code = nullptr;
+  int64_t offset = -1;
+  bool operator==(const TPlace&) const = default;
+};
+
+TPlace PlaceOf(const TProcess* p) {
+  TPlace place;
+  for (const TFrame* f = p->Frame; f; f = f->Link) ++place.depth;
+  if (p->Frame) {
+    place.code = p->Frame->Code;
+    place.offset = p->IP - p->Frame->Code->Code.data();
+  }
+  return place;
+}
+
+bool IsInstructionStart(const TCodeBlock& block, int64_t offset) {
+  for (size_t at = 0; at < block.Code.size();) {
+    if (static_cast<int64_t>(at) == offset) return true;
+    const uint32_t length = InstructionLength(block.Code.data(), block.Code.size(), at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return false;
+}
+
+struct TOutcome {
+  std::vector<std::string> members;
+  std::string result;
+  int64_t used = 0;
+  int errorCode = 0;
+  std::vector<std::string> boxes;
+  int32_t selfCount = 0;
+  int32_t otherCount = 0;
+  TPlace end;
+  bool operator==(const TOutcome&) const = default;
+};
+
+void PrintTo(const TOutcome& o, std::ostream* os) {
+  *os << "result " << o.result << ", used " << o.used << ", error " << o.errorCode
+      << ", counts " << o.selfCount << "/" << o.otherCount << ", end depth " << o.end.depth
+      << " offset " << o.end.offset << ", members";
+  for (const std::string& m : o.members) *os << " " << m;
+  for (const std::string& b : o.boxes) *os << "\n  box: " << SjisToUtf8(b);
+}
+
+// Inputs of a run: values of the members u, v, w (w is passed on as the argument).
+struct TInputs {
+  TScriptValue u, v, w;
+};
+
+constexpr int32_t kSlices[] = {1, 2, 3, 4, 5, 9, 0};
+
+class ExecFormTest : public SystemFixture {
+ protected:
+  ExecFormTest() {
+    cls = Compile("Exec", Source());
+    EXPECT_TRUE(boxes.empty()) << SjisToUtf8(boxes.empty() ? "" : boxes[0]);
+    SetObject(other, cls->NewInstance());
+  }
+  ~ExecFormTest() override { SetNull(other); }
+
+  static std::string Source();
+
+  std::string Describe(const TScriptValue& v, const TInstance* self) const {
+    if (v.Tag == vkObject && v.Object == self) return "<self>";
+    if (v.Tag == vkObject && v.Object == other.Object) return "<other>";
+    return ValToText(system->Vm, v);
+  }
+  void SetMember(const TScriptValue& object, const char* name, const TScriptValue& value) {
+    int32_t hint = -1;
+    CopyVal(TRTTI::MemberCell(*object.Object, system->Vm.Symbols().SymbolOf(name), hint), value);
+  }
+
+  // Runs `method` of a new instance to its end in slices; `stops` gets the place after each
+  // slice that did not end the process.
+  TOutcome RunInSlices(const std::string& method, const TInputs& in, int32_t slice,
+                       std::vector<TPlace>* stops = nullptr) {
+    boxes.clear();
+    TScriptValue self;
+    SetObject(self, cls->NewInstance());
+    SetMember(self, "u", in.u);
+    SetMember(self, "v", in.v);
+    SetMember(self, "w", in.w);
+    SetMember(self, "other", other);
+    SetMember(other, "u", IntValue(11));
+    TProcess* p = CreateProcess(system->Vm, self.Object, method);
+    TOutcome out;
+    const int32_t budget = slice > 0 ? slice : TRunState::kStandardBudget;
+    for (int64_t rounds = 0; !p->Halted; ++rounds) {
+      if (rounds > 10000000) {
+        ADD_FAILURE() << method << " does not end";
+        break;
+      }
+      kelvo::Run(p, slice);
+      out.used += p->Used;
+      if (p->Halted) break;
+      EXPECT_EQ(p->Used, budget) << method;
+      const TCodeBlock* code = p->Frame->Code;
+      const int64_t offset = p->IP - code->Code.data();
+      EXPECT_TRUE(IsInstructionStart(*code, offset)) << method << " stopped at " << offset;
+      if (stops) stops->push_back(PlaceOf(p));
+    }
+    out.end = PlaceOf(p);
+    out.errorCode = p->ErrorCode;
+    out.result = p->ResultCell ? Describe(*p->ResultCell, self.Object) : "(none)";
+    FreeProcess(p);
+    for (uint32_t slot = 0; slot < self.Object->MemberCount; ++slot)
+      out.members.push_back(Describe(self.Object->Members()[slot], self.Object));
+    out.boxes = boxes;
+    out.selfCount = self.Object->RefCount;
+    out.otherCount = other.Object->RefCount;
+    for (uint32_t slot = 0; slot < self.Object->MemberCount; ++slot)
+      SetNull(self.Object->Members()[slot]);  // cycles through self
+    SetNull(self);
+    return out;
+  }
+
+  // The reference run (slice 1) against every other slicing.
+  void ExpectSameInEverySlicing(const std::string& method, const TInputs& in) {
+    std::vector<TPlace> reference;
+    const TOutcome expected = RunInSlices(method, in, 1, &reference);
+    for (int32_t slice : kSlices) {
+      if (slice == 1) continue;
+      SCOPED_TRACE(method + " in slices of " + std::to_string(slice));
+      std::vector<TPlace> stops;
+      EXPECT_EQ(RunInSlices(method, in, slice, &stops), expected);
+      for (size_t k = 0; k < stops.size(); ++k) {
+        const size_t after = (k + 1) * static_cast<size_t>(slice) - 1;
+        ASSERT_LT(after, reference.size());
+        EXPECT_EQ(stops[k], reference[after]) << "stop " << k;
+      }
+    }
+  }
+
+  std::vector<TInputs> NumberInputs() const {
+    const TScriptValue values[] = {IntValue(7),       IntValue(-3),       IntValue(INT32_MAX),
+                                   IntValue(INT32_MIN), IntValue(0),      FloatValue(2.5f),
+                                   FloatValue(-0.75f), NullValue()};
+    const size_t n = std::size(values);
+    std::vector<TInputs> inputs;
+    for (size_t i = 0; i < n; ++i) {
+      inputs.push_back({values[i], values[(i + 1) % n], values[(i + 2) % n]});
+      inputs.push_back({values[i], values[i], values[i]});
+    }
+    return inputs;
+  }
+
+  TRTTI* cls = nullptr;
+  TScriptValue other;
+};
+
+// Every form of two simple operands: v1 op v2 and the tests of v1 against v2.
+std::string OperandStatements() {
+  const char* first[] = {"x", "a", "u"};
+  const char* second[] = {"12", "0.25", "x", "a", "u"};
+  std::string text;
+  int r = 0;
+  for (const char* a : first) {
+    for (const char* b : second) {
+      for (const char* op : {"+", "-", "*"})
+        text += "  r" + std::to_string(r++) + " = " + a + " " + op + " " + b + ";\n";
+      for (const char* cmp : {"<", "<=", ">", ">=", "==", "!="}) {
+        const std::string target = "r" + std::to_string(r++);
+        text += "  if (" + std::string(a) + " " + cmp + " " + b + ") " + target + " = 1; else " +
+                target + " = 0;\n";
+      }
+    }
+    text += "  if (" + std::string(a) + " == null) n++;\n";
+  }
+  return text;
+}
+
+std::string ExecFormTest::Source() {
+  return R"(
+function operands(a) {
+  var x, n;
+  x = v;
+  n = 0;
+)" + OperandStatements() +
+         R"(
+  return n;
+}
+
+function objects(a) {
+  var x, t;
+  x = v;
+  t = 5;
+  if (x == u) r1 = 1; else r1 = 0;
+  if (a != x) r2 = 1; else r2 = 0;
+  if (u == null) r3 = 1;
+  if (other == a) r4 = 1;
+  r5 = x; r6 = a; u = x; x = a; r7 = u; u = null;
+  r8 = this; r9 = r8; r8 = 1; r10 = other; r10 = other;
+  x = this; x = other; x = null;
+  if (t < 3.5) r11 = 1; else r11 = 2;
+  if (a) r12 = 1;
+  r13 = arg(other); r14 = mem(); r15 = viaArg(this); r16 = arg(a);
+  return x;
+}
+
+function twice(a) { return a + a; }
+function get() { return u; }
+
+function statements(a) {
+  var x, y, n;
+  x = v; y = a; n = 0;
+  x += 3; u -= 2; x++; u++; x -= 0.5; u += 0.25; y--;
+  y += x; y += a; y += u; u += x; u += a; u += u; x += y; x += x;
+  r1 = x; r2 = y; r3 = u;
+  x = x * 2 + 1; u = u - a; y = y + x;
+  r4 = twice(3) * twice(4); r5 = twice(1) + twice(2); r6 = twice(2) - twice(5);
+  r7 = twice(1); r7 = twice(2) + 1; r7 = twice(7) - 1; r7 = twice(3) * 3;
+  n += twice(5); u += twice(1);
+  r8 = get() + 1; r9 = twice(7) / 2; r10 = twice(7) / 4; r11 = twice(9) % 4;
+  r12 = twice(3) * 0.5; r13 = twice(3) - 0.25; r14 = twice(1) / 0.5;
+  if (twice(2) < twice(3)) r15 = 1;
+  if (twice(2) == 4) r16 = 1;
+  if (twice(2) != 4.5) r17 = 1;
+  r18 = x; r19 = y; r20 = u;
+  r21 = x < a; r22 = x == y; y = x; r23 = y;
+  return n + 0;
+}
+
+function loops(a) {
+  var i, k, n;
+  k = 4; n = 0;
+  for (i = 0; i < 6; i++) n += i;
+  for (i = 0; i < k; i += 2) n += i;
+  for (i = 10; i > a; i -= 3) n += i;
+  for (i = 0; i <= u; i++) n++;
+  for (i = 0.5; i < 3; i++) n += 1;
+  for (i = 0; i < 2.5; i++) n += 1;
+  for (j = 0; j < 3; j++) n += 2;
+  for (i = 2147483645; i > 0; i++) n++;
+  i = 0;
+  while (i < 5) { i++; n++; }
+  while (j < 6) j += 1;
+  r1 = i; r2 = j; r3 = n;
+  return n;
+}
+
+function k() { return 5; }
+function l() { var x; x = 6; return x; }
+function arg(a) { return a; }
+function mem() { return u; }
+function sum3(a, b, c) { return a + b + c; }
+function viaArg(a) { return arg(a); }
+function shifted(a) { var x; x = a; return arg(a + 1) + arg(a - 2) + arg(x + 3) + arg(x - 0.5) + arg(u + 4) + arg(u - 5); }
+function product(a) { return arg(a) * twice(a); }
+function difference(a) { return arg(a) - twice(a); }
+function fib(n) {
+  if (n < 2) return n;
+  return fib(n - 1) + fib(n - 2);
+}
+
+function calls(a) {
+  var x;
+  x = 2;
+  r1 = fib(12);
+  r2 = k() + l() + arg(7) + mem();
+  r3 = arg(x); r4 = arg(0.5); r5 = arg(u); r6 = arg(null); r7 = viaArg(a);
+  r8 = sum3(1, 2);
+  r9 = other.mem();
+  r10 = other.arg(3);
+  r11 = other.fib(5) + this.fib(6);
+  r12 = shifted(a); r13 = product(a); r14 = difference(a); r15 = shifted(x);
+  return r1;
+}
+
+function divideByZero(a) { var x; x = 3; r1 = x; x = x / 0; r2 = 1; }
+function modByZero() { var x, y; x = 5; y = 0; r1 = x % y; r2 = 1; }
+function memberOfNull() { r1 = 1; r2 = nothing.x; }
+function callOnArgument(a) { r1 = 2; r2 = a.f(); }
+function deep(n) { return deep(n + 1) + 1; }
+
+function run() { return operands(w); }
+function runObjects() { return objects(w); }
+function runStatements() { return statements(w); }
+function runLoops() { return loops(3); }
+function runCalls() { return calls(w); }
+function runErrors1() { return divideByZero(w); }
+function runErrors2() { return callOnArgument(w); }
+)";
+}
+
+TEST_F(ExecFormTest, OperandFormsAgreeWithTheInstructionsInEverySlicing) {
+  for (const TInputs& in : NumberInputs()) {
+    SCOPED_TRACE(Describe(in.u, nullptr) + " " + Describe(in.v, nullptr) + " " +
+                 Describe(in.w, nullptr));
+    ExpectSameInEverySlicing("run", in);
+  }
+}
+
+TEST_F(ExecFormTest, ObjectsAndNullsAgreeInEverySlicing) {
+  std::vector<TInputs> inputs = NumberInputs();
+  inputs.push_back({other, other, other});
+  inputs.push_back({other, NullValue(), IntValue(1)});
+  inputs.push_back({IntValue(5), other, NullValue()});
+  inputs.push_back({NullValue(), NullValue(), other});
+  for (const TInputs& in : inputs) {
+    SCOPED_TRACE(Describe(in.u, nullptr) + " " + Describe(in.v, nullptr) + " " +
+                 Describe(in.w, nullptr));
+    ExpectSameInEverySlicing("runObjects", in);
+  }
+  // The counts of the shared object came back after every run.
+  EXPECT_EQ(other.Object->RefCount, 1);
+}
+
+TEST_F(ExecFormTest, StatementsLoopsAndCallsAgreeInEverySlicing) {
+  for (const TInputs& in : NumberInputs()) {
+    SCOPED_TRACE(Describe(in.u, nullptr) + " " + Describe(in.v, nullptr) + " " +
+                 Describe(in.w, nullptr));
+    ExpectSameInEverySlicing("runStatements", in);
+    ExpectSameInEverySlicing("runCalls", in);
+  }
+  for (const TScriptValue& bound : {IntValue(0), IntValue(5), FloatValue(2.5f), NullValue()}) {
+    SCOPED_TRACE(Describe(bound, nullptr));
+    ExpectSameInEverySlicing("runLoops", {bound, NullValue(), NullValue()});
+  }
+  const TOutcome calls = RunInSlices("runCalls", {IntValue(1), IntValue(2), IntValue(3)}, 0);
+  EXPECT_EQ(calls.result, "144");
+  EXPECT_TRUE(calls.boxes.empty());
+  const TOutcome loops = RunInSlices("runLoops", {IntValue(5), NullValue(), NullValue()}, 0);
+  // 15 + 2 + (10 + 7 + 4) + 6 + 3 + 3 + 6 + 3 + 5 = 64
+  EXPECT_EQ(loops.result, "64");
+}
+
+TEST_F(ExecFormTest, RunTimeErrorsAgreeInEverySlicing) {
+  struct Case {
+    const char* method;
+    TScriptValue w;
+    const char* message;  // UTF-8 start of the report
+  } cases[] = {
+      {"runErrors1", IntValue(1), "Division by zero"},
+      {"modByZero", NullValue(), "Division by zero"},
+      {"memberOfNull", NullValue(), "nullはオブジェクトではないため、メンバ変数xを参照できません"},
+      {"runErrors2", IntValue(4), "4はオブジェクトではないため、メソッドfを呼び出せません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    ExpectSameInEverySlicing(c.method, {NullValue(), NullValue(), c.w});
+    const TOutcome out = RunInSlices(c.method, {NullValue(), NullValue(), c.w}, 0);
+    EXPECT_EQ(out.errorCode, 2);
+    ASSERT_EQ(out.boxes.size(), 1u);
+    EXPECT_EQ(SjisToUtf8(out.boxes[0]).rfind(c.message, 0), 0u) << SjisToUtf8(out.boxes[0]);
+  }
+}
+
+TEST_F(ExecFormTest, StackOverflowStopsAtTheSamePlaceInEverySlicing) {
+  const TOutcome reference = RunInSlices("deep", {}, 1);
+  ASSERT_EQ(reference.boxes.size(), 1u);
+  EXPECT_EQ(SjisToUtf8(reference.boxes[0]).rfind("スタックがあふれました", 0), 0u);
+  EXPECT_GT(reference.end.depth, 1000);
+  for (int32_t slice : {2, 3, 7, 0}) {
+    SCOPED_TRACE(slice);
+    EXPECT_EQ(RunInSlices("deep", {}, slice), reference);
+  }
+}
+
+// The debugger steps one instruction at a time through the same places as a slice of 1.
+class StepRecorder : public TDebugStopHook {
+ public:
+  void Stopped(TVirtualMachine& vm, TProcess& process) override {
+    places.push_back(PlaceOf(&process));
+    vm.RunState().GlobalBudget = 1;
+  }
+  std::vector<TPlace> places;
+};
+
+TEST_F(ExecFormTest, DebuggerStepsVisitEveryInstructionInOrder) {
+  std::vector<TPlace> reference;
+  const TInputs in{IntValue(3), IntValue(4), IntValue(5)};
+  const TOutcome expected = RunInSlices("runLoops", in, 1, &reference);
+  StepRecorder hook;
+  TRunState& rs = system->Vm.RunState();
+  rs.DebugHook = &hook;
+  rs.GlobalBudget = 1;
+  TOutcome stepped = RunInSlices("runLoops", in, 0);
+  rs.DebugHook = nullptr;
+  rs.GlobalBudget = TRunState::kStandardBudget;
+  EXPECT_EQ(stepped.result, expected.result);
+  EXPECT_EQ(stepped.members, expected.members);
+  // One stop per instruction: the last one ends the process inside its run.
+  ASSERT_EQ(hook.places.size(), reference.size() + 1);
+  hook.places.pop_back();
+  EXPECT_EQ(hook.places, reference);
+}
+
+TEST_F(ExecFormTest, TheProgramsUseEveryForm) {
+  std::set<int> used;
+  auto collect = [&](const TCodeBlock* code) {
+    if (!code) return;
+    const std::unique_ptr<TExecForm> form = BuildExecForm(*code);
+    for (const TExecEntry& e : form->Entries) used.insert(e.Form);
+  };
+  collect(cls->MainCode.get());
+  for (TFunction* f : cls->Methods)
+    if (TNormalFunction* code = AsBytecode(f)) collect(code->Code.get());
+  std::string missing;
+  for (int form = 0; form < kExecOpCount; ++form)
+    if (!used.count(form)) missing += std::string(" ") + ExecFormName(form);
+  EXPECT_EQ(missing, "");
+}
+
+}  // namespace
+}  // namespace kelvo::testing

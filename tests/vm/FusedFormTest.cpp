@@ -1,0 +1,230 @@
+// Fused execution forms on hand-assembled code: jumps that land inside a sequence a fused form
+// stands for, run-time errors met inside one (same message, same position as the instruction
+// that raises it), and a block whose code changes after it ran.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/ShiftJis.h"
+#include "vm/ExecForm.h"
+#include "vm/InterpFixture.h"
+
+namespace kelvo {
+namespace {
+
+using testing::Asm;
+using testing::InterpFixture;
+
+class FusedFormTest : public InterpFixture {
+ protected:
+  FusedFormTest() { cls = MakeClass("F", {"m0", "m1"}); }
+
+  struct TEnd {
+    std::string result;
+    int64_t used = 0;
+    int64_t offset = -1;  // IP offset in the method's code when it ended with an error
+    std::string box;
+    bool operator==(const TEnd&) const = default;
+  };
+
+  // Runs the method to its end in slices of `slice` instructions.
+  TEnd RunInSlices(const TScriptValue& obj, const std::string& method, TNormalFunction* f,
+                   int32_t slice) {
+    boxes.clear();
+    TProcess* p = Start(obj, method);
+    TEnd end;
+    while (!p->Halted) {
+      kelvo::Run(p, slice);
+      end.used += p->Used;
+    }
+    if (p->ResultCell) end.result = Text(*p->ResultCell);
+    if (p->ErrorCode) end.offset = p->IP - f->Code->Code.data();
+    if (!boxes.empty()) end.box = SjisToUtf8(boxes[0]);
+    return end;
+  }
+
+  // The form the translator chose for the instruction at `offset`.
+  std::string FormAt(const TNormalFunction* f, int64_t offset) {
+    const std::unique_ptr<TExecForm> form = BuildExecForm(*f->Code);
+    for (const TExecEntry& e : form->Entries)
+      if (e.Offset == offset) return ExecFormName(e.Form);
+    return "(none)";
+  }
+
+  TRTTI* cls;
+};
+
+struct JumpCase {
+  const char* name;
+  int locals;
+  std::function<void(Asm&)> body;
+  int64_t fusedAt;       // offset of the fused form the jump skips into
+  const char* form;      // the form there
+  const char* result;
+};
+
+TEST_F(FusedFormTest, JumpsIntoAFusedSequenceRunFromTheirTarget) {
+  const std::vector<JumpCase> cases = {
+      {"into a step after its pointer", 1,
+       [](Asm& a) {
+         a.Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_Subst).Op(Op_Pop);  // l0 = 1
+         a.Op(Op_LocalValPtr, {0}).JumpTo(Op_Jump, "mid");
+         a.Op(Op_LocalValPtr, {0});                                     // 44
+         a.Mark("mid").PushInt(5).Op(Op_AddSubst).Op(Op_Pop);
+         a.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_Ret);
+       },
+       44, "StepK_L", "6"},
+      {"into a test after its first operand", 1,
+       [](Asm& a) {
+         a.Op(Op_LocalValPtr, {0}).PushInt(3).Op(Op_Subst).Op(Op_Pop);  // l0 = 3
+         a.Op(Op_LocalValPtr_Deref, {0, 0}).JumpTo(Op_Jump, "mid");
+         a.Op(Op_LocalValPtr_Deref, {0, 0});                            // 48
+         a.Mark("mid").PushInt(5).Op(Op_LT).JumpTo(Op_JumpZero, "no");
+         a.PushInt(1).Op(Op_Ret);
+         a.Mark("no").PushInt(2).Op(Op_Ret);
+       },
+       48, "TestVV_LK", "1"},
+      {"past a loop step straight to its jump", 2,
+       [](Asm& a) {
+         a.Op(Op_LocalValPtr, {0}).PushInt(0).Op(Op_Subst).Op(Op_Pop);  // l0 = 0
+         a.Op(Op_LocalValPtr, {1}).PushInt(0).Op(Op_Subst).Op(Op_Pop);  // l1 = 0
+         a.JumpTo(Op_Jump, "tail");
+         a.Mark("step").Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_AddSubst).Op(Op_Pop);  // 64
+         a.Mark("tail").JumpTo(Op_Jump, "test");
+         a.Mark("test").Op(Op_LocalValPtr_Deref, {0, 0}).PushInt(3).Op(Op_LT);
+         a.JumpTo(Op_JumpZero, "end");
+         a.Op(Op_LocalValPtr, {1}).PushInt(10).Op(Op_AddSubst).Op(Op_Pop);
+         a.JumpTo(Op_Jump, "step");
+         a.Mark("end").Op(Op_LocalValPtr_Deref, {1, 0}).Op(Op_Ret);
+       },
+       64, "Loop_K", "30"},
+      {"onto the operator of two loads", 1,
+       [](Asm& a) {
+         a.PushInt(2).PushInt(3).JumpTo(Op_Jump, "mid");
+         a.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_LocalValPtr_Deref, {0, 0});  // 32
+         a.Mark("mid").Op(Op_Add).Op(Op_Ret);
+       },
+       32, "AddVV_LL", "5"},
+      {"onto the Ret of a return", 1,
+       [](Asm& a) {
+         a.PushInt(7).JumpTo(Op_Jump, "mid");
+         a.Op(Op_LocalValPtr_Deref, {0, 0});  // 20
+         a.Mark("mid").Op(Op_Ret);
+       },
+       20, "RetV_L", "7"},
+  };
+  for (const JumpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Asm code;
+    c.body(code);
+    TNormalFunction* f = Method(cls, c.name, 0, c.locals, code);
+    EXPECT_EQ(FormAt(f, c.fusedAt), c.form);
+    TScriptValue obj = NewObject(cls);
+    const TEnd whole = RunInSlices(obj, c.name, f, 0);
+    EXPECT_EQ(whole.result, c.result);
+    EXPECT_EQ(whole.box, "");
+    for (int32_t slice : {1, 2, 3}) EXPECT_EQ(RunInSlices(obj, c.name, f, slice), whole) << slice;
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  int locals;
+  std::function<void(Asm&)> body;
+  int64_t fusedAt;
+  const char* form;
+  int64_t failsAt;      // offset of the instruction that raises the error
+  const char* message;  // start of the report
+};
+
+TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
+  TNativeFunction* nat = Native(cls, "nat", [](TScriptValue&, int32_t, int32_t) {});
+  const uint32_t natIndex = static_cast<uint32_t>(cls->MethodIndexOf(nat));
+  // m1 holds an object whose count no cell accounts for (0): releasing it takes the count
+  // below 0, an error the fused forms must leave to the instruction that meets it.
+  TScriptValue stray = NewObject(cls);
+  auto strayInM1 = [&](const TScriptValue& obj) {
+    Member(obj, "m1") = UncountedObjectValue(stray.Object);
+    stray.Object->RefCount = 0;
+  };
+  const std::vector<ErrorCase> cases = {
+      {"second operand beyond the locals", 1,
+       [](Asm& a) { a.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_LocalValPtr_Deref, {3, 0}).Op(Op_Add).Op(Op_Ret); },
+       0, "AddVV_LL", 12, "List index out of bounds (3)"},
+      {"assignment to a local beyond the frame", 1,
+       [](Asm& a) { a.Op(Op_LocalValPtr, {2}).PushInt(1).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); },
+       0, "Assign_LK", 0, "List index out of bounds (2)"},
+      {"test of a member beyond the record", 0,
+       [](Asm& a) {
+         a.Op(Op_PushThis_SMemberValPtr_Deref, {0, 9, 0}).PushInt(1).Op(Op_LT).JumpTo(Op_JumpZero, "x");
+         a.Mark("x").PushInt(0).Op(Op_Ret);
+       },
+       0, "TestVV_MK", 0, "List index out of bounds (9)"},
+      {"division by a zero constant", 1,
+       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Div).Op(Op_Ret); },
+       12, "DivK", 24, "Division by zero"},
+      {"store into a value that is not a pointer", 0,
+       [](Asm& a) { a.PushInt(1).PushInt(2).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); },
+       24, "Store", 24, "異常な命令が入っています"},
+      {"store with an empty stack", 0,
+       [](Asm& a) { a.Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); },
+       0, "Store", 0, "異常な命令が入っています"},
+      {"sum stored into a value that is not a pointer", 0,
+       [](Asm& a) {
+         a.PushInt(1).PushInt(2).PushInt(3).Op(Op_Neg).Op(Op_Add).Op(Op_Subst).Op(Op_Pop).Op(Op_Ret);
+       },
+       40, "AddStore", 44, "異常な命令が入っています"},
+      {"assignment over a value whose count is spent", 0,
+       [](Asm& a) {
+         a.Op(Op_PushThis_SMemberValPtr, {0, 1}).PushInt(1).Op(Op_Subst).Op(Op_Pop);
+         a.PushInt(0).Op(Op_Ret);
+       },
+       0, "Assign_MK", 24, "F@"},
+      {"call of a native by index", 0,
+       [natIndex](Asm& a) { a.Op(Op_PushThis).Op(Op_SCall, {0, natIndex}).Op(Op_Ret); },
+       4, "SCall", 4, "Native関数natは呼び出せません"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Asm code;
+    c.body(code);
+    TNormalFunction* f = Method(cls, c.name, 0, c.locals, code);
+    EXPECT_EQ(FormAt(f, c.fusedAt), c.form);
+    TScriptValue obj = NewObject(cls);
+    strayInM1(obj);
+    const TEnd reference = RunInSlices(obj, c.name, f, 1);
+    EXPECT_EQ(reference.offset, c.failsAt);
+    EXPECT_EQ(reference.box.rfind(c.message, 0), 0u) << reference.box;
+    for (int32_t slice : {2, 3, 4, 0}) {
+      strayInM1(obj);
+      EXPECT_EQ(RunInSlices(obj, c.name, f, slice), reference) << slice;
+    }
+    ClearCell(Member(obj, "m1"));
+  }
+  stray.Object->RefCount = 1;
+}
+
+TEST_F(FusedFormTest, AChangedBlockIsTranslatedAgainOnceItIsCheckedAgain) {
+  Asm code;
+  code.Op(Op_LocalValPtr, {0}).PushInt(5).Op(Op_Subst).Op(Op_Pop);
+  code.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_Ret);
+  TNormalFunction* f = Method(cls, "five", 0, 1, code);
+  TScriptValue obj = NewObject(cls);
+  EXPECT_EQ(Call(obj, "five"), "5");
+  const TExecForm* before = f->Code->Exec.get();
+  ASSERT_NE(before, nullptr);
+  // The constant of the Push becomes 9; whoever changes code clears its check.
+  f->Code->Code[16] = 9;
+  f->Code->CheckState = 0;
+  EXPECT_EQ(Call(obj, "five"), "9");
+  EXPECT_NE(f->Code->Exec.get(), before);
+  // A change that breaks the block is refused before it runs.
+  f->Code->Code.resize(8);
+  f->Code->CheckState = 0;
+  EXPECT_EQ(SjisToUtf8(testing::ErrorOf([&] { CreateProcess(vm, obj.Object, "five"); })),
+            "異常な命令が入っています");
+}
+
+}  // namespace
+}  // namespace kelvo
