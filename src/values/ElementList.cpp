@@ -15,33 +15,28 @@ TElementList::~TElementList() {
 
 TScriptValue& TElementList::At(int64_t index) {
   if (index < 0 || static_cast<uint64_t>(index) >= cells_.size()) throw EListIndexError(index);
-  return *cells_[static_cast<size_t>(index)];
+  return cells_[static_cast<size_t>(index)];
 }
 
 void TElementList::Insert(int64_t index, const TScriptValue& v) {
   if (index < 0 || static_cast<uint64_t>(index) > cells_.size()) throw EListIndexError(index);
-  auto* cell = new TScriptValue(v);
-  AddRef(*cell);
-  cells_.insert(cells_.begin() + index, cell);
+  cells_.insert(cells_.begin() + index, v);
+  AddRef(v);
   ++liveCells_;
 }
 
 void TElementList::Delete(int64_t index) {
-  TScriptValue* cell = &At(index);
+  const TScriptValue old = At(index);
   cells_.erase(cells_.begin() + index);
   --liveCells_;
-  TScriptValue old = *cell;
-  delete cell;
   Release(old);
 }
 
 void TElementList::Clear() {
-  std::vector<TScriptValue*> cells;
+  std::vector<TScriptValue> cells;
   cells.swap(cells_);
   std::exception_ptr failure;
-  for (TScriptValue* cell : cells) {
-    TScriptValue old = *cell;
-    delete cell;
+  for (const TScriptValue& old : cells) {
     --liveCells_;
     try {
       Release(old);

@@ -1,8 +1,10 @@
 #pragma once
 // The element list of an array (classes.lang.Array keeps it in its member "_x"): element
-// cells in index order, each separately allocated and holding a counted copy of its value.
-// Scripts see the list as a vkHost reference; the number of element cells alive is kept in a
-// counter the owner gives (the frame loop shows it as list=).
+// cells in index order, each holding a counted copy of its value. The cells lie side by side
+// in one block (no allocation per element); a cell reference from At stays valid only until
+// the list changes, and no release can change it (a release never frees). Scripts see the
+// list as a vkHost reference; the number of element cells alive is kept in a counter the
+// owner gives (the frame loop shows it as list=).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ class TElementList : public THostObject {
   void Clear();
 
  private:
-  std::vector<TScriptValue*> cells_;
+  std::vector<TScriptValue> cells_;
   int64_t& liveCells_;
 };
 

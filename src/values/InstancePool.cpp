@@ -2,6 +2,7 @@
 // and the records' return to the counting allocator.
 #include "platform/ShiftJis.h"
 #include "values/ScriptValue.h"
+#include "values/Strings.h"
 #include "vm/Rtti.h"
 #include "vm/ScriptError.h"
 #include "vm/VirtualMachine.h"
@@ -59,6 +60,7 @@ TInstance* TRTTI::NewInstance() {
 
 void TRTTI::DestroyInstance(TInstance& inst) {
   if (DestructorOf() && vm_.Runner()) vm_.Runner()->RunDestructor(inst);
+  if (this == vm_.StringClass()) FreeOwnBody(vm_, inst);
   TScriptValue* members = inst.Members();
   for (uint32_t slot = 0; slot < inst.MemberCount; ++slot) {
     try {

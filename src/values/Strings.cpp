@@ -43,4 +43,12 @@ void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body) {
   if (TfString* str = StringBody(vm, body)) vm.Hosts().Free(str->HostHandle());
 }
 
+void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
+  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
+  if (slot < 0 || static_cast<uint32_t>(slot) >= inst.MemberCount) return;
+  TScriptValue& body = inst.Members()[slot];
+  FreeStringBody(vm, body);
+  if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count
+}
+
 }  // namespace kelvo

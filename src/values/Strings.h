@@ -35,5 +35,9 @@ std::string StringText(const TVirtualMachine& vm, const TInstance& inst);
 TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body);
 // Frees the string body a "_body" value refers to (the String class's _free_body native).
 void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body);
+// Frees the body of a string instance that is being finalized and clears its "_body": a
+// string owns its text, so the host gives it back without running a script for it. A body
+// freed already (by a destructor calling _free_body) is left alone.
+void FreeOwnBody(TVirtualMachine& vm, TInstance& inst);
 
 }  // namespace kelvo

@@ -87,18 +87,25 @@ TFunction* TRTTI::LastOfKind(TFunctionKind kind) const {
 }
 
 TFunction* TRTTI::ConstructorOf() {
-  if (!CachedConstructor) CachedConstructor = LastOfKind(TFunctionKind::Constructor);
+  if (!CachedConstructor && !NoConstructor) {
+    CachedConstructor = LastOfKind(TFunctionKind::Constructor);
+    NoConstructor = !CachedConstructor;
+  }
   return CachedConstructor;
 }
 
 TFunction* TRTTI::DestructorOf() {
-  if (!CachedDestructor) CachedDestructor = LastOfKind(TFunctionKind::Destructor);
+  if (!CachedDestructor && !NoDestructor) {
+    CachedDestructor = LastOfKind(TFunctionKind::Destructor);
+    NoDestructor = !CachedDestructor;
+  }
   return CachedDestructor;
 }
 
 void TRTTI::AppendMethod(TFunction* function) {
   Methods.push_back(function);
   ++function->Users;
+  NoConstructor = NoDestructor = false;  // the new one may be the first
 }
 
 void TRTTI::EnterMethod(TFunction* function) {
@@ -107,6 +114,7 @@ void TRTTI::EnterMethod(TFunction* function) {
       --slot->Users;
       slot = function;
       ++function->Users;
+      NoConstructor = NoDestructor = false;
       return;
     }
   }
@@ -157,6 +165,7 @@ void TRTTI::ResetClass() {
   methods.swap(Methods);
   CachedConstructor = nullptr;
   CachedDestructor = nullptr;
+  NoConstructor = NoDestructor = false;
   for (TFunction* function : methods) LoseUser(function);
   // Records that counted cells still hold stay in the pool (with their old size, so they
   // are never reused for the new layout) until a later reset finds them unreferenced; every

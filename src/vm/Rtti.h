@@ -109,8 +109,12 @@ class TRTTI : public THostObject {
   int32_t RecordSize = -1;
   TRapidStringList MemberNames;
   std::vector<TFunction*> Methods;
+  // The constructor and destructor, kept once found. That a class has none (the common case)
+  // is kept too, until its method table changes.
   TFunction* CachedConstructor = nullptr;
   TFunction* CachedDestructor = nullptr;
+  bool NoConstructor = false;
+  bool NoDestructor = false;
   std::unique_ptr<TCodeBlock> MainCode;
   TScriptValue SelfCell;  // vkHost holding the class: the class's value cell
   std::vector<TInstance*> Instances;

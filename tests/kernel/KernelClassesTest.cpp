@@ -55,6 +55,16 @@ TEST_F(KernelClassesTest, Strings) {
   });
 }
 
+// A string owns its text: once dropped and its record reused, the text is given back.
+TEST_F(KernelClassesTest, DroppedStringsGiveTheirTextBack) {
+  Run("extends Object; s = \"\"; i = 0; while (i < 10) { s = s + i; i++; }");
+  const size_t before = system->Vm.Hosts().Live();
+  EXPECT_EQ(Run("extends Object; s = \"\"; i = 0; while (i < 2000) { s = s + i; i++; }"
+                "print(s.length());"),
+            Lines{"6890"});
+  EXPECT_LT(system->Vm.Hosts().Live(), before + 20);
+}
+
 TEST_F(KernelClassesTest, Arrays) {
   RunCases({
       {"a = new Array(); a.add(1).add(\"two\").add(3.5); print(a.size()); for (v in a) print(v);",

@@ -77,6 +77,7 @@ TEST_F(ClassTest, ConstructorAndDestructorAreTheLastOfTheirKind) {
   TFunction* c1 = Enter<TConstructor>(base, "constructor");
   TRTTI* derived = MakeClass("Derived", {}, base);
   EXPECT_EQ(derived->DestructorOf(), nullptr);
+  // Having none is not kept past a change of the table.
   TFunction* c2 = Append<TConstructor>(derived, "constructor");
   TFunction* d1 = Append<TDestructor>(derived, "destructor");
   EXPECT_EQ(base->ConstructorOf(), c1);
