@@ -35,8 +35,7 @@ inline void DropB(TScriptValue& b) {
 }
 
 void Concatenate(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b) {
-  std::string text = ValToText(vm, a) + ValToText(vm, b);
-  SetObject(a, NewString(vm, text));
+  SetObject(a, NewJoinedString(vm, a, b));
   DropB(b);
 }
 

@@ -36,6 +36,8 @@ class THostObject {
 
   THostKind HostKind() const { return kind_; }
   uint32_t HostHandle() const { return handle_; }
+  // Registers an object taken out with THostRegistry::Withdraw again, under a new handle.
+  void Reregister();
   // The name of the host object's class, the text form of a vkHost cell ("TProcess").
   virtual std::string HostClassName() const = 0;
 
@@ -68,6 +70,10 @@ class THostRegistry {
   }
   // Destroys an owned object. Nothing when the handle is not live or not owned.
   void Free(uint32_t handle);
+  // Takes an owned object out of the registry without destroying it: its handle finds
+  // nothing from now on, and the caller owns the object (to keep it for reuse). nullptr when
+  // the handle is not a live owned object.
+  THostObject* Withdraw(uint32_t handle);
 
  private:
   friend class THostObject;

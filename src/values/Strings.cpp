@@ -1,21 +1,94 @@
 #include "values/Strings.h"
 
+#include <charconv>
 #include <memory>
 
 #include "platform/ShiftJis.h"
+#include "values/Conversions.h"
 #include "vm/ScriptError.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {
 
-TInstance* NewString(TVirtualMachine& vm, std::string_view text) {
+namespace {
+
+// A new string instance holding the body (count 0). The body is made first, so that the
+// texts it is built from are read before anything else can change.
+TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
   TRTTI* cls = vm.StringClass();
-  if (!cls) throw EScriptError(SJ("クラスclasses.lang.Stringがありません"));
-  TInstance* inst = cls->NewInstance();
-  TScriptValue& body = TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
-  TfString* str = vm.Hosts().Adopt(std::make_unique<TfString>(vm.Hosts(), std::string(text)));
-  SetHost(body, str->HostHandle());
+  if (!cls) {
+    vm.Hosts().Free(str->HostHandle());
+    throw EScriptError(SJ("クラスclasses.lang.Stringがありません"));
+  }
+  TInstance* inst;
+  try {
+    inst = cls->NewInstance();
+  } catch (...) {
+    vm.Hosts().Free(str->HostHandle());
+    throw;
+  }
+  int32_t& hint = vm.BodySlotHint();
+  TScriptValue* body;
+  try {
+    body = &TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), hint);
+  } catch (...) {
+    vm.Hosts().Free(str->HostHandle());
+    throw;
+  }
+  SetHost(*body, str->HostHandle());
   return inst;
+}
+
+}  // namespace
+
+TfString* TStringBodies::Take(THostRegistry& hosts) {
+  if (kept_.empty()) return hosts.Adopt(std::make_unique<TfString>(hosts, std::string()));
+  std::unique_ptr<TfString> body = std::move(kept_.back());
+  kept_.pop_back();
+  body->Text.clear();
+  body->Reregister();
+  return hosts.Adopt(std::move(body));
+}
+
+void TStringBodies::Keep(std::unique_ptr<TfString> body) {
+  if (kept_.size() < kKept && body->Text.capacity() <= kLargestKept)
+    kept_.push_back(std::move(body));
+}
+
+TInstance* NewString(TVirtualMachine& vm, std::string_view text) {
+  TfString* str = vm.StringBodies().Take(vm.Hosts());
+  str->Text.assign(text);
+  return NewStringWithBody(vm, str);
+}
+
+TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TScriptValue& b) {
+  TfString* str = vm.StringBodies().Take(vm.Hosts());
+  AppendValText(vm, a, str->Text);
+  AppendValText(vm, b, str->Text);
+  return NewStringWithBody(vm, str);
+}
+
+void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text) {
+  switch (v.Tag) {
+    case vkInt: {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, v.Int).ptr;
+      text.append(digits, end);
+      return;
+    }
+    case vkObject:
+      if (v.Object && IsStringObject(vm, v.Object)) {
+        int32_t slot = v.Object->Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
+        if (slot >= 0 && static_cast<uint32_t>(slot) < v.Object->MemberCount) {
+          if (const TfString* body = StringBody(vm, v.Object->Members()[slot]))
+            text += body->Text;
+        }
+        return;
+      }
+      break;
+    default: break;
+  }
+  text += ValToText(vm, v);
 }
 
 void SetString(TVirtualMachine& vm, TScriptValue& dst, std::string_view text) {
@@ -47,7 +120,9 @@ void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
   int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
   if (slot < 0 || static_cast<uint32_t>(slot) >= inst.MemberCount) return;
   TScriptValue& body = inst.Members()[slot];
-  FreeStringBody(vm, body);
+  if (TfString* str = StringBody(vm, body)) {
+    if (vm.Hosts().Withdraw(str->HostHandle())) vm.StringBodies().Keep(std::unique_ptr<TfString>(str));
+  }
   if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count
 }
 

@@ -15,8 +15,9 @@ TVirtualMachine::TVirtualMachine(Reporter& reporter)
       stackBlocks_(TProcess::kStackCells) {}
 
 TVirtualMachine::~TVirtualMachine() {
-  // Classes, functions and string bodies go first, while the allocator and the handle tables
-  // their records use still exist.
+  // Kept string bodies go while their registry exists; then classes, functions and the other
+  // string bodies, while the allocator and the handle tables their records use still exist.
+  stringBodies_.Clear();
   hosts_.reset();
 }
 

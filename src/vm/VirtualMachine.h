@@ -16,6 +16,7 @@
 #include "values/CountingAllocator.h"
 #include "values/HandleTable.h"
 #include "values/HostObject.h"
+#include "values/Strings.h"
 #include "vm/Rtti.h"
 #include "vm/RunState.h"
 #include "vm/StackBlocks.h"
@@ -78,6 +79,8 @@ class TVirtualMachine {
   void SetStringClass(TRTTI* cls) { stringClass_ = cls; }
   // The slot hint of NewString's "_body" lookup.
   int32_t& BodySlotHint() const { return bodySlotHint_; }
+  // Bodies of finalized strings, kept for new strings.
+  TStringBodies& StringBodies() { return stringBodies_; }
 
   // ---- Script hooks and counters ----
   TScriptRunner* Runner() const { return runner_; }
@@ -106,6 +109,7 @@ class TVirtualMachine {
   TScriptRunner* runner_ = nullptr;
   TRunState runState_;
   TStackBlocks stackBlocks_;
+  TStringBodies stringBodies_;
 };
 
 }  // namespace kelvo

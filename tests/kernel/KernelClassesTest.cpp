@@ -63,6 +63,11 @@ TEST_F(KernelClassesTest, DroppedStringsGiveTheirTextBack) {
                 "print(s.length());"),
             Lines{"6890"});
   EXPECT_LT(system->Vm.Hosts().Live(), before + 20);
+  // The text a dropped string held is reused for new strings, under a new handle: a handle
+  // kept from the old string finds nothing.
+  EXPECT_EQ(Run("extends Object; s = \"old\"; b = s._body; print(b); s = null;"
+                "i = 0; while (i < 100) { t = \"new\" + i; i++; } print(b); print(t);"),
+            (Lines{"TfString", "TObject", "new99"}));
 }
 
 TEST_F(KernelClassesTest, Arrays) {
