@@ -1,4 +1,6 @@
 // kelvo: the player's command line.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +48,10 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Scripts make and drop objects, strings and arrays all the time: the heap keeps some room
+  // instead of handing freed memory back to the system and faulting it in again.
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   kelvo::cli::TOptions options;
   int i = 1;
   for (; i < argc; ++i) {
