@@ -7,7 +7,9 @@
 
 #include "frontend/Instructions.h"
 #include "values/ScriptValue.h"
+#include "values/HostObject.h"
 #include "vm/CodeBlock.h"
+#include "vm/Function.h"
 
 namespace kelvo {
 
@@ -48,7 +50,8 @@ bool IsCompare(int32_t op) { return CompareMask(op) != 0; }
 
 class TTranslator {
  public:
-  explicit TTranslator(const TCodeBlock& block) : code_(block.Code.data()), size_(block.Code.size()) {
+  TTranslator(const TCodeBlock& block, const THostRegistry* hosts)
+      : code_(block.Code.data()), size_(block.Code.size()), hosts_(hosts) {
     for (size_t at = 0; at + 4 <= size_;) {
       const int32_t op = static_cast<int32_t>(ReadCodeWord(code_, at));
       const uint32_t length = IsValidOpcode(op) ? InstructionLength(code_, size_, at) : 0;
@@ -338,20 +341,34 @@ class TTranslator {
         e.B = Word(i, 2);
         return e;
       case Op_Ret: return Entry(xoRet, 1);
+      case Op_NativeCall: {
+        THostObject* h = hosts_ ? hosts_->Find(static_cast<uint32_t>(Word(i, 2))) : nullptr;
+        if (!h || h->HostKind() != THostKind::Function) return Entry(xoCode, 1);
+        auto* f = static_cast<TFunction*>(h);
+        if (!f->IsNative()) return Entry(xoCode, 1);
+        e = Entry(xoNativeCall, 1);
+        e.A = Word(i, 1);
+        TNativeFunction* native = static_cast<TNativeFunction*>(f);
+        static_assert(sizeof native <= sizeof e.C + sizeof e.D, "a pointer fits two words");
+        std::memcpy(&e.C, &native, sizeof native);
+        return e;
+      }
       default: return Entry(xoCode, 1);
     }
   }
 
   const uint8_t* code_;
   size_t size_;
+  const THostRegistry* hosts_;
   std::vector<TInstr> instrs_;
   std::vector<int32_t> entryOfWord_;
 };
 
 }  // namespace
 
-std::unique_ptr<TExecForm> BuildExecForm(const TCodeBlock& block, const void* const* handlers) {
-  return TTranslator(block).Build(handlers);
+std::unique_ptr<TExecForm> BuildExecForm(const TCodeBlock& block, const void* const* handlers,
+                                         const THostRegistry* hosts) {
+  return TTranslator(block, hosts).Build(handlers);
 }
 
 const char* ExecFormName(int form) {

@@ -29,12 +29,14 @@
 // CheckCode, and dropped (kept aside until the block dies, since a running loop may still
 // hold it) when the block is checked again after a change.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace kelvo {
 
 class TCodeBlock;
+class THostRegistry;
 
 // Operand kinds of the fused forms: a constant (K), a local (L), an argument (A), a member
 // of this (M).
@@ -59,6 +61,8 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   /* one instruction each, operands decoded */                                                \
   X(Pop) X(PushConst) X(PushThis) X(LocalPtr) X(MemberPtr) X(Local) X(Arg) X(Member)          \
   X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(SCall) X(DCall) X(Ret)                \
+  /* a native call whose function was found when the form was built */                        \
+  X(NativeCall)                                                                               \
   /* v1 v2 op: the result pushed */                                                           \
   KELVO_OPERAND_PAIRS(X, AddVV) KELVO_OPERAND_PAIRS(X, SubVV) KELVO_OPERAND_PAIRS(X, MulVV)   \
   /* v1 v2 compare JumpZero */                                                                \
@@ -136,9 +140,20 @@ struct TExecForm {
 };
 
 // Translates a checked block. `handlers` has kExecOpCount addresses, by TExecOp; without it
-// the entries have no handlers (for looking at the forms chosen).
+// the entries have no handlers (for looking at the forms chosen). With `hosts` the native
+// calls are resolved once: the native functions a block calls live as long as the method
+// tables of its class, which outlive the block.
 std::unique_ptr<TExecForm> BuildExecForm(const TCodeBlock& block,
-                                         const void* const* handlers = nullptr);
+                                         const void* const* handlers = nullptr,
+                                         const THostRegistry* hosts = nullptr);
+
+// The native function of a NativeCall entry.
+class TNativeFunction;
+inline TNativeFunction* NativeOf(const TExecEntry& e) {
+  TNativeFunction* f;
+  std::memcpy(&f, &e.C, sizeof f);
+  return f;
+}
 
 // The name of a form ("TestVV_LK"), for tests and diagnostics.
 const char* ExecFormName(int form);

@@ -191,10 +191,11 @@ inline int32_t IntArith(int32_t a, int32_t b) {
 
 // The execution form of a block, built on first use; checks the block first when it has
 // not been checked since it last changed.
-const TExecForm* FormOf(const TCodeBlock& block, const void* const* handlers) {
+const TExecForm* FormOf(const TCodeBlock& block, const void* const* handlers,
+                        const THostRegistry& hosts) {
   if (block.CheckState != 1 || !block.Exec) {
     CheckCode(block);
-    if (!block.Exec) block.Exec = BuildExecForm(block, handlers);
+    if (!block.Exec) block.Exec = BuildExecForm(block, handlers, &hosts);
   }
   return block.Exec.get();
 }
@@ -340,13 +341,13 @@ void Execute(TProcess* p) {
     SYNC();                                         \
     EnterCall(p, (n), (function), (returnIP));      \
     RELOAD_FRAME();                                 \
-    xf = FormOf(*frame->Code, kFormLabels);         \
+    xf = FormOf(*frame->Code, kFormLabels, vm.Hosts());         \
     pc = xf->EntryAt(ip);                           \
     GO();                                           \
   } while (0)
 
   try {
-    xf = FormOf(*frame->Code, kFormLabels);
+    xf = FormOf(*frame->Code, kFormLabels, vm.Hosts());
     pc = xf->EntryAt(ip);
     GO();
 
@@ -799,7 +800,7 @@ void Execute(TProcess* p) {
     RELOAD_FRAME();
     RELOAD_BUDGET();
     if (!frame) goto done;
-    xf = FormOf(*frame->Code, kFormLabels);
+    xf = FormOf(*frame->Code, kFormLabels, vm.Hosts());
     pc = xf->EntryAt(ip);
     GO();
   }
@@ -997,6 +998,29 @@ void Execute(TProcess* p) {
     callee = static_cast<TNormalFunction*>(f);
     goto call;
   }
+  X_NativeCall: {
+    SPAN(1);
+    const int32_t n = e->A;
+    if (n < 0 || sp + n >= opTop) BAIL();
+    TScriptValue* result = sp + n;
+    // As the code handler: the arguments stay below the result cell while the callback runs.
+    p->SP = result;
+    p->IP = xf->CodeAt(e);
+    p->Budget = budget;
+    try {
+      NativeOf(*e)->Call(*result, n);
+    } catch (...) {
+      ip = p->IP;
+      RELOAD_BUDGET();
+      DropCells(sp, result);
+      sp = result;
+      throw;
+    }
+    RELOAD_BUDGET();
+    DropCells(sp, result);
+    sp = result;
+    NEXT(1);
+  }
   call: {
     // A call of `callee` with callArgs arguments from entry pc (its budget already taken).
     // Anything unusual goes to the code handler, which calls through EnterCall.
@@ -1061,7 +1085,7 @@ void Execute(TProcess* p) {
       xf = code.Exec.get();
     } else {
       SYNC();
-      xf = FormOf(code, kFormLabels);
+      xf = FormOf(code, kFormLabels, vm.Hosts());
     }
     pc = ReturnEntryOf(xf, returning, ip);
     GO();

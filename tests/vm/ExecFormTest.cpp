@@ -81,6 +81,11 @@ class ExecFormTest : public SystemFixture {
   ExecFormTest() {
     cls = Compile("Exec", Source());
     EXPECT_TRUE(boxes.empty()) << SjisToUtf8(boxes.empty() ? "" : boxes[0]);
+    // twice(n): 2n; without an argument the receiver stays the value. _n_unbound keeps the
+    // placeholder, which raises.
+    cls->BindNative("_n_twice", [](TScriptValue& r, int32_t n, int32_t) {
+      if (n >= 1) SetInt(r, 2 * ValToInt(ArgAt(r, 1)));
+    });
     SetObject(other, cls->NewInstance());
   }
   ~ExecFormTest() override { SetNull(other); }
@@ -198,6 +203,9 @@ std::string OperandStatements() {
 
 std::string ExecFormTest::Source() {
   return R"(
+native _n_twice;
+native _n_unbound;
+
 function operands(a) {
   var x, n;
   x = v;
@@ -298,6 +306,7 @@ function modByZero() { var x, y; x = 5; y = 0; r1 = x % y; r2 = 1; }
 function memberOfNull() { r1 = 1; r2 = nothing.x; }
 function callOnArgument(a) { r1 = 2; r2 = a.f(); }
 function deep(n) { return deep(n + 1) + 1; }
+function natives(a) { r1 = _n_twice(a); r2 = _n_twice(3) + 1; r3 = _n_twice(); _n_unbound(); r4 = 1; }
 
 function run() { return operands(w); }
 function runObjects() { return objects(w); }
@@ -306,6 +315,7 @@ function runLoops() { return loops(3); }
 function runCalls() { return calls(w); }
 function runErrors1() { return divideByZero(w); }
 function runErrors2() { return callOnArgument(w); }
+function runNatives() { return natives(w); }
 )";
 }
 
@@ -361,6 +371,9 @@ TEST_F(ExecFormTest, RunTimeErrorsAgreeInEverySlicing) {
       {"modByZero", NullValue(), "Division by zero"},
       {"memberOfNull", NullValue(), "nullはオブジェクトではないため、メンバ変数xを参照できません"},
       {"runErrors2", IntValue(4), "4はオブジェクトではないため、メソッドfを呼び出せません"},
+      // Natives called through the form: results, the receiver when nothing is passed, and
+      // the placeholder's error at the unbound one.
+      {"runNatives", IntValue(21), "native関数が実装されていません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
@@ -370,6 +383,16 @@ TEST_F(ExecFormTest, RunTimeErrorsAgreeInEverySlicing) {
     ASSERT_EQ(out.boxes.size(), 1u);
     EXPECT_EQ(SjisToUtf8(out.boxes[0]).rfind(c.message, 0), 0u) << SjisToUtf8(out.boxes[0]);
   }
+}
+
+TEST_F(ExecFormTest, NativeCallsGiveTheirResults) {
+  const TOutcome out = RunInSlices("runNatives", {NullValue(), NullValue(), IntValue(21)}, 0);
+  auto member = [&](const char* name) { return out.members.at(cls->MemberSlot(name)); };
+  EXPECT_EQ(member("r1"), "42");
+  EXPECT_EQ(member("r2"), "7");
+  EXPECT_EQ(member("r3"), "<self>");  // no argument: the receiver is the value
+  EXPECT_EQ(member("r4"), "null");    // not reached: the unbound native raised
+  EXPECT_EQ(out.selfCount, 2);        // held by the test and by r3: every other cell let go
 }
 
 TEST_F(ExecFormTest, StackOverflowStopsAtTheSamePlaceInEverySlicing) {
@@ -416,7 +439,7 @@ TEST_F(ExecFormTest, TheProgramsUseEveryForm) {
   std::set<int> used;
   auto collect = [&](const TCodeBlock* code) {
     if (!code) return;
-    const std::unique_ptr<TExecForm> form = BuildExecForm(*code);
+    const std::unique_ptr<TExecForm> form = BuildExecForm(*code, nullptr, &system->Vm.Hosts());
     for (const TExecEntry& e : form->Entries) used.insert(e.Form);
   };
   collect(cls->MainCode.get());
