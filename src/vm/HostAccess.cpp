@@ -9,13 +9,11 @@
 
 namespace kelvo {
 
-THostObject& ResolveHost(const TVirtualMachine& vm, const TScriptValue& v, THostKind kind) {
+void ThrowNotHost(const TVirtualMachine& vm, const TScriptValue& v, THostKind kind) {
   if (v.Tag != vkHost) throw EScriptError(ValToText(vm, v) + SJ("はホストオブジェクトではありません"));
   THostObject* host = vm.Hosts().Find(v.Host);
   if (!host) throw EScriptError(SJ("ホスト参照") + std::to_string(v.Host) + SJ("は無効です"));
-  if (host->HostKind() != kind)
-    throw EScriptError(host->HostClassName() + SJ("は") + HostKindName(kind) + SJ("ではありません"));
-  return *host;
+  throw EScriptError(host->HostClassName() + SJ("は") + HostKindName(kind) + SJ("ではありません"));
 }
 
 }  // namespace kelvo
