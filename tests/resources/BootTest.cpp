@@ -10,6 +10,7 @@
 #include "resources/ClassResource.h"
 #include "support/KernelFixture.h"
 #include "vm/Rtti.h"
+#include "vm/ScriptRandom.h"
 
 namespace kelvo::testing {
 namespace {
@@ -142,6 +143,15 @@ TEST_F(BootTest, HashCodesOfFiles) {
   const uint32_t after = system->Random.State();
   hash("d.txt", "abc");
   EXPECT_EQ(system->Random.State(), after);
+}
+
+TEST(HashIdTest, TheFifthDrawAfterSeeding) {
+  TScriptRandom random;
+  // Worked out by hand from the generator's rule (state XOR 123459876, then five draws).
+  EXPECT_EQ(hashId(random, 0), 80973908);
+  EXPECT_EQ(hashId(random, 12345), 519943257);
+  EXPECT_EQ(hashId(random, -1), 65708095);
+  EXPECT_EQ(random.State(), 65708095u);  // the generator is left after the fifth draw
 }
 
 TEST_F(BootTest, ABrokenKernelStopsTheBootWithAClearMessage) {
