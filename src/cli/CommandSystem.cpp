@@ -12,15 +12,10 @@
 
 namespace kelvo::cli {
 
-namespace {
-
-void WriteLine(std::FILE* to, const std::string& sjis) {
+void WriteUtf8Line(std::FILE* to, const std::string& sjis) {
   const std::string line = SjisToUtf8(sjis) + "\n";
   std::fwrite(line.data(), 1, line.size(), to);
-  std::fflush(to);
 }
-
-}  // namespace
 
 std::string ProgramDirOf(const TOptions& options) {
   if (options.Root.empty()) return ExecutableDir();
@@ -34,7 +29,7 @@ std::string ProgramDirOf(const TOptions& options) {
 
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
-  system->Messages.SetMessageBoxSink([](const std::string& text) { WriteLine(stderr, text); });
+  system->Messages.SetMessageBoxSink([](const std::string& text) { WriteUtf8Line(stderr, text); });
   InstallNativeLibrary(*system);
   return system;
 }

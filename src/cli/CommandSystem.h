@@ -1,6 +1,7 @@
 #pragma once
 // The system a command works with: created on the program directory, its messages written to
 // the terminal as UTF-8 lines, its natives installed, its kernel booted.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,9 @@
 #include "resources/KelvoSystem.h"
 
 namespace kelvo::cli {
+
+// Writes the Shift-JIS text as one UTF-8 line.
+void WriteUtf8Line(std::FILE* to, const std::string& sjis);
 
 // The program directory as a system path: --root made absolute, or the executable's
 // directory.

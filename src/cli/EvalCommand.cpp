@@ -16,10 +16,7 @@ int RunEval(const TOptions& options, const char* path) {
   }
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   if (!BootForCommand(*system, "eval")) return 1;
-  system->Diagnostics.SetPrintSink([](const std::string& text) {
-    const std::string line = SjisToUtf8(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  });
+  system->Diagnostics.SetPrintSink([](const std::string& text) { WriteUtf8Line(stdout, text); });
   const int result = system->Evaluator.EvalWith(source, true, Utf8ToSjis(path));
   std::fflush(stdout);
   switch (result) {

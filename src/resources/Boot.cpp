@@ -55,10 +55,10 @@ void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
 }  // namespace
 
 int32_t hashCode(TKelvoSystem& system, const std::string& file) {
-  if (!FileExists(file) || ExtractFileExt(file) == ".dll") return 0;
-  system.Diagnostics.LogLine("hashCode .." + file);
+  if (ExtractFileExt(file) == ".dll") return 0;
   const std::optional<std::string> bytes = ReadFileBytes(file);
-  if (!bytes) return 0;
+  if (!bytes) return 0;  // missing (or unreadable)
+  system.Diagnostics.LogLine("hashCode .." + file);
   TScriptRandom& random = system.Random;
   uint32_t h = 0;
   for (size_t i = 0; i < bytes->size(); ++i) {
@@ -124,11 +124,13 @@ void bootKernel(TKelvoSystem& system) {
   system.Vm.SetStringClass(stringClass);
   TRunState& rs = system.Vm.RunState();
   rs.ArrayClass = arrayClass;
-  for (const char* list : {"usrglobal", "modules"}) {
-    if (!dynamic_cast<TResourceList*>(tree.Lookup(list)))
-      throw EResourceError(SJ("カーネルのリスト") + list + SJ("が見つかりません"));
-  }
-  tree.SetUserGlobals(dynamic_cast<TResourceList*>(tree.Lookup("usrglobal")));
+  auto requiredList = [&tree](const char* name) {
+    auto* list = dynamic_cast<TResourceList*>(tree.Lookup(name));
+    if (!list) throw EResourceError(SJ("カーネルのリスト") + name + SJ("が見つかりません"));
+    return list;
+  };
+  tree.SetUserGlobals(requiredList("usrglobal"));
+  requiredList("modules");
 
   log.LogLine("Compiling Kernel Resources..");
   tree.Root()->init();

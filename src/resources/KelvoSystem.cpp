@@ -51,10 +51,6 @@ void TKelvoSystem::UseEmptyRoot() {
                                   "</resourcelist></resourcelist>"));
 }
 
-}  // namespace kelvo
-
-namespace kelvo {
-
 std::string TKelvoSystem::DescribePosition(const std::string& position) const {
   const size_t comma = position.rfind(',');
   if (comma == std::string::npos) return position;

@@ -15,28 +15,29 @@ namespace {
 // A new string instance holding the body (count 0). The body is made first, so that the
 // texts it is built from are read before anything else can change.
 TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
-  TRTTI* cls = vm.StringClass();
-  if (!cls) {
-    vm.Hosts().Free(str->HostHandle());
-    throw EScriptError(SJ("クラスclasses.lang.Stringがありません"));
-  }
-  TInstance* inst;
   try {
-    inst = cls->NewInstance();
+    TRTTI* cls = vm.StringClass();
+    if (!cls) throw EScriptError(SJ("クラスclasses.lang.Stringがありません"));
+    TInstance* inst = cls->NewInstance();
+    TScriptValue& body = TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
+    SetHost(body, str->HostHandle());
+    return inst;
   } catch (...) {
     vm.Hosts().Free(str->HostHandle());
     throw;
   }
-  int32_t& hint = vm.BodySlotHint();
-  TScriptValue* body;
-  try {
-    body = &TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), hint);
-  } catch (...) {
-    vm.Hosts().Free(str->HostHandle());
-    throw;
-  }
-  SetHost(*body, str->HostHandle());
-  return inst;
+}
+
+// The slot of the instance's "_body" member, or -1 when its record has none.
+int32_t BodySlot(const TVirtualMachine& vm, const TInstance& inst) {
+  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
+  return slot >= 0 && static_cast<uint32_t>(slot) < inst.MemberCount ? slot : -1;
+}
+
+// The body a string instance holds, or nullptr.
+const TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
+  const int32_t slot = BodySlot(vm, inst);
+  return slot >= 0 ? StringBody(vm, inst.Members()[slot]) : nullptr;
 }
 
 }  // namespace
@@ -78,11 +79,7 @@ void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string
     }
     case vkObject:
       if (v.Object && IsStringObject(vm, v.Object)) {
-        int32_t slot = v.Object->Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
-        if (slot >= 0 && static_cast<uint32_t>(slot) < v.Object->MemberCount) {
-          if (const TfString* body = StringBody(vm, v.Object->Members()[slot]))
-            text += body->Text;
-        }
+        if (const TfString* body = BodyOf(vm, *v.Object)) text += body->Text;
         return;
       }
       break;
@@ -106,9 +103,7 @@ TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) {
 }
 
 std::string StringText(const TVirtualMachine& vm, const TInstance& inst) {
-  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
-  if (slot < 0 || static_cast<uint32_t>(slot) >= inst.MemberCount) return {};
-  TfString* body = StringBody(vm, inst.Members()[slot]);
+  const TfString* body = BodyOf(vm, inst);
   return body ? body->Text : std::string();
 }
 
@@ -117,8 +112,8 @@ void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body) {
 }
 
 void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
-  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
-  if (slot < 0 || static_cast<uint32_t>(slot) >= inst.MemberCount) return;
+  const int32_t slot = BodySlot(vm, inst);
+  if (slot < 0) return;
   TScriptValue& body = inst.Members()[slot];
   if (TfString* str = StringBody(vm, body)) {
     if (vm.Hosts().Withdraw(str->HostHandle())) vm.StringBodies().Keep(std::unique_ptr<TfString>(str));

@@ -26,7 +26,8 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
-  live_.push_back({name, std::string(sourceName), std::string(text)});
+  // Only a named snippet's positions can be shown in its source: only its text is kept.
+  live_.push_back({name, std::string(sourceName), sourceName.empty() ? "" : std::string(text)});
   struct TPop {
     std::vector<TSnippet>& live;
     ~TPop() { live.pop_back(); }
