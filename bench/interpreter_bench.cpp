@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "../tests/frontend/CodeBuilder.h"
+#include "../tests/code/CodeBuilder.h"
 #include "platform/Reporter.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Process.h"

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "frontend/Yup.h"
+#include "compiler/GrammarNodes.h"
+#include "grammar/Yup.h"
 #include "platform/Reporter.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::string NestedCalls(int depth) {
 
 void ParseNested(benchmark::State& state, kelvo::TParseMode mode) {
   kelvo::Reporter reporter;
-  auto yup = kelvo::TYup::CreateShipped(reporter);
+  auto yup = kelvo::CreateShippedYup(reporter);
   yup->SetParseMode(mode);
   const int depth = static_cast<int>(state.range(0));
   const std::string source = NestedCalls(depth);

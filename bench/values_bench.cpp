@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/Reporter.h"
-#include "values/Arithmetic.h"
-#include "values/Strings.h"
+#include "vm/Arithmetic.h"
+#include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "frontend/CompiledInfo.h"
-#include "frontend/ProgWriter.h"
+#include "code/CompiledInfo.h"
+#include "compiler/ProgWriter.h"
 #include "platform/ByteStream.h"
 #include "platform/Reporter.h"
 #include "vm/VirtualMachine.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/CodeListing.h"
+#include "code/CodeListing.h"
 #include "platform/BRegExp.h"
 #include "platform/ByteStream.h"
 #include "platform/Reporter.h"

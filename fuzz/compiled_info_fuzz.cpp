@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/CodeListing.h"
-#include "frontend/CompiledInfo.h"
-#include "frontend/RelinkLookup.h"
-#include "frontend/SourcePosition.h"
+#include "code/CodeListing.h"
+#include "code/CompiledInfo.h"
+#include "code/RelinkLookup.h"
+#include "grammar/SourcePosition.h"
 #include "platform/ByteStream.h"
 #include "platform/Reporter.h"
+#include "vm/Relink.h"
 #include "vm/VirtualMachine.h"
 
 namespace {
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     block->Dump(lines);
     (void)block->PositionAt(static_cast<int32_t>(size));
     try {
-      block->Relink(*cls, lookup);
+      kelvo::Relink(*block, *cls, lookup);
     } catch (const std::runtime_error&) {
     }
     try {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/GrammarError.h"
-#include "frontend/GrammarNodes.h"
-#include "frontend/TreeText.h"
-#include "frontend/Yup.h"
+#include "compiler/GrammarNodes.h"
+#include "grammar/GrammarError.h"
+#include "grammar/TreeText.h"
+#include "grammar/Yup.h"
 #include "platform/Reporter.h"
 
 namespace {

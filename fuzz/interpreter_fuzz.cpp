@@ -7,9 +7,9 @@
 
 #include "platform/Reporter.h"
 #include "values/ScriptValue.h"
-#include "values/Strings.h"
 #include "vm/Process.h"
 #include "vm/ProcessRunner.h"
+#include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

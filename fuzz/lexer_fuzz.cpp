@@ -6,15 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "frontend/LexRule.h"
-#include "frontend/Yup.h"
+#include "compiler/GrammarNodes.h"
+#include "grammar/LexRule.h"
+#include "grammar/Yup.h"
 #include "platform/Reporter.h"
 
 namespace {
 
 kelvo::TYup& Shipped() {
   static const kelvo::Reporter reporter;
-  static const std::unique_ptr<kelvo::TYup> yup = kelvo::TYup::CreateShipped(reporter);
+  static const std::unique_ptr<kelvo::TYup> yup = kelvo::CreateShippedYup(reporter);
   return *yup;
 }
 

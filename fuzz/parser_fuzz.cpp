@@ -7,17 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "frontend/GrammarError.h"
-#include "frontend/LexRule.h"
-#include "frontend/TreeText.h"
-#include "frontend/Yup.h"
+#include "compiler/GrammarNodes.h"
+#include "grammar/GrammarError.h"
+#include "grammar/LexRule.h"
+#include "grammar/TreeText.h"
+#include "grammar/Yup.h"
 #include "platform/Reporter.h"
 
 namespace {
 
 kelvo::TYup& Shipped() {
   static const kelvo::Reporter reporter;
-  static const std::unique_ptr<kelvo::TYup> yup = kelvo::TYup::CreateShipped(reporter);
+  static const std::unique_ptr<kelvo::TYup> yup = kelvo::CreateShippedYup(reporter);
   return *yup;
 }
 

@@ -6,8 +6,8 @@
 
 #include "platform/BRegExp.h"
 #include "platform/Reporter.h"
+#include "resources/Globals.h"
 #include "resources/ResourceTree.h"
-#include "values/Globals.h"
 #include "vm/Diagnostics.h"
 #include "vm/VirtualMachine.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/Reporter.h"
-#include "values/Conversions.h"
-#include "values/Strings.h"
-#include "values/ValueEncoding.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
+#include "vm/Conversions.h"
+#include "vm/Strings.h"
+#include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
 #include "cli/TerminalText.h"
-#include "frontend/CodeListing.h"
+#include "code/CodeListing.h"
 #include "platform/ShiftJis.h"
 #include "vm/MachineListingNames.h"
 

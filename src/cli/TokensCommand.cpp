@@ -4,8 +4,9 @@
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
 #include "cli/TerminalText.h"
-#include "frontend/LexRule.h"
-#include "frontend/Yup.h"
+#include "compiler/GrammarNodes.h"
+#include "grammar/LexRule.h"
+#include "grammar/Yup.h"
 #include "platform/Reporter.h"
 #include "platform/ShiftJis.h"
 
@@ -18,7 +19,7 @@ int RunTokens(const TOptions&, const char* path) {
     return 1;
   }
   Reporter reporter;
-  std::unique_ptr<TYup> yup = TYup::CreateShipped(reporter);
+  std::unique_ptr<TYup> yup = CreateShippedYup(reporter);
   std::unique_ptr<TLexList> tokens = yup->Lex(source.c_str());
   std::string out;
   for (int32_t i = 0; i < tokens->Count(); ++i) {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "natives/CoreNatives.h"
-#include "values/Conversions.h"
-#include "values/ElementList.h"
+#include "vm/Conversions.h"
+#include "vm/ElementList.h"
 #include "vm/HostAccess.h"
 #include "vm/VirtualMachine.h"
 

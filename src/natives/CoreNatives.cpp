@@ -9,17 +9,17 @@
 
 #include "platform/KeyState.h"
 #include "resources/ClassResource.h"
+#include "resources/Globals.h"
 #include "resources/Resource.h"
 #include "resources/ResourceTree.h"
-#include "values/Collector.h"
-#include "values/Conversions.h"
-#include "values/Globals.h"
-#include "values/Strings.h"
+#include "vm/Collector.h"
+#include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/HostAccess.h"
 #include "vm/Process.h"
 #include "vm/Rtti.h"
 #include "vm/ScriptRandom.h"
+#include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

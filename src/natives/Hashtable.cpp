@@ -3,8 +3,8 @@
 #include <cstring>
 #include <exception>
 
-#include "values/Arithmetic.h"
-#include "values/Strings.h"
+#include "vm/Arithmetic.h"
+#include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "values/HostObject.h"
 #include "values/ScriptValue.h"
+#include "vm/HostObject.h"
 
 namespace kelvo {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "vm/ScriptRandom.h"
 #include "platform/BRegExp.h"
-#include "values/Conversions.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
+#include "vm/Conversions.h"
+#include "vm/ScriptRandom.h"
 
 namespace kelvo {
 

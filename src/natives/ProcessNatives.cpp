@@ -3,8 +3,8 @@
 #include <string>
 
 #include "natives/CoreNatives.h"
-#include "values/Collector.h"
-#include "values/Conversions.h"
+#include "vm/Collector.h"
+#include "vm/Conversions.h"
 #include "vm/HostAccess.h"
 #include "vm/Process.h"
 #include "vm/RunState.h"

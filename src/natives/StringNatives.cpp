@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/BRegExp.h"
+#include "resources/Globals.h"
 #include "resources/ResourceTree.h"
-#include "values/Conversions.h"
-#include "values/ElementList.h"
-#include "values/Globals.h"
-#include "values/Strings.h"
+#include "vm/Conversions.h"
+#include "vm/ElementList.h"
 #include "vm/Rtti.h"
+#include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

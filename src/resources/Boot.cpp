@@ -7,9 +7,9 @@
 #include "platform/ShiftJis.h"
 #include "resources/BindingTable.h"
 #include "resources/ClassResource.h"
+#include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "resources/ResourceFiles.h"
-#include "values/Globals.h"
 #include "vm/Rtti.h"
 #include "vm/ScriptRandom.h"
 

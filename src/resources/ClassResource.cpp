@@ -5,10 +5,10 @@
 #include "resources/ResourceTree.h"
 #include "resources/ScriptCaller.h"
 #include "resources/TextFile.h"
-#include "values/Collector.h"
+#include "values/ScriptError.h"
+#include "vm/Collector.h"
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
-#include "vm/ScriptError.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

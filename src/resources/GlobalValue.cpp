@@ -1,12 +1,12 @@
 #include "resources/GlobalValue.h"
 
+#include "resources/Globals.h"
 #include "resources/ResourceTree.h"
 #include "resources/SGML.h"
-#include "values/Collector.h"
-#include "values/Conversions.h"
-#include "values/Globals.h"
-#include "values/Strings.h"
+#include "vm/Collector.h"
+#include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
+#include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "compiler/GrammarNodes.h"
 #include "platform/Files.h"
 #include "resources/ResourceFiles.h"
 #include "resources/TextFile.h"
@@ -11,7 +12,7 @@ namespace kelvo {
 TKelvoSystem::TKelvoSystem(std::string programDir)
     : Vm(Messages),
       Diagnostics(Messages),
-      Grammar(TYup::CreateShipped(Messages)),
+      Grammar(CreateShippedYup(Messages)),
       Runner(Vm),
       Modules(Tree),
       Tree(Vm, RegExp, Diagnostics),

@@ -11,20 +11,20 @@
 #include <memory>
 #include <string>
 
-#include "frontend/CompileDriver.h"
-#include "frontend/Yup.h"
+#include "compiler/CompileDriver.h"
+#include "grammar/Yup.h"
 #include "platform/BRegExp.h"
 #include "platform/KeyState.h"
 #include "platform/Reporter.h"
 #include "resources/BindingTable.h"
 #include "resources/Boot.h"
+#include "resources/Evaluator.h"
 #include "resources/Modules.h"
 #include "resources/ResourceGcRoots.h"
 #include "resources/ResourceTree.h"
 #include "resources/ScriptCaller.h"
 #include "resources/TreeRelinkLookup.h"
 #include "vm/Diagnostics.h"
-#include "vm/Evaluator.h"
 #include "vm/ProcessRunner.h"
 #include "vm/ScriptRandom.h"
 #include "vm/VirtualMachine.h"

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "values/HostObject.h"
 #include "values/ScriptValue.h"
+#include "vm/HostObject.h"
 
 namespace kelvo {
 

@@ -3,7 +3,7 @@
 // frame loop runs (plugged in by whoever owns it).
 #include <functional>
 
-#include "values/Collector.h"
+#include "vm/Collector.h"
 
 namespace kelvo {
 

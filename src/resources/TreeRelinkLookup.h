@@ -2,7 +2,7 @@
 // The name lookup of the compiler and of class-file relinking over the resource tree: names
 // resolve through the root's dotted-name lookup (short class names and "$" globals included;
 // a missing "$" global is created on first use).
-#include "frontend/CompileLookup.h"
+#include "compiler/CompileLookup.h"
 
 namespace kelvo {
 

@@ -5,12 +5,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "frontend/CompiledInfo.h"
-#include "frontend/RelinkLookup.h"
+#include "code/CompiledInfo.h"
+#include "code/RelinkLookup.h"
 #include "platform/ByteStream.h"
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
 #include "vm/Function.h"
+#include "vm/Relink.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
 
@@ -159,9 +160,9 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
       if (!body || f->OwnerClass != &cls) continue;
       auto* code = dynamic_cast<TCompiledInfo*>(body->Code.get());
       if (!code) Corrupted(cls);
-      code->Relink(cls, lookup);
+      Relink(*code, cls, lookup);
     }
-    static_cast<TCompiledInfo&>(*cls.MainCode).Relink(cls, lookup);
+    Relink(static_cast<TCompiledInfo&>(*cls.MainCode), cls, lookup);
   } catch (...) {
     cls.ResetClass();
     throw;

@@ -2,9 +2,10 @@
 
 #include <vector>
 
-#include "frontend/Instructions.h"
+#include "code/Instructions.h"
 #include "platform/ShiftJis.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
+#include "vm/ExecForm.h"
 
 namespace kelvo {
 
@@ -54,7 +55,7 @@ bool Sound(const std::vector<uint8_t>& code) {
 
 void CheckCode(const TCodeBlock& block) {
   if (block.CheckState == 0) {
-    block.RetireExec();  // the code may have changed since the form was built
+    RetireExecForm(block);  // the code may have changed since the form was built
     block.CheckState = Sound(block.Code) ? 1 : -1;
   }
   if (block.CheckState < 0) throw EScriptError(SJ("異常な命令が入っています"));

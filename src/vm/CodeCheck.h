@@ -5,7 +5,7 @@
 // instruction, and the last instruction is Op_Halt, Op_Ret or Op_Jump, so running cannot go
 // past the end. An invalid opcode is allowed (the process stays at it), but no jump may lead
 // past it, since what follows cannot be decoded.
-#include "vm/CodeBlock.h"
+#include "code/CodeBlock.h"
 
 namespace kelvo {
 

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "frontend/Instructions.h"
+#include "code/CodeBlock.h"
+#include "code/Instructions.h"
 #include "values/ScriptValue.h"
-#include "values/HostObject.h"
-#include "vm/CodeBlock.h"
 #include "vm/Function.h"
+#include "vm/HostObject.h"
 
 namespace kelvo {
 
@@ -64,8 +64,8 @@ class TTranslator {
       entryOfWord_[instrs_[i].offset / 4] = static_cast<int32_t>(i);
   }
 
-  std::unique_ptr<TExecForm> Build(const void* const* handlers) {
-    auto form = std::make_unique<TExecForm>();
+  TExecFormPtr Build(const void* const* handlers) {
+    TExecFormPtr form(new TExecForm);
     form->CodeBase = code_;
     form->CodeSize = size_;
     form->Entries.resize(instrs_.size());
@@ -366,10 +366,18 @@ class TTranslator {
 
 }  // namespace
 
-std::unique_ptr<TExecForm> BuildExecForm(const TCodeBlock& block, const void* const* handlers,
-                                         const THostRegistry* hosts) {
+TExecFormPtr BuildExecForm(const TCodeBlock& block, const void* const* handlers,
+                           const THostRegistry* hosts) {
   return TTranslator(block, hosts).Build(handlers);
 }
+
+void RetireExecForm(const TCodeBlock& block) {
+  if (!block.Exec) return;
+  block.Exec->Replaced = std::move(block.RetiredExec);
+  block.RetiredExec = std::move(block.Exec);
+}
+
+void TExecFormDeleter::operator()(TExecForm* form) const { delete form; }
 
 const char* ExecFormName(int form) {
   return form >= 0 && form < kExecOpCount ? kFormNames[form] : "?";

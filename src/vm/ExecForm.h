@@ -33,9 +33,10 @@
 #include <memory>
 #include <vector>
 
+#include "code/CodeBlock.h"
+
 namespace kelvo {
 
-class TCodeBlock;
 class THostRegistry;
 
 // Operand kinds of the fused forms: a constant (K), a local (L), an argument (A), a member
@@ -130,7 +131,7 @@ struct TExecForm {
   const uint8_t* CodeBase = nullptr;
   size_t CodeSize = 0;
   // A form this one replaced; kept until the block dies.
-  std::unique_ptr<TExecForm> Replaced;
+  TExecFormPtr Replaced;
 
   // The entry of the instruction at `ip` (an instruction start inside the block).
   const TExecEntry* EntryAt(const uint8_t* ip) const {
@@ -143,9 +144,12 @@ struct TExecForm {
 // the entries have no handlers (for looking at the forms chosen). With `hosts` the native
 // calls are resolved once: the native functions a block calls live as long as the method
 // tables of its class, which outlive the block.
-std::unique_ptr<TExecForm> BuildExecForm(const TCodeBlock& block,
-                                         const void* const* handlers = nullptr,
-                                         const THostRegistry* hosts = nullptr);
+TExecFormPtr BuildExecForm(const TCodeBlock& block, const void* const* handlers = nullptr,
+                           const THostRegistry* hosts = nullptr);
+
+// Retires the block's execution form after its code changed: the form is kept, unused, until
+// the block dies, since a running instruction loop may still hold it.
+void RetireExecForm(const TCodeBlock& block);
 
 // The native function of a NativeCall entry.
 class TNativeFunction;

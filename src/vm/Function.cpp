@@ -1,9 +1,9 @@
 #include "vm/Function.h"
 
-#include "frontend/CompiledInfo.h"
+#include "code/CompiledInfo.h"
 #include "platform/ByteStream.h"
 #include "platform/ShiftJis.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
 #include "vm/SymbolTable.h"
 
 namespace kelvo {

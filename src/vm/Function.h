@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "values/HostObject.h"
+#include "code/CodeBlock.h"
 #include "values/ScriptValue.h"
-#include "vm/CodeBlock.h"
+#include "vm/HostObject.h"
 #include "vm/NameList.h"
 
 namespace kelvo {

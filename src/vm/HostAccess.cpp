@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/ShiftJis.h"
-#include "values/Conversions.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
+#include "vm/Conversions.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

@@ -3,8 +3,8 @@
 // the kind checked. A value that is not a host reference, a handle that leads nowhere (a freed
 // object, an integer turned into a host reference) and a host object of another kind are
 // run-time errors, never a read of foreign memory.
-#include "values/HostObject.h"
 #include "values/ScriptValue.h"
+#include "vm/HostObject.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

@@ -25,19 +25,19 @@
 #include <new>
 #include <string>
 
-#include "frontend/Instructions.h"
+#include "code/Instructions.h"
 #include "platform/ShiftJis.h"
-#include "values/Arithmetic.h"
-#include "values/Conversions.h"
-#include "values/ElementList.h"
-#include "values/Strings.h"
-#include "values/ValueEncoding.h"
+#include "values/ScriptError.h"
+#include "vm/Arithmetic.h"
 #include "vm/CodeCheck.h"
+#include "vm/Conversions.h"
+#include "vm/ElementList.h"
 #include "vm/ExecForm.h"
 #include "vm/HostAccess.h"
 #include "vm/Interpreter.h"
 #include "vm/Process.h"
-#include "vm/ScriptError.h"
+#include "vm/Strings.h"
+#include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

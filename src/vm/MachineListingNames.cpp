@@ -1,7 +1,7 @@
 #include "vm/MachineListingNames.h"
 
-#include "values/Conversions.h"
-#include "values/ValueEncoding.h"
+#include "vm/Conversions.h"
+#include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

@@ -2,7 +2,7 @@
 // The names the code listing shows, taken from the machine: the text of encoded cells (value
 // pointers as "[" + the designated value + "]"), symbol texts, function names and class
 // identities. Operands that lead nowhere show as "?".
-#include "frontend/CodeListing.h"
+#include "code/CodeListing.h"
 
 namespace kelvo {
 

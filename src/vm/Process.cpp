@@ -6,12 +6,12 @@
 #include <new>
 
 #include "platform/ShiftJis.h"
-#include "values/Collector.h"
-#include "values/Conversions.h"
+#include "values/ScriptError.h"
 #include "vm/CodeCheck.h"
+#include "vm/Collector.h"
+#include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/Interpreter.h"
-#include "vm/ScriptError.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "values/HostObject.h"
+#include "code/CodeBlock.h"
 #include "values/ScriptValue.h"
-#include "vm/CodeBlock.h"
+#include "vm/HostObject.h"
 
 namespace kelvo {
 

@@ -1,7 +1,7 @@
 #include "vm/RapidStringList.h"
 
 #include "values/CountingAllocator.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
 #include "vm/SymbolTable.h"
 
 namespace kelvo {

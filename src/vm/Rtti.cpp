@@ -1,7 +1,7 @@
 #include "vm/Rtti.h"
 
 #include "platform/ShiftJis.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

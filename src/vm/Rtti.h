@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "values/HostObject.h"
+#include "code/CodeBlock.h"
 #include "values/Instance.h"
 #include "values/ScriptValue.h"
-#include "vm/CodeBlock.h"
 #include "vm/Function.h"
+#include "vm/HostObject.h"
 #include "vm/RapidStringList.h"
 
 namespace kelvo {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/ShiftJis.h"
+#include "values/ScriptError.h"
 #include "vm/Process.h"
-#include "vm/ScriptError.h"
 
 namespace kelvo {
 

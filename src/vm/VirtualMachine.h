@@ -12,14 +12,14 @@
 
 #include "platform/Reporter.h"
 #include "values/CellTable.h"
-#include "values/Collector.h"
 #include "values/CountingAllocator.h"
 #include "values/HandleTable.h"
-#include "values/HostObject.h"
-#include "values/Strings.h"
+#include "vm/Collector.h"
+#include "vm/HostObject.h"
 #include "vm/Rtti.h"
 #include "vm/RunState.h"
 #include "vm/StackBlocks.h"
+#include "vm/Strings.h"
 #include "vm/SymbolTable.h"
 
 namespace kelvo {

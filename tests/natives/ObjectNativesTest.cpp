@@ -4,7 +4,7 @@
 
 #include "natives/CoreNativesFixture.h"
 #include "platform/ShiftJis.h"
-#include "values/Globals.h"
+#include "resources/Globals.h"
 
 namespace kelvo {
 namespace {

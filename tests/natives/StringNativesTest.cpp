@@ -10,7 +10,7 @@
 #include "natives/StringNatives.h"
 #include "platform/ShiftJis.h"
 #include "resources/ResourceFixture.h"
-#include "values/ElementList.h"
+#include "vm/ElementList.h"
 #include "vm/HostAccess.h"
 
 namespace kelvo::testing {

@@ -12,10 +12,10 @@
 #include "natives/NativeLibrary.h"
 #include "platform/ShiftJis.h"
 #include "resources/Boot.h"
+#include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "support/ScratchDir.h"
-#include "values/Conversions.h"
-#include "values/Globals.h"
+#include "vm/Conversions.h"
 
 namespace kelvo::testing {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/ShiftJis.h"
+#include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
-#include "values/Conversions.h"
-#include "values/Globals.h"
+#include "vm/Conversions.h"
 
 namespace kelvo::testing {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/MapRelinkLookup.h"
+#include "code/MapRelinkLookup.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,19 +13,19 @@
 
 #include <unistd.h>
 
-#include "frontend/CodeListing.h"
-#include "frontend/CompiledInfo.h"
-#include "frontend/PeepholeOptimizer.h"
-#include "frontend/ProgWriter.h"
-#include "frontend/RelinkLookup.h"
+#include "code/CodeListing.h"
+#include "code/CompiledInfo.h"
+#include "code/RelinkLookup.h"
+#include "compiler/PeepholeOptimizer.h"
+#include "compiler/ProgWriter.h"
+#include "platform/BRegExp.h"
 #include "platform/ByteStream.h"
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
-#include "values/Conversions.h"
-#include "platform/BRegExp.h"
 #include "resources/ClassResource.h"
 #include "resources/ResourceTree.h"
 #include "resources/TreeRelinkLookup.h"
+#include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/MachineListingNames.h"
 #include "vm/VirtualMachine.h"

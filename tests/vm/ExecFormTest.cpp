@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/Instructions.h"
+#include "code/Instructions.h"
 #include "support/SystemFixture.h"
 #include "vm/ExecForm.h"
 #include "vm/Process.h"
@@ -439,7 +439,7 @@ TEST_F(ExecFormTest, TheProgramsUseEveryForm) {
   std::set<int> used;
   auto collect = [&](const TCodeBlock* code) {
     if (!code) return;
-    const std::unique_ptr<TExecForm> form = BuildExecForm(*code, nullptr, &system->Vm.Hosts());
+    const TExecFormPtr form = BuildExecForm(*code, nullptr, &system->Vm.Hosts());
     for (const TExecEntry& e : form->Entries) used.insert(e.Form);
   };
   collect(cls->MainCode.get());

@@ -46,7 +46,7 @@ class FusedFormTest : public InterpFixture {
 
   // The form the translator chose for the instruction at `offset`.
   std::string FormAt(const TNormalFunction* f, int64_t offset) {
-    const std::unique_ptr<TExecForm> form = BuildExecForm(*f->Code);
+    const TExecFormPtr form = BuildExecForm(*f->Code);
     for (const TExecEntry& e : form->Entries)
       if (e.Offset == offset) return ExecFormName(e.Form);
     return "(none)";

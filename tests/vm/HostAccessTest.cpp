@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/ShiftJis.h"
-#include "values/ValueEncoding.h"
 #include "vm/HostAccess.h"
+#include "vm/ValueEncoding.h"
 #include "vm/VmFixture.h"
 
 namespace kelvo {

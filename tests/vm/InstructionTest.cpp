@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "frontend/CodeListing.h"
+#include "code/CodeListing.h"
 #include "platform/ShiftJis.h"
 #include "vm/InterpFixture.h"
 #include "vm/MachineListingNames.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/CodeBuilder.h"
-#include "vm/VmFixture.h"
-#include "values/ElementList.h"
+#include "code/CodeBuilder.h"
+#include "vm/ElementList.h"
 #include "vm/HostAccess.h"
 #include "vm/Process.h"
 #include "vm/ProcessRunner.h"
+#include "vm/VmFixture.h"
 
 namespace kelvo::testing {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ShiftJis.h"
-#include "values/Collector.h"
+#include "vm/Collector.h"
 #include "vm/InterpFixture.h"
 
 namespace kelvo {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/Reporter.h"
-#include "values/Conversions.h"
-#include "values/Strings.h"
-#include "vm/ScriptError.h"
+#include "values/ScriptError.h"
+#include "vm/Conversions.h"
+#include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo::testing {

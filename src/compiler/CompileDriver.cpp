@@ -1,0 +1,127 @@
+#include "compiler/CompileDriver.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "compiler/CompileLookup.h"
+#include "compiler/Context.h"
+#include "grammar/LexList.h"
+#include "grammar/LexRule.h"
+#include "grammar/ResList.h"
+#include "grammar/SourcePosition.h"
+#include "grammar/Yup.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "vm/ClassFile.h"
+#include "vm/Diagnostics.h"
+#include "vm/Rtti.h"
+
+namespace kelvo {
+
+namespace {
+
+bool IsComment(const TLexElem& token) { return token.Rule && token.Rule->Name == "COMM"; }
+
+}  // namespace
+
+TCompileDriver::TCompileDriver(TVirtualMachine& vm, TYup& grammar, TCompileLookup& lookup,
+                               TDiagnostics& diagnostics)
+    : vm_(vm), grammar_(grammar), lookup_(lookup), diagnostics_(diagnostics) {}
+
+std::string TCompileDriver::LocatedMessage(std::string_view sourceName, std::string_view source,
+                                           int64_t offset, std::string_view message) {
+  if (sourceName.empty()) return std::string(message);
+  return LocatedPosition(sourceName, source, offset) + ": " + std::string(message);
+}
+
+std::string TCompileDriver::LocatedPosition(std::string_view sourceName, std::string_view source,
+                                            int64_t offset) {
+  TSourcePosition at = SourcePositionOf(source, offset);
+  return std::string(sourceName) + ":" + std::to_string(at.Line) + ":" + std::to_string(at.Column);
+}
+
+std::string TCompileDriver::DisplayPath(const std::string& path) const {
+  return baseDir_.empty() ? path : RelativePath(path, baseDir_);
+}
+
+bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool report,
+                                  std::string_view sourceName) {
+  std::string classFile;
+  if (!cls.Src.empty()) {
+    std::string shown = DisplayPath(cls.Src);
+    diagnostics_.LogLine("Compiling " + shown);
+    if (statusText_) statusText_(SJ("コンパイル中:") + shown);
+    if (UseClassFiles && !programDir_.empty()) {
+      classFile = CacheFileName(cls.Src, "class_", programDir_);
+      if (FileExists(classFile) && LoadFromClassFile(cls, classFile)) return false;
+    }
+  }
+  bool failed = CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src);
+  if (!failed && !classFile.empty() && cls.Compiled) SaveClassFile(cls, classFile);
+  return failed;
+}
+
+bool TCompileDriver::LoadFromClassFile(TRTTI& cls, const std::string& classFile) {
+  try {
+    return LoadClassFile(cls, classFile, lookup_);
+  } catch (const std::exception&) {
+    diagnostics_.LogLine("not a valid Class File");
+    return false;
+  }
+}
+
+bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool report,
+                                   std::string_view sourceName) {
+  // The lexer and the token views need a zero-terminated text that outlives the tree.
+  const std::string text(source);
+  std::unique_ptr<TLexList> tokens;
+  std::unique_ptr<TResList> tree;
+  try {
+    tokens = grammar_.Lex(text.c_str());
+    tokens->RemoveIf(IsComment);
+    tree = grammar_.Parse(*tokens);
+  } catch (const std::exception& e) {
+    cls.CompileFailed = true;
+    if (report) diagnostics_.Report(LocatedMessage(sourceName, text, 0, e.what()), true);
+    return true;
+  }
+  if (!tree) {
+    cls.CompileFailed = true;
+    if (report) {
+      // The offset of the last token the parser accepted (which may lie before the error
+      // after backtracking); the start of the text when it accepted none.
+      const char* last = tokens->LastAccepted();
+      int64_t offset = last ? last - text.data() : 0;
+      diagnostics_.Report(
+          LocatedMessage(sourceName, text, offset, SJ("文法エラー:") + std::string(sourceName)),
+          true);
+    }
+    return true;
+  }
+
+  auto context = std::make_unique<TContext>();
+  context->Vm = &vm_;
+  context->Root = &lookup_;
+  context->CurClass = &cls;
+  context->Source = text;
+  context->Breaks = nullptr;
+  context->Position = 0;
+  cls.CompileFailed = false;
+  bool failed = false;
+  try {
+    tree->Compile(*context);
+  } catch (const std::exception& e) {
+    cls.CompileFailed = true;
+    failed = true;
+    if (report)
+      diagnostics_.Report(LocatedMessage(sourceName, text, context->Position, e.what()), true);
+  }
+  tree.reset();
+  tokens.reset();
+  context.reset();
+  return failed;
+}
+
+}  // namespace kelvo

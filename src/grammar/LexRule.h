@@ -1,0 +1,14 @@
+#pragma once
+// TLexRule: one node of the lexical rule tree.
+#include "grammar/First.h"
+#include "grammar/RuleNode.h"
+
+namespace kelvo {
+
+struct TLexRule : TRuleNode<TLexRule> {
+  TFirst First;      // bytes a match of this node may begin with
+  uint8_t Low = 0;   // bounds of a range
+  uint8_t High = 0;
+};
+
+}  // namespace kelvo

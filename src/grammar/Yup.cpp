@@ -1,0 +1,29 @@
+#include "grammar/Yup.h"
+
+#include "grammar/DefinitionReader.h"
+#include "grammar/Lexer.h"
+
+namespace kelvo {
+
+TYup::TYup(const Reporter& reporter) : reporter_(reporter) {}
+TYup::~TYup() = default;
+
+void TYup::BuildTrees() {
+  if (TreesBuilt()) return;
+  std::unique_ptr<TLexRule> lexTree = ReadLexTree(lexNode_, reporter_);
+  std::unique_ptr<TGramRule> gramTree = ReadGramTree(gramNode_, *lexTree, onCreateList_, reporter_);
+  lexTree_ = std::move(lexTree);
+  gramTree_ = std::move(gramTree);
+}
+
+std::unique_ptr<TLexList> TYup::Lex(const char* text) {
+  BuildTrees();
+  return LexText(*lexTree_, text);
+}
+
+std::unique_ptr<TResList> TYup::Parse(TLexList& list) {
+  BuildTrees();
+  return ParseTokens(*gramTree_, list, parseMode_);
+}
+
+}  // namespace kelvo

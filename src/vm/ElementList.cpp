@@ -1,0 +1,50 @@
+#include "vm/ElementList.h"
+
+#include "values/ScriptError.h"
+
+namespace kelvo {
+
+TElementList::~TElementList() {
+  try {
+    Clear();
+  } catch (const std::exception&) {
+    // A count that fell below zero has been reported where it was raised before; the cells
+    // are gone either way.
+  }
+}
+
+TScriptValue& TElementList::At(int64_t index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= cells_.size()) throw EListIndexError(index);
+  return cells_[static_cast<size_t>(index)];
+}
+
+void TElementList::Insert(int64_t index, const TScriptValue& v) {
+  if (index < 0 || static_cast<uint64_t>(index) > cells_.size()) throw EListIndexError(index);
+  cells_.insert(cells_.begin() + index, v);
+  AddRef(v);
+  ++liveCells_;
+}
+
+void TElementList::Delete(int64_t index) {
+  const TScriptValue old = At(index);
+  cells_.erase(cells_.begin() + index);
+  --liveCells_;
+  Release(old);
+}
+
+void TElementList::Clear() {
+  std::vector<TScriptValue> cells;
+  cells.swap(cells_);
+  std::exception_ptr failure;
+  for (const TScriptValue& old : cells) {
+    --liveCells_;
+    try {
+      Release(old);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace kelvo

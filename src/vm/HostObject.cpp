@@ -1,0 +1,67 @@
+#include "vm/HostObject.h"
+
+#include <vector>
+
+#include "platform/ShiftJis.h"
+#include "values/ScriptError.h"
+
+namespace kelvo {
+
+const char* HostKindName(THostKind kind) {
+  switch (kind) {
+    case THostKind::Class: return "TRTTI";
+    case THostKind::Function: return "TFunction";
+    case THostKind::Process: return "TProcess";
+    case THostKind::String: return "TfString";
+    case THostKind::ElementList: return "TList";
+    case THostKind::Resource: return "TResource";
+    case THostKind::Hashtable: return "TAbstractHashtable";
+    case THostKind::Other: return "TObject";
+  }
+  return "TObject";
+}
+
+THostObject::THostObject(THostRegistry& registry, THostKind kind)
+    : registry_(registry), handle_(registry.Register(this)), kind_(kind) {}
+
+THostObject::~THostObject() { registry_.Unregister(handle_); }
+
+void THostObject::Reregister() {
+  registry_.Unregister(handle_);  // nothing when it was withdrawn
+  handle_ = registry_.Register(this);
+}
+
+uint32_t THostRegistry::Register(THostObject* object) {
+  uint32_t handle = table_.Add(object);
+  if (handle == 0) throw EScriptError(SJ("ホストオブジェクトが多すぎます"));
+  return handle;
+}
+
+void THostRegistry::Free(uint32_t handle) {
+  THostObject* object = table_.Find(handle);
+  if (object && object->owned_) delete object;  // its destructor unregisters it
+}
+
+THostObject* THostRegistry::Withdraw(uint32_t handle) {
+  THostObject* object = table_.Find(handle);
+  if (!object || !object->owned_) return nullptr;
+  table_.Remove(handle);
+  object->owned_ = false;
+  return object;
+}
+
+THostRegistry::~THostRegistry() {
+  // Objects that hold counted cells (element lists, tables, processes) release them into
+  // instance records, which their classes own: classes go last.
+  std::vector<THostObject*> others;
+  std::vector<THostObject*> classes;
+  table_.ForEach([&](THostObject* object) {
+    if (!object->owned_) return;
+    object->owned_ = false;  // from here on only this destructor deletes it
+    (object->HostKind() == THostKind::Class ? classes : others).push_back(object);
+  });
+  for (THostObject* object : others) delete object;
+  for (THostObject* object : classes) delete object;
+}
+
+}  // namespace kelvo

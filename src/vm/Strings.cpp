@@ -1,0 +1,124 @@
+#include "vm/Strings.h"
+
+#include <charconv>
+#include <memory>
+
+#include "platform/ShiftJis.h"
+#include "values/ScriptError.h"
+#include "vm/Conversions.h"
+#include "vm/VirtualMachine.h"
+
+namespace kelvo {
+
+namespace {
+
+// A new string instance holding the body (count 0). The body is made first, so that the
+// texts it is built from are read before anything else can change.
+TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
+  try {
+    TRTTI* cls = vm.StringClass();
+    if (!cls) throw EScriptError(SJ("クラスclasses.lang.Stringがありません"));
+    TInstance* inst = cls->NewInstance();
+    TScriptValue& body = TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
+    SetHost(body, str->HostHandle());
+    return inst;
+  } catch (...) {
+    vm.Hosts().Free(str->HostHandle());
+    throw;
+  }
+}
+
+// The slot of the instance's "_body" member, or -1 when its record has none.
+int32_t BodySlot(const TVirtualMachine& vm, const TInstance& inst) {
+  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
+  return slot >= 0 && static_cast<uint32_t>(slot) < inst.MemberCount ? slot : -1;
+}
+
+// The body a string instance holds, or nullptr.
+const TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
+  const int32_t slot = BodySlot(vm, inst);
+  return slot >= 0 ? StringBody(vm, inst.Members()[slot]) : nullptr;
+}
+
+}  // namespace
+
+TfString* TStringBodies::Take(THostRegistry& hosts) {
+  if (kept_.empty()) return hosts.Adopt(std::make_unique<TfString>(hosts, std::string()));
+  std::unique_ptr<TfString> body = std::move(kept_.back());
+  kept_.pop_back();
+  body->Text.clear();
+  body->Reregister();
+  return hosts.Adopt(std::move(body));
+}
+
+void TStringBodies::Keep(std::unique_ptr<TfString> body) {
+  if (kept_.size() < kKept && body->Text.capacity() <= kLargestKept)
+    kept_.push_back(std::move(body));
+}
+
+TInstance* NewString(TVirtualMachine& vm, std::string_view text) {
+  TfString* str = vm.StringBodies().Take(vm.Hosts());
+  str->Text.assign(text);
+  return NewStringWithBody(vm, str);
+}
+
+TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TScriptValue& b) {
+  TfString* str = vm.StringBodies().Take(vm.Hosts());
+  AppendValText(vm, a, str->Text);
+  AppendValText(vm, b, str->Text);
+  return NewStringWithBody(vm, str);
+}
+
+void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text) {
+  switch (v.Tag) {
+    case vkInt: {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, v.Int).ptr;
+      text.append(digits, end);
+      return;
+    }
+    case vkObject:
+      if (v.Object && IsStringObject(vm, v.Object)) {
+        if (const TfString* body = BodyOf(vm, *v.Object)) text += body->Text;
+        return;
+      }
+      break;
+    default: break;
+  }
+  text += ValToText(vm, v);
+}
+
+void SetString(TVirtualMachine& vm, TScriptValue& dst, std::string_view text) {
+  SetObject(dst, NewString(vm, text));
+}
+
+bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst) {
+  return inst && inst->Class == vm.StringClass();
+}
+
+TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) {
+  if (body.Tag != vkHost) return nullptr;
+  THostObject* host = vm.Hosts().Find(body.Host);
+  return host && host->HostKind() == THostKind::String ? static_cast<TfString*>(host) : nullptr;
+}
+
+std::string StringText(const TVirtualMachine& vm, const TInstance& inst) {
+  const TfString* body = BodyOf(vm, inst);
+  return body ? body->Text : std::string();
+}
+
+void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body) {
+  if (TfString* str = StringBody(vm, body)) vm.Hosts().Free(str->HostHandle());
+}
+
+void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
+  const int32_t slot = BodySlot(vm, inst);
+  if (slot < 0) return;
+  TScriptValue& body = inst.Members()[slot];
+  if (TfString* str = StringBody(vm, body)) {
+    if (vm.Hosts().Withdraw(str->HostHandle())) vm.StringBodies().Keep(std::unique_ptr<TfString>(str));
+  }
+  if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count
+}
+
+}  // namespace kelvo

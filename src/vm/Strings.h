@@ -1,0 +1,68 @@
+#pragma once
+// String values: a string is an object of the kernel class classes.lang.String whose member
+// "_body" holds a vkHost reference to a TfString with the Shift-JIS text. Only direct
+// instances of that class are strings; instances of subclasses are not.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "values/ScriptValue.h"
+#include "vm/HostObject.h"
+
+namespace kelvo {
+
+class TVirtualMachine;
+
+class TfString : public THostObject {
+ public:
+  static constexpr THostKind kHostKind = THostKind::String;
+  TfString(THostRegistry& registry, std::string text)
+      : THostObject(registry, kHostKind), Text(std::move(text)) {}
+  std::string HostClassName() const override { return "TfString"; }
+
+  std::string Text;
+};
+
+// A new string instance with count 0 (the caller stores it with a counted store). Raises the
+// member lookup error when the String class has no "_body".
+TInstance* NewString(TVirtualMachine& vm, std::string_view text);
+// The same with the text of a and b appended (ValToText of each), built in place: the string
+// joining of the + operator.
+TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TScriptValue& b);
+// Appends ValToText(v) to the text.
+void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text);
+// NewString, then stored as by SetObject: the new string has count 1.
+void SetString(TVirtualMachine& vm, TScriptValue& dst, std::string_view text);
+// Whether the instance is a string (its class is the String class itself).
+bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst);
+// The text of a string instance; empty when its "_body" holds no string body.
+std::string StringText(const TVirtualMachine& vm, const TInstance& inst);
+// The string body a "_body" value refers to, or nullptr.
+TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body);
+// Frees the string body a "_body" value refers to (the String class's _free_body native).
+void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body);
+// Gives back the body of a string instance that is being finalized and clears its "_body": a
+// string owns its text, so the host takes it back without running a script for it. A body
+// freed already (by a destructor calling _free_body) is left alone. The body is kept for
+// the next new string (its handle finds nothing from now on).
+void FreeOwnBody(TVirtualMachine& vm, TInstance& inst);
+
+// Bodies of finalized strings, kept for new strings so that making a string costs no
+// allocation in the common case.
+class TStringBodies {
+ public:
+  static constexpr size_t kKept = 256;
+  static constexpr size_t kLargestKept = 4096;  // bytes of text capacity
+  // A body registered under a new handle and owned by the registry, with empty text.
+  TfString* Take(THostRegistry& hosts);
+  // Keeps the body, withdrawn from the registry, or destroys it.
+  void Keep(std::unique_ptr<TfString> body);
+  // Destroys the kept bodies (before the registry goes).
+  void Clear() { kept_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TfString>> kept_;
+};
+
+}  // namespace kelvo
