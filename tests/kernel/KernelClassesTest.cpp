@@ -1,5 +1,6 @@
-// The kernel class library as scripts use it: strings, arrays, hash tables, processes, the
-// Object helpers, and Boot running the page's objects a step at a time.
+// The kernel class library where a test must look inside the machine: string bodies,
+// processes, the Object helpers, and Boot running the page's objects a step at a time. What
+// scripts alone can show is tested by the scripts in tests/scripts/kernel/.
 #include <gtest/gtest.h>
 
 #include "resources/ClassResource.h"
@@ -34,27 +35,6 @@ class KernelClassesTest : public KernelFixture {
   }
 };
 
-TEST_F(KernelClassesTest, Strings) {
-  RunCases({
-      {"s = \"abc\"; print(s.length()); print(s.substring(1)); print(s.substring(1, 2));",
-       {"3", "bc", "b"}},
-      {"s = \"abc\"; print(s.substring(2, 1) + \"|\" + s.substring(5) + \"|\" + s.substring(-1, 2));",
-       {"||abc"}},
-      {"s = \"abc\"; print(s.charAt(1)); print(s.charAt(3) == s);", {"98", "1"}},
-      {"s = \"表x\"; print(s.length()); print(s.wlength()); print(s.wsubstring(0, 1));",
-       {"3", "2", "表"}},
-      // A constant takes no method call: the strings are held in variables first.
-      {"s = \"a,b,c\"; a = s.split(); print(a.size()); for (p in a) print(p);",
-       {"3", "a", "b", "c"}},
-      {"s = \"a.b\"; a = s.split(\".\"); print(a.get(0) + \"+\" + a.get(1));"
-       "s = \"\"; print(s.split().size()); s = \"1,2,3\"; print(s.split(\",\", 2).size());",
-       {"a+b", "0", "2"}},
-      {"print(new String(65)); s = \"ab\"; print(s.equals(\"a\" + \"b\")); print(s.concat(1));",
-       {"A", "1", "ab1"}},
-      {"s = \"keep\"; t = s.concat(\"!\"); print(s); print(t);", {"keep", "keep!"}},
-  });
-}
-
 // A string owns its text: once dropped and its record reused, the text is given back.
 TEST_F(KernelClassesTest, DroppedStringsGiveTheirTextBack) {
   Run("extends Object; s = \"\"; i = 0; while (i < 10) { s = s + i; i++; }");
@@ -68,49 +48,6 @@ TEST_F(KernelClassesTest, DroppedStringsGiveTheirTextBack) {
   EXPECT_EQ(Run("extends Object; s = \"old\"; b = s._body; print(b); s = null;"
                 "i = 0; while (i < 100) { t = \"new\" + i; i++; } print(b); print(t);"),
             (Lines{"TfString", "TObject", "new99"}));
-}
-
-TEST_F(KernelClassesTest, Arrays) {
-  RunCases({
-      {"a = new Array(); a.add(1).add(\"two\").add(3.5); print(a.size()); for (v in a) print(v);",
-       {"3", "1", "two", "3.5"}},
-      {"a = new Array(); a.add(1).add(3); a.insert(1, 2); a.insert(3, 4); a.set(0, 0);"
-       "for (v in a) print(v);",
-       {"0", "2", "3", "4"}},
-      {"a = new Array(); a.add(\"x\").add(\"y\").add(\"z\"); a.delete(0);"
-       "print(a.indexOf(\"z\")); print(a.remove(\"y\")); print(a.remove(\"q\")); print(a.size());",
-       {"1", "1", "0", "1"}},
-      {"a = new Array(); a.add(1).add(null).add(0).add(a).add(0.5).add(\"s\"); a.pack();"
-       "print(a.size()); print(a.get(0)); print(a.get(2));",
-       {"3", "1", "s"}},
-      {"a = new Array(); a.add(1); a.clear(); print(a.size()); n = 0;"
-       "for (v in a) n = n + 1; print(n);",
-       {"0", "0"}},
-      // Elements added while a for-in walks the array are walked too.
-      {"a = new Array(); a.add(1); n = 0; for (v in a) { n = n + 1; if (v < 3) a.add(v + 1); }"
-       "print(n);",
-       {"3"}},
-  });
-  EXPECT_EQ(Run("extends Object; a = new Array(); print(a.get(0));", 2), Lines{});
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("List index out of bounds (0)"), std::string::npos) << Boxes();
-}
-
-TEST_F(KernelClassesTest, HashTables) {
-  RunCases({
-      {"h = new HashTable(); h.put(\"k\", 1); h.put(\"k\", 2); h.put(7, \"seven\");"
-       "print(h.size()); print(h.get(\"k\")); print(h.get(7)); print(h.get(\"none\"));",
-       {"2", "2", "seven", "null"}},
-      // A HashTable finds a key by its text; a LightHashTable only by the very same string.
-      {"h = new HashTable(); h.put(\"a\" + \"b\", 1); print(h.get(\"ab\"));"
-       "l = new LightHashTable(); k = \"ab\"; l.put(k, 1); print(l.get(\"a\" + \"b\")); print(l.get(k));",
-       {"1", "null", "1"}},
-      {"h = new HashTable(); h.put(\"x\", 1); h.put(\"y\", 2); h.put(\"z\", 3); n = 0;"
-       "h.startFind(); while (h.hasNext()) { k = h.nextKey(); n = n + h.get(k); } print(n);",
-       {"6"}},
-      {"h = new HashTable(); h.startFind(); print(h.hasNext()); print(h.nextKey());",
-       {"0", "null"}},
-  });
 }
 
 TEST_F(KernelClassesTest, ProcessesRunAnObjectsMethodASliceAtATime) {
