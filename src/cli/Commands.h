@@ -1,4 +1,6 @@
 #pragma once
+// cli/ holds main() and the command-line modes; it may include every folder.
+//
 // The modes of the kelvo command line, one function each.
 #include <string>
 

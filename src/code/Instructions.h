@@ -1,4 +1,8 @@
 #pragma once
+// code/ holds what describes compiled code: this instruction table, code blocks, compiled-code
+// information with its relink entries and positions, symbol information and the listing. It
+// may include platform/ and values/.
+//
 // The instruction set of the script machine, defined once. Code is a byte array of 32-bit
 // little-endian words; every instruction is its opcode word followed by its operand words.
 // The writer, the peephole pass, the interpreter and the listing all derive from this table.

@@ -1,4 +1,8 @@
 #pragma once
+// compiler/ turns syntax trees into code: the node classes and their compilers, name chains,
+// the code writer, the peephole pass and this driver. It may include every folder up to
+// grammar/.
+//
 // The compile driver: turns one class source into a compiled class. A class with a source
 // file first tries its class file in Temp; otherwise the source is lexed, its comments
 // dropped, parsed and compiled, and the result is saved as a class file for the next run.

@@ -1,4 +1,9 @@
 #pragma once
+// grammar/ holds the grammar engine: the definition texts as data (lang/), the definition
+// reader and rule trees, the lexer, the parser and the result lists it builds. It knows no
+// node class of its own: the compiler hands it one through OnCreateList. It may include
+// platform/, values/, code/ and vm/.
+//
 // TYup: the grammar component. It holds the two definition texts (LexNode, GramNode), reads
 // them into rule trees on the first lexing request, and lexes and parses with those trees.
 // Once the trees are built, later changes to the texts have no effect.

@@ -1,4 +1,7 @@
 #pragma once
+// natives/ holds the host side of the kernel classes, one file per class family. It may
+// include every folder up to resources/ (and graphics/ and sound/ as they come).
+//
 // The player's native library: every host callback the natives files provide, by the class
 // the binding table binds them on. InstallNativeLibrary gives a system its library before
 // the boot; natives that are not built keep their placeholders.

@@ -1,4 +1,9 @@
 #pragma once
+// platform/ holds the services of the operating system the rest is written against: Shift-JIS,
+// regular expressions, Windows-style paths and the file-system boundary, clocks, key state,
+// byte streams, message sinks; the window, audio and image libraries only behind its own
+// interfaces (SDL in platform/sdl/). It depends on nothing else of the system.
+//
 // The file-system boundary. The system names files with its own Windows-style Shift-JIS paths
 // (platform/Paths.h); every function here takes such a path and turns it into a host path with
 // ToPosixPath only at the moment it touches the disk.

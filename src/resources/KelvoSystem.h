@@ -1,4 +1,8 @@
 #pragma once
+// resources/ holds the markup, the resource tree, global variables, snippet evaluation,
+// resource files, modules, the boot and binding table, and this system object. It may include
+// every folder up to compiler/.
+//
 // TKelvoSystem: the program-wide state of one running system — the script machine, the
 // grammar component, the resource tree, the compile driver, the snippet evaluator, the
 // script random generator, the keyboard state, the native library and the start state —

@@ -1,4 +1,8 @@
 #pragma once
+// values/ holds what needs nothing but the cell itself: the value cell and its counted stores,
+// the instance record header, handle tables, the counting allocator and the error types. It
+// may include platform/ only.
+//
 // TScriptValue: the value cell every script value lives in (variables, arguments, members,
 // operand stack slots, globals, array elements), and the counted store operations on it.
 //

@@ -1,4 +1,9 @@
 #pragma once
+// vm/ holds the script machine: symbols, classes, functions, instance pools, counting, the
+// collector, strings, element lists, the host registry, conversions and arithmetic, code
+// checking, the execution form, the interpreter, processes, the frame loop, class files and
+// diagnostics. It may include platform/, values/ and code/.
+//
 // TVirtualMachine: the program-wide state of the script machine. The system creates it once;
 // each test creates a fresh one. Everything that needs this state takes it by reference.
 //
