@@ -4,7 +4,7 @@
 
 namespace kelvo {
 
-TSoundGenerator::TSoundGenerator(TAudioStream& device) : device_(device) {
+TSoundGenerator::TSoundGenerator(TAudioStream& device) : device_(&device) {
   Ring.fill(128);
   for (auto& wave : ToneTable) {
     std::fill(wave, wave + 16, uint8_t{103});
@@ -22,7 +22,7 @@ void TSoundGenerator::StartOutput() {
   if (Opened) return;
   RingLen = requestedLen_;
   std::fill(Ring.begin(), Ring.begin() + RingLen, uint8_t{128});
-  LastResult = device_.Start(Ring.data(), RingLen);
+  LastResult = device_->Start(Ring.data(), RingLen);
   if (LastResult != kAudioNoError) {
     LastError = ResultName(LastResult);
     Failed = true;
@@ -35,13 +35,13 @@ void TSoundGenerator::StartOutput() {
 
 void TSoundGenerator::StopOutput() {
   if (!Opened) return;
-  device_.Stop();
+  device_->Stop();
   std::fill(Ring.begin(), Ring.begin() + RingLen, uint8_t{128});
   Opened = false;
 }
 
 int32_t TSoundGenerator::PlayPosition() {
-  return static_cast<int32_t>(device_.SamplesPlayed() % static_cast<uint64_t>(RingLen));
+  return static_cast<int32_t>(device_->SamplesPlayed() % static_cast<uint64_t>(RingLen));
 }
 
 std::string TSoundGenerator::ResultName(int32_t result) {

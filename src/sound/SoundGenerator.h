@@ -24,6 +24,12 @@ class TSoundGenerator {
   TSoundGenerator(const TSoundGenerator&) = delete;
   TSoundGenerator& operator=(const TSoundGenerator&) = delete;
 
+  // Plays through another device from now on (the output is closed first).
+  void SetDevice(TAudioStream& device) {
+    StopOutput();
+    device_ = &device;
+  }
+
   // Accepted only when 256 <= n < 60000; takes effect at the next StartOutput.
   void SetBufferSize(int32_t n);
   int32_t RequestedLen() const { return requestedLen_; }
@@ -56,10 +62,10 @@ class TSoundGenerator {
   uint8_t ToneTable[kWaveforms][kWaveLength];
 
  protected:
-  TAudioStream& Device() { return device_; }
+  TAudioStream& Device() { return *device_; }
 
  private:
-  TAudioStream& device_;
+  TAudioStream* device_;
   int32_t requestedLen_ = kDefaultRingLen;
 };
 
