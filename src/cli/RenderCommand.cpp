@@ -1,0 +1,72 @@
+// kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "cli/CommandSystem.h"
+#include "cli/Commands.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "sound/SongRenderer.h"
+#include "sound/WavWriter.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+int RenderUsage(const std::string& problem) {
+  std::fprintf(stderr,
+               "kelvo render: %s\n"
+               "Usage: kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE]\n",
+               problem.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int RunRender(const TOptions& options, int argc, char** argv) {
+  std::vector<std::string> files;
+  double seconds = 10;
+  std::string tones;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--seconds" || arg == "--tones") {
+      if (i + 1 >= argc) return RenderUsage(std::string(arg) + " needs a value");
+      const char* value = argv[++i];
+      if (arg == "--tones") {
+        tones = value;
+        continue;
+      }
+      char* end = nullptr;
+      seconds = std::strtod(value, &end);
+      if (end == value || *end != '\0' || !(seconds > 0) || seconds > 86400)
+        return RenderUsage("--seconds needs a number of seconds above 0 (at most 86400)");
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return RenderUsage("unknown option '" + std::string(arg) + "'");
+    files.emplace_back(arg);
+  }
+  if (files.size() != 2) return RenderUsage("a song file and an output file are needed");
+  // 20 renders per second (the sequencer's 50 ms timer); at least one.
+  int64_t calls = std::llround(seconds * 20);
+  if (calls < 1) calls = 1;
+  const std::string programDir = ProgramDirOf(options);
+  const std::string tonesPath =
+      tones.empty() ? ResolvePath("tones.wdt", programDir) : FromPosixPath(tones);
+  TSongRenderResult r = RenderSong(FromPosixPath(files[0]), tonesPath, calls, programDir);
+  if (!r.ok) {
+    std::fprintf(stderr, "kelvo render: %s\n", SjisToUtf8(r.error).c_str());
+    return 1;
+  }
+  const std::string wav = EncodeWav(r.samples.data(), r.samples.size());
+  if (!WriteFileBytes(FromPosixPath(files[1]), wav)) {
+    std::fprintf(stderr, "kelvo render: cannot write %s\n", files[1].c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kelvo::cli
