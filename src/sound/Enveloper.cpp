@@ -148,6 +148,13 @@ void TEnveloper::PortaOn(int v, int from, int to, bool tie) {
   x.SlideStart = AddW(steps[from], MulW(x.Detune, steps[from]) / 2048);
   x.SlideEnd = AddW(steps[to], MulW(x.Detune, steps[to]) / 2048);
   if (!tie) x.EnvPos = 0;
+  SlideQuotients(x);
+}
+
+void TEnveloper::SlideQuotients(TVoice& x) {
+  if (x.SlideLen <= 0) return;
+  x.SlideEndPerTick = x.SlideEnd / x.SlideLen;
+  x.SlideStartPerTick = x.SlideStart / x.SlideLen;
 }
 
 void TEnveloper::SelectWave(int v, int w) {
@@ -220,52 +227,11 @@ uint32_t TEnveloper::NextNoise() {
   return x;
 }
 
-void TEnveloper::Render() {
-  if (!Opened) return;
-  const int32_t p = PlayPosition();
-  if (FirstRender) {
-    WritePos = (p + RingLen - 1) % RingLen;
-    FirstRender = false;
-  } else {
-    WritePos = LastEnd;
-  }
-  const int32_t start = WritePos;
-  bool toggle = true;
-  int32_t half = 0;
-  while (WritePos != p) {
-    toggle = !toggle;
-    int32_t out = 128;
-    if (++half > 1) half = 0;
-    for (int v = 0; v < kVoices; ++v) VoiceStep(v, toggle, half, out);
-    Time = AddW(Time, (TempoAcc + Tempo) / 120 - TempoAcc / 120);
-    TempoAcc += Tempo;
-    for (TEffectChannel& e : Effects) {
-      if (e.Remaining <= 0) continue;
-      out += MulW(static_cast<int32_t>(*e.Read) - 128, e.Volume) / 128;
-      --e.Remaining;
-      ++e.Read;
-    }
-    Ring[WritePos] = static_cast<uint8_t>(out < 0 ? 0 : out > 255 ? 255 : out);
-    ToneTable[95][noisePos_] = static_cast<uint8_t>(90 + NextNoise() % 78);
-    noisePos_ = (noisePos_ + 1) % kWaveLength;
-    WritePos = (WritePos + 1) % RingLen;
-  }
-  TempoAcc %= 120;
-  LastEnd = p;
-  if (SampleSink) {
-    if (start < p) {
-      SampleSink(Ring.data() + start, static_cast<size_t>(p - start));
-    } else if (start > p) {
-      SampleSink(Ring.data() + start, static_cast<size_t>(RingLen - start));
-      if (p > 0) SampleSink(Ring.data(), static_cast<size_t>(p));
-    }
-  }
-}
-
-void TEnveloper::VoiceStep(int v, bool toggle, int32_t half, int32_t& out) {
+[[gnu::always_inline]] inline int32_t TEnveloper::VoiceStep(int v, bool toggle, int32_t half) {
   TVoice& x = Voices[v];
   if (x.Cmd == nullptr) StopVoice(v);
-  if (x.State != TVoiceState::Active) return;
+  if (x.State != TVoiceState::Active) return 0;
+  int32_t out = 0;
   const int32_t amp = x.Mute ? 0 : EnvTables[x.EnvNum][x.EnvPos >> 11] * x.Volume;
   if (amp > 0) {
     const uint32_t index = x.Shift <= 0 ? 0 : x.Phase >> (32 - x.Shift);
@@ -287,11 +253,54 @@ void TEnveloper::VoiceStep(int v, bool toggle, int32_t half, int32_t& out) {
   }
   if (half == 0 && x.EnvPos + x.EnvSpeed < 65536) x.EnvPos = static_cast<uint16_t>(x.EnvPos + x.EnvSpeed);
   if (x.SlideLen > 0) {
-    const int32_t len = x.SlideLen;
     const int32_t r = SubW(x.NextEvent, Time);
-    x.Step = AddW(MulW(x.SlideEnd / len, SubW(len, r)), MulW(x.SlideStart / len, r));
+    x.Step = AddW(MulW(x.SlideEndPerTick, SubW(x.SlideLen, r)), MulW(x.SlideStartPerTick, r));
   }
-  RunEvents(v);
+  if (x.NextEvent <= Time) RunEvents(v);
+  return out;
+}
+
+void TEnveloper::Render() {
+  if (!Opened) return;
+  const int32_t p = PlayPosition();
+  if (FirstRender) {
+    WritePos = (p + RingLen - 1) % RingLen;
+    FirstRender = false;
+  } else {
+    WritePos = LastEnd;
+  }
+  const int32_t start = WritePos;
+  bool toggle = true;
+  int32_t half = 0;
+  while (WritePos != p) {
+    toggle = !toggle;
+    int32_t out = 128;
+    if (++half > 1) half = 0;
+    for (int v = 0; v < kVoices; ++v) out += VoiceStep(v, toggle, half);
+    Time = AddW(Time, (TempoAcc + Tempo) / 120 - TempoAcc / 120);
+    TempoAcc += Tempo;
+    for (TEffectChannel& e : Effects) {
+      if (e.Remaining <= 0) continue;
+      out += MulW(static_cast<int32_t>(*e.Read) - 128, e.Volume) / 128;
+      --e.Remaining;
+      ++e.Read;
+    }
+    Ring[WritePos] = static_cast<uint8_t>(out < 0 ? 0 : out > 255 ? 255 : out);
+    // 0 .. 77 from the top 16 bits of the generator, without a division.
+    ToneTable[95][noisePos_] = static_cast<uint8_t>(90 + (((NextNoise() >> 16) * 78) >> 16));
+    noisePos_ = (noisePos_ + 1) & (kWaveLength - 1);
+    if (++WritePos == RingLen) WritePos = 0;
+  }
+  TempoAcc %= 120;
+  LastEnd = p;
+  if (SampleSink) {
+    if (start < p) {
+      SampleSink(Ring.data() + start, static_cast<size_t>(p - start));
+    } else if (start > p) {
+      SampleSink(Ring.data() + start, static_cast<size_t>(RingLen - start));
+      if (p > 0) SampleSink(Ring.data(), static_cast<size_t>(p));
+    }
+  }
 }
 
 void TEnveloper::RunEvents(int v) {
@@ -371,6 +380,7 @@ void TEnveloper::Execute(int v, int32_t& jumps) {
       const int32_t ticks = 2 * U16(p + 3);
       x.NextEvent = AddW(Time, ticks);
       x.SlideLen = ticks;
+    SlideQuotients(x);
       x.Cmd = p + 5;
       return;
     }

@@ -56,6 +56,9 @@ class TEnveloper : public TSoundGenerator {
     int32_t SlideStart = 0;
     int32_t SlideEnd = 0;
     int32_t SlideLen = 0;
+    // SlideEnd div SlideLen and SlideStart div SlideLen, worked out when a slide starts.
+    int32_t SlideEndPerTick = 0;
+    int32_t SlideStartPerTick = 0;
     int8_t VibRestart = 0;
     int32_t VibSpeed = 0;
     int8_t VibDepth = 0;
@@ -112,7 +115,9 @@ class TEnveloper : public TSoundGenerator {
 
  private:
   void SetState(TVoice& voice, TVoiceState state);
-  void VoiceStep(int v, bool toggle, int32_t half, int32_t& out);
+  static void SlideQuotients(TVoice& voice);
+  // The voice's part of the current sample.
+  int32_t VoiceStep(int v, bool toggle, int32_t half);
   void RunEvents(int v);
   // Executes the command at the voice's pointer and moves the pointer on.
   void Execute(int v, int32_t& jumps);
