@@ -16,6 +16,8 @@ TSoundSystem::TSoundSystem(THostRegistry& hosts, std::string programDir)
 }
 
 TSoundSystem::~TSoundSystem() {
+  MZ.Synth().SampleSink = nullptr;
+  wav_.Close();
   handles_.clear();
   MZ.FreeAllWavs();
   MZ.Synth().StopOutput();
@@ -29,6 +31,12 @@ void TSoundSystem::UseDevice(std::unique_ptr<TAudioStream> device) {
 
 void TSoundSystem::UseMidiLink(std::unique_ptr<TMidiLink> link) {
   if (link) midi_ = std::move(link);
+}
+
+bool TSoundSystem::WriteRenderedSamplesTo(std::string_view path) {
+  if (!wav_.Open(path)) return false;
+  MZ.Synth().SampleSink = [this](const uint8_t* samples, size_t count) { wav_.Append(samples, count); };
+  return true;
 }
 
 void TSoundSystem::StartSystem() {

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "sound/MidiLink.h"
 #include "sound/Sorvala.h"
+#include "sound/WavWriter.h"
 #include "values/HostObject.h"
 
 namespace kelvo {
@@ -73,8 +74,15 @@ class TSoundSystem {
   void SetSoundEnabled(bool on);
   // The main window closes: the MIDI player is told to exit.
   void CloseMainWindow() { midi_->SendPlayerCommand("exit", false); }
+  // `--wav FILE`: every sample the synthesizer renders from now on is written to the file (a
+  // system path), which is a complete WAV file after each Pump. False when it cannot be made.
+  bool WriteRenderedSamplesTo(std::string_view path);
+
   // From the frame loop, the log line and the sequencer's timer.
-  void Pump() { MZ.Pump(); }
+  void Pump() {
+    MZ.Pump();
+    if (wav_.IsOpen()) wav_.Flush();
+  }
 
   bool SoundEnabled = true;
   int32_t BgmKind = kBgmNone;
@@ -89,6 +97,7 @@ class TSoundSystem {
   std::unique_ptr<TAudioStream> device_;
   std::unique_ptr<TMidiLink> midi_;
   std::vector<std::unique_ptr<TEffectHandle>> handles_;
+  TWavFileWriter wav_;
 
  public:
   TSorvala MZ;

@@ -3,6 +3,7 @@
 // flag, the MIDI player link, and MediaPlayer.
 #include <gtest/gtest.h>
 
+#include "e2e/RunKelvo.h"
 #include "natives/NativeLibrary.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundTestSupport.h"
@@ -120,6 +121,28 @@ TEST_F(SoundNatives, SetEnableOpensAndClosesTheOutput) {
   EXPECT_TRUE(sound->MZ.Synth().Opened);
   Run("extends Object; m = new MediaPlayer(); m.setEnable(0);");
   EXPECT_FALSE(sound->MZ.Synth().Opened);
+}
+
+}  // namespace
+}  // namespace kelvo::testing
+
+namespace kelvo::testing {
+namespace {
+
+TEST_F(SoundNatives, WavOptionWritesEveryRenderedSample) {
+  const std::string out = dir.Write("out.wav", "");
+  ASSERT_TRUE(sound->WriteRenderedSamplesTo(out));
+  Run("extends Object; b = new BGM(); b.play(" + Lit(svo) + ", 0);");
+  deviceRef->played = 2205;
+  sound->Pump();
+  deviceRef->played = 4410;
+  sound->Pump();
+  const std::string wav = ReadWholeFile(dir.HostPath("out.wav"));
+  ASSERT_EQ(wav.size(), 44u + 1 + 2205);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(static_cast<uint8_t>(wav[40]), (1 + 2205) & 0xFF);
+  EXPECT_EQ(wav.substr(44), std::string(sound->MZ.Synth().Ring.begin() + 2204,
+                                        sound->MZ.Synth().Ring.begin() + 4410));
 }
 
 }  // namespace
