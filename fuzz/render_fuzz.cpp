@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!streams[v].empty()) synth.SetSequence(static_cast<int>(v), streams[v].data(), streams[v].size());
   std::vector<uint8_t> effect(data + size - (size < 64 ? size : 64), data + size);
   for (int i = 0; i < 5; ++i) {
-    clock.Advance(20);
+    clock.Advance(10);
     synth.Render();
     if (i == 1 && !effect.empty())
       synth.PlayEffect(0, effect.data(), static_cast<int32_t>(effect.size()), 128);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status != 0 && status != 3 && status != 5) std::abort();
   mz.PlaySong();
   for (int i = 0; i < 4; ++i) {
-    clock.Advance(20);
+    clock.Advance(10);
     mz.Pump();
   }
   mz.FreeSong();
