@@ -24,5 +24,9 @@ int RunDump(const TOptions& options, const char* path);
 // carries exactly the lines print() wrote. 0, 1 when it does not compile (or the kernel does
 // not boot), 2 when it ended with a run-time error.
 int RunEval(const TOptions& options, const char* path);
+// kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE] (the arguments after "render"):
+// renders the song to a WAV file on the schedule of DESIGN.md section 5. 1 when the song does
+// not load (status 1 or 3) or the tone file cannot be read, 2 for bad arguments.
+int RunRender(const TOptions& options, int argc, char** argv);
 
 }  // namespace kelvo::cli

@@ -14,6 +14,7 @@ constexpr const char* kUsage =
     "Usage: kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
+    "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo --help | --version\n"
     "\n"
     "Commands:\n"
@@ -24,6 +25,12 @@ constexpr const char* kUsage =
     "                      and of each of its own functions\n"
     "  tokens FILE.kelvo   print the tokens of a class source, one per line:\n"
     "                      the token's definition name, a tab, its text\n"
+    "  render SONG.svo OUT.wav [--seconds S] [--tones FILE]\n"
+    "                      render a song (10 seconds unless S is given) to an 8-bit mono\n"
+    "                      44100 Hz WAV file, with the tone file FILE (default: tones.wdt\n"
+    "                      in the program directory). Exit status 1 when the song or the\n"
+    "                      tone file does not load. --play also plays the song through\n"
+    "                      the sound card for S seconds\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -77,6 +84,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view command = argv[i];
+  if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
   for (const TFileCommand& c : kFileCommands) {
     if (command != c.name) continue;
     if (argc - i != 2) {

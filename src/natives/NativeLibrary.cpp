@@ -1,13 +1,15 @@
 #include "natives/NativeLibrary.h"
 
 #include "natives/HashTableNatives.h"
+#include "natives/SoundNatives.h"
 #include "natives/StringNatives.h"
 #include "resources/KelvoSystem.h"
 
 namespace kelvo {
 
 TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
-    : core_(system.Tree, system.Keys, system.Random) {
+    : core_(system.Tree, system.Keys, system.Random),
+      sound_(std::make_unique<TSoundSystem>(system.Vm.Hosts(), system.ProgramDir())) {
   Add("classes.lang.Object", core_.ObjectNatives());
   Add("classes.lang.Array", core_.ArrayNatives());
   Add("classes.lang.Process", core_.ProcessNatives());
@@ -15,6 +17,9 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("AbstractHashTable", AbstractHashTableNatives(system.Vm));
   Add("LightHashTable", LightHashTableNatives(system.Vm));
   Add("HashTable", HashTableNatives(system.Vm));
+  Add("SoundEffect", SoundEffectNatives(system.Vm, *sound_));
+  Add("BGM", BgmNatives(system.Vm, *sound_));
+  Add("MediaPlayer", MediaPlayerNatives(*sound_));
 }
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {

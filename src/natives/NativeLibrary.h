@@ -6,11 +6,13 @@
 // the binding table binds them on. InstallNativeLibrary gives a system its library before
 // the boot; natives that are not built keep their placeholders.
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "natives/CoreNatives.h"
 #include "resources/BindingTable.h"
+#include "sound/SoundSystem.h"
 
 namespace kelvo {
 
@@ -20,11 +22,14 @@ class TNativeLibrary : public TNativeSource {
  public:
   explicit TNativeLibrary(TKelvoSystem& system);
   TNativeCallback Find(std::string_view className, std::string_view name) const override;
+  // The sound state and the sequencer the sound natives work on.
+  TSoundSystem& Sound() { return *sound_; }
 
  private:
   void Add(const std::string& className, const TNativeBindings& bindings);
 
   TCoreNatives core_;
+  std::unique_ptr<TSoundSystem> sound_;
   std::map<std::string, std::map<std::string, TNativeCallback, std::less<>>, std::less<>>
       byClass_;
 };

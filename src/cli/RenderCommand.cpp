@@ -1,0 +1,113 @@
+// kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE]
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "cli/CommandSystem.h"
+#include "cli/Commands.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "platform/Clock.h"
+#include "sound/Sorvala.h"
+#ifdef KELVO_HAVE_SDL_AUDIO
+#include "platform/sdl/SdlAudioStream.h"
+#endif
+#include "sound/SongRenderer.h"
+#include "sound/WavWriter.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+int RenderUsage(const std::string& problem) {
+  std::fprintf(stderr,
+               "kelvo render: %s\n"
+               "Usage: kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n",
+               problem.c_str());
+  return 2;
+}
+
+// --play: the song through the sound card for the same time, the sequencer pumped every 50 ms
+// as its timer does. Without a sound card it says so and plays nothing.
+void PlayThroughSoundCard(const std::string& song, const std::string& tones, double seconds,
+                          const std::string& programDir) {
+#ifdef KELVO_HAVE_SDL_AUDIO
+  std::unique_ptr<TAudioStream> device = MakeSdlAudioStream();
+  TSorvala mz(*device, programDir, false);
+  mz.SetBufferSize(20000);
+  mz.SetDelay(1000);
+  mz.LoadTones(tones);
+  mz.LoadSong(song);
+  if (mz.PlaySong() == TSorvala::kDeviceFailed) {
+    std::fprintf(stderr, "kelvo render: no sound card (%s); the song is not played\n",
+                 mz.Synth().LastError.c_str());
+    return;
+  }
+  TRealClock clock;
+  const double start = clock.NowMs();
+  // The ring is heard one ring length (about 0.45 s) after it is rendered.
+  while (clock.NowMs() - start < seconds * 1000 + 500) {
+    mz.Pump();
+    clock.SleepMs(50);
+  }
+  mz.StopSong();
+  mz.RunOutput(false);
+#else
+  std::fprintf(stderr, "kelvo render: this kelvo was built without SDL2 audio; the song is not played\n");
+#endif
+}
+
+}  // namespace
+
+int RunRender(const TOptions& options, int argc, char** argv) {
+  std::vector<std::string> files;
+  double seconds = 10;
+  std::string tones;
+  bool play = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--play") {
+      play = true;
+      continue;
+    }
+    if (arg == "--seconds" || arg == "--tones") {
+      if (i + 1 >= argc) return RenderUsage(std::string(arg) + " needs a value");
+      const char* value = argv[++i];
+      if (arg == "--tones") {
+        tones = value;
+        continue;
+      }
+      char* end = nullptr;
+      seconds = std::strtod(value, &end);
+      if (end == value || *end != '\0' || !(seconds > 0) || seconds > 86400)
+        return RenderUsage("--seconds needs a number of seconds above 0 (at most 86400)");
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return RenderUsage("unknown option '" + std::string(arg) + "'");
+    files.emplace_back(arg);
+  }
+  if (files.size() != 2) return RenderUsage("a song file and an output file are needed");
+  // 20 renders per second (the sequencer's 50 ms timer); at least one.
+  int64_t calls = std::llround(seconds * 20);
+  if (calls < 1) calls = 1;
+  const std::string programDir = ProgramDirOf(options);
+  const std::string tonesPath =
+      tones.empty() ? ResolvePath("tones.wdt", programDir) : FromPosixPath(tones);
+  TSongRenderResult r = RenderSong(FromPosixPath(files[0]), tonesPath, calls, programDir);
+  if (!r.ok) {
+    std::fprintf(stderr, "kelvo render: %s\n", SjisToUtf8(r.error).c_str());
+    return 1;
+  }
+  const std::string wav = EncodeWav(r.samples.data(), r.samples.size());
+  if (!WriteFileBytes(FromPosixPath(files[1]), wav)) {
+    std::fprintf(stderr, "kelvo render: cannot write %s\n", files[1].c_str());
+    return 1;
+  }
+  if (play) PlayThroughSoundCard(FromPosixPath(files[0]), tonesPath, seconds, programDir);
+  return 0;
+}
+
+}  // namespace kelvo::cli

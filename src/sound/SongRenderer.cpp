@@ -1,0 +1,51 @@
+#include "sound/SongRenderer.h"
+
+#include <exception>
+
+#include "platform/AudioStream.h"
+#include "platform/Clock.h"
+#include "sound/Sorvala.h"
+
+namespace kelvo {
+
+TSongRenderResult RenderSong(const std::string& songPath, const std::string& tonesPath,
+                             int64_t renderCalls, const std::string& programDir) {
+  TSongRenderResult result;
+  TSimulatedClock clock;
+  TNullAudioStream device(clock);
+  TSorvala mz(device, programDir, false);
+  mz.SetBufferSize(20000);
+  mz.SetDelay(1000);
+  try {
+    mz.LoadTones(tonesPath);
+  } catch (const std::exception& e) {
+    result.error = "the tone file " + tonesPath + " could not be read: " + e.what();
+    return result;
+  }
+  result.songStatus = mz.LoadSong(songPath);
+  if (result.songStatus == TSorvala::kCannotOpen) {
+    result.error = "the song file " + songPath + " could not be opened";
+    return result;
+  }
+  if (result.songStatus == TSorvala::kMalformedSong) {
+    result.error = "the song file " + songPath + " is malformed (status 3)";
+    return result;
+  }
+  if (mz.PlaySong() == TSorvala::kDeviceFailed) {
+    result.error = "the sound device failed: " + mz.Synth().LastError;
+    return result;
+  }
+  if (renderCalls > 0) result.samples.reserve(static_cast<size_t>(1 + (renderCalls - 1) * 2205));
+  mz.Synth().SampleSink = [&result](const uint8_t* s, size_t n) {
+    result.samples.insert(result.samples.end(), s, s + n);
+  };
+  for (int64_t i = 0; i < renderCalls; ++i) {
+    clock.Advance(50);  // 44100 x 50 / 1000 = 2205 samples
+    mz.Pump();
+  }
+  mz.Synth().SampleSink = nullptr;
+  result.ok = true;
+  return result;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,149 @@
+// The sound natives (Part 6.3) called from scripts on the booted kernel, over the sound
+// system: effect handles from the host registry, BGM by extension with the remembered loop
+// flag, the MIDI player link, and MediaPlayer.
+#include <gtest/gtest.h>
+
+#include "e2e/RunKelvo.h"
+#include "natives/NativeLibrary.h"
+#include "sound/SoundSystem.h"
+#include "sound/SoundTestSupport.h"
+#include "support/KernelFixture.h"
+
+namespace kelvo::testing {
+namespace {
+
+// Records what the system asks of the MIDI player; a player "starts" when StartPlayer is
+// called.
+class TRecordingMidiLink : public TMidiLink {
+ public:
+  explicit TRecordingMidiLink(std::vector<std::string>& log) : log_(log) {}
+  bool IsPlayerRunning(int tries) override {
+    log_.push_back("check " + std::to_string(tries));
+    return running_;
+  }
+  void StartPlayer(const std::string& path) override {
+    log_.push_back("start");
+    running_ = true;
+  }
+  void SendPlayerCommand(const std::string& text, bool loop) override {
+    log_.push_back(text + (loop ? " loop" : " once"));
+  }
+
+ private:
+  std::vector<std::string>& log_;
+  bool running_ = false;
+};
+
+class SoundNatives : public KernelFixture {
+ protected:
+  SoundNatives() {
+    Boot();
+    sound = &static_cast<TNativeLibrary&>(*system->Natives).Sound();
+    auto device = std::make_unique<TManualAudioStream>();
+    deviceRef = device.get();
+    sound->UseDevice(std::move(device));
+    sound->UseMidiLink(std::make_unique<TRecordingMidiLink>(midi));
+    wav = dir.Write("fx\\hit.wav", WavBytes(1, 44100, 8, std::vector<uint8_t>(30000, 220)));
+    const std::vector<uint8_t> tune = TStream().Volume(50).Note(45, 100).End().bytes;
+    std::string song("\x01\0\0\0\x0a", 5);
+    for (int v = 0; v < 10; ++v) {
+      const uint32_t len = v == 0 ? static_cast<uint32_t>(tune.size()) : 0;
+      for (int i = 0; i < 4; ++i) song += static_cast<char>((len >> (8 * i)) & 0xFF);
+      if (v == 0) song.append(tune.begin(), tune.end());
+    }
+    svo = dir.Write("music\\song.SVO", song);
+    mid = dir.Write("music\\tune.mid", "MThd");
+  }
+  // A script string literal of a system path.
+  static std::string Lit(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+
+  TSoundSystem* sound = nullptr;
+  TManualAudioStream* deviceRef = nullptr;
+  std::vector<std::string> midi;
+  std::string wav, svo, mid;
+};
+
+TEST_F(SoundNatives, EffectsAreRegistryHandlesThatPlayOnlyWhileLoaded) {
+  const auto lines = Run("extends Object; se = new SoundEffect(" + Lit(wav) + "); print(se._se != 0);"
+                         "$h = se._se; se.play(); missing = new SoundEffect(\"nowhere.wav\");"
+                         "print(missing._se); missing.play();");
+  ASSERT_EQ(lines, (std::vector<std::string>{"1", "0"})) << Boxes();
+  const uint32_t handle = static_cast<uint32_t>(std::stoul(Global("$h")));
+  ASSERT_NE(sound->EffectOf(handle), nullptr);
+  EXPECT_EQ(sound->EffectOf(handle)->Len, 30000);
+  EXPECT_TRUE(sound->MZ.Synth().Opened);
+  EXPECT_GT(sound->MZ.Synth().Effects[1].Remaining, 0);
+  // Made-up numbers and handles of other host objects name no effect.
+  EXPECT_EQ(sound->EffectOf(handle + 1), nullptr);
+  EXPECT_EQ(sound->EffectOf(12345), nullptr);
+  Run("extends Object; m = new MediaPlayer(); m.freeAllSE(); se = new SoundEffect(null);"
+      "se._se = $h; se.play();");
+  EXPECT_EQ(sound->EffectOf(handle), nullptr);
+  for (const auto& e : sound->MZ.Synth().Effects) EXPECT_EQ(e.Remaining, 0);
+}
+
+TEST_F(SoundNatives, BgmPlaysSongsThroughTheSequencerAndMidiThroughThePlayer) {
+  Run("extends Object; b = new BGM(); b.play(" + Lit(svo) + ", 0);");
+  EXPECT_EQ(sound->BgmKind, TSoundSystem::kBgmSequencer);
+  EXPECT_FALSE(sound->BgmLoop);
+  EXPECT_EQ(sound->MZ.Synth().Voices[0].State, TEnveloper::TVoiceState::Active);
+  Run("extends Object; m = new MediaPlayer(); m.stop();");
+  EXPECT_EQ(sound->BgmKind, TSoundSystem::kBgmNone);
+  EXPECT_EQ(sound->MZ.Synth().Voices[0].State, TEnveloper::TVoiceState::Stopped);
+  // MIDI: the player is started once, and the loop flag is remembered.
+  Run("extends Object; b = new BGM(); b.play(" + Lit(mid) + ", 1);");
+  sound->PlayBgm(mid, std::nullopt);  // _n_play with one argument
+  EXPECT_EQ(sound->BgmKind, TSoundSystem::kBgmMidi);
+  EXPECT_EQ(midi, (std::vector<std::string>{"check 3", "start", "check 10", mid + " loop", "check 3",
+                                            mid + " loop"}));
+  midi.clear();
+  sound->SetSoundEnabled(false);
+  EXPECT_EQ(midi, std::vector<std::string>{"stop once"});
+  EXPECT_EQ(sound->BgmKind, TSoundSystem::kBgmNone);
+  // While sound is off, BGM and effects are ignored.
+  Run("extends Object; b = new BGM(); b.play(" + Lit(svo) + ", 1);");
+  EXPECT_EQ(sound->BgmKind, TSoundSystem::kBgmNone);
+  sound->SetSoundEnabled(true);
+  // Missing files and other extensions play nothing.
+  Run("extends Object; b = new BGM(); b.play(\"nowhere.svo\"); b.play(" + Lit(wav) + ");");
+  EXPECT_EQ(sound->BgmKind, TSoundSystem::kBgmNone);
+  midi.clear();
+  sound->CloseMainWindow();
+  EXPECT_EQ(midi, std::vector<std::string>{"exit once"});
+}
+
+TEST_F(SoundNatives, SetEnableOpensAndClosesTheOutput) {
+  Run("extends Object; m = new MediaPlayer(); m.setEnable(1);");
+  EXPECT_TRUE(sound->MZ.Synth().Opened);
+  Run("extends Object; m = new MediaPlayer(); m.setEnable(0);");
+  EXPECT_FALSE(sound->MZ.Synth().Opened);
+}
+
+}  // namespace
+}  // namespace kelvo::testing
+
+namespace kelvo::testing {
+namespace {
+
+TEST_F(SoundNatives, WavOptionWritesEveryRenderedSample) {
+  const std::string out = dir.Write("out.wav", "");
+  ASSERT_TRUE(sound->WriteRenderedSamplesTo(out));
+  Run("extends Object; b = new BGM(); b.play(" + Lit(svo) + ", 0);");
+  deviceRef->played = 2205;
+  sound->Pump();
+  deviceRef->played = 4410;
+  sound->Pump();
+  const std::string wav = ReadWholeFile(dir.HostPath("out.wav"));
+  ASSERT_EQ(wav.size(), 44u + 1 + 2205);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(static_cast<uint8_t>(wav[40]), (1 + 2205) & 0xFF);
+  EXPECT_EQ(wav.substr(44), std::string(sound->MZ.Synth().Ring.begin() + 2204,
+                                        sound->MZ.Synth().Ring.begin() + 4410));
+}
+
+}  // namespace
+}  // namespace kelvo::testing
