@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sound/SoundSystem.h"
-#include "values/Conversions.h"
+#include "vm/Conversions.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {

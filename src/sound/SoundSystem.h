@@ -17,7 +17,7 @@
 #include "sound/MidiLink.h"
 #include "sound/Sorvala.h"
 #include "sound/WavWriter.h"
-#include "values/HostObject.h"
+#include "vm/HostObject.h"
 
 namespace kelvo {
 
