@@ -90,6 +90,17 @@ TEST_F(KernelClassesTest, Arrays) {
       {"a = new Array(); a.add(1); n = 0; for (v in a) { n = n + 1; if (v < 3) a.add(v + 1); }"
        "print(n);",
        {"3"}},
+      // clear() inside a for-in over the same array ends the loop quietly after the element
+      // it is at; the array keeps working, and a later loop walks what is added again.
+      {"a = new Array(); a.add(1).add(2).add(3); n = 0;"
+       "for (v in a) { print(v); if (v == 2) a.clear(); n = n + 1; }"
+       "print(n); print(a.size()); a.add(7); for (v in a) print(v);",
+       {"1", "2", "2", "0", "7"}},
+      // Cleared and refilled inside the loop: the loop goes on at its index in the new
+      // elements.
+      {"a = new Array(); a.add(1).add(2); n = 0;"
+       "for (v in a) { print(v); n = n + 1; if (n == 1) { a.clear(); a.add(10).add(20).add(30); } }",
+       {"1", "20", "30"}},
   });
   EXPECT_EQ(Run("extends Object; a = new Array(); print(a.get(0));", 2), Lines{});
   ASSERT_EQ(boxes.size(), 1u);
