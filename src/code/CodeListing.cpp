@@ -1,10 +1,9 @@
 #include "code/CodeListing.h"
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "code/Instructions.h"
-#include "platform/ShiftJis.h"
+#include "values/ScriptError.h"
 
 namespace kelvo {
 namespace {
@@ -47,7 +46,7 @@ void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
   size_t at = 0;
   while (at < size) {
     uint32_t length = InstructionLength(code, size, at);
-    if (length == 0) throw std::runtime_error(SJ("異常な命令が入っています"));
+    if (length == 0) ThrowMalformedCode();
     int32_t op = static_cast<int32_t>(ReadCodeWord(code, at));
     if (op == Op_Halt) return;
     const TInstructionInfo& info = kInstructions[op];

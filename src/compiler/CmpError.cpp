@@ -13,6 +13,6 @@ std::string ClassPrefixed(const std::string& message, const TContext& context) {
 }  // namespace
 
 ECmpError::ECmpError(const std::string& message, const TContext& context)
-    : std::runtime_error(ClassPrefixed(message, context)) {}
+    : EKelvoError(ClassPrefixed(message, context)) {}
 
 }  // namespace kelvo

@@ -77,9 +77,7 @@ int32_t G_Extends::Compile(TContext& ctx) {
   if (Count() == 0) return 0;
   Child(1)->Compile(ctx);
   if (!ctx.Found.Exists) throw ECmpError(ctx.FoundName + SJ("は未定義です"), ctx);
-  if (!ctx.Found.Class)
-    throw ECmpError(ctx.FoundName + "(" + ctx.Found.KindName + ")" + SJ("はクラスではありません"),
-                    ctx);
+  if (!ctx.Found.Class) ThrowNotAClass(ctx);
   return 0;
 }
 

@@ -151,9 +151,7 @@ int32_t G_NewObj::Compile(TContext& ctx) {
   const int32_t count = Child(3)->Compile(ctx);
   Child(1)->Compile(ctx);
   if (!ctx.Found.Exists) throw ECmpError(ctx.FoundName + SJ("は定義されていません"), ctx);
-  if (!ctx.Found.Class)
-    throw ECmpError(ctx.FoundName + "(" + ctx.Found.KindName + ")" + SJ("はクラスではありません"),
-                    ctx);
+  if (!ctx.Found.Class) ThrowNotAClass(ctx);
   Writer(ctx).WriteConstruct(*ctx.Found.Class, count);
   return 0;
 }

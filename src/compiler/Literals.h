@@ -2,16 +2,17 @@
 // The values of literal tokens: numbers (integers, and floats written with a ".") and the
 // bodies of string literals with their escapes.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/Errors.h"
 
 namespace kelvo {
 
 // A number that cannot be converted to the value its literal stands for.
-class EConvertError : public std::runtime_error {
+class EConvertError : public EKelvoError {
  public:
-  using std::runtime_error::runtime_error;
+  using EKelvoError::EKelvoError;
 };
 
 // A NUM token (digits, optionally "." and digits) as a 32-bit signed integer. A text that

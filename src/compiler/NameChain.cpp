@@ -11,6 +11,7 @@
 #include "compiler/NodeCompileSupport.h"
 #include "platform/ShiftJis.h"
 #include "vm/Function.h"
+#include "vm/Messages.h"
 
 namespace kelvo {
 
@@ -69,7 +70,7 @@ void CompileCall(const std::string& name, const TResList& call, TChainState stat
   } else {
     // A method of the class, bound now: by table index, or the native function itself.
     TFunction* m = cls.FirstMethodNamed(name);
-    if (!m) throw ECmpError(SJ("メソッド") + name + SJ("は未定義です"), ctx);
+    if (!m) throw ECmpError(UndefinedMethodText(name), ctx);
     if (state == TChainState::Start) Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
     RecordPoint(ctx);

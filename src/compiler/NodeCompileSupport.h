@@ -13,6 +13,7 @@
 #include "compiler/ProgWriter.h"
 #include "grammar/LexList.h"
 #include "grammar/ResList.h"
+#include "platform/ShiftJis.h"
 #include "vm/Rtti.h"
 
 namespace kelvo::nodes {
@@ -44,6 +45,13 @@ inline void CompileNodes(const TResList& group, TContext& ctx) {
 }
 
 inline void RecordPoint(TContext& ctx) { Writer(ctx).WritePoint(CurClass(ctx), ctx.Position); }
+
+// The name the context last resolved (`extends X`, `new X`) is found, but is not a class:
+// name + "(" + kind + ")" + "はクラスではありません".
+[[noreturn]] inline void ThrowNotAClass(TContext& ctx) {
+  throw ECmpError(ctx.FoundName + "(" + ctx.Found.KindName + ")" + SJ("はクラスではありません"),
+                  ctx);
+}
 
 // Makes a new writer the context's Writer for one code block; the previous writer (none,
 // normally) comes back when the block is done or its compilation fails.

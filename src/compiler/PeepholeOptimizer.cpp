@@ -1,10 +1,9 @@
 #include "compiler/PeepholeOptimizer.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "code/Instructions.h"
-#include "platform/ShiftJis.h"
+#include "values/ScriptError.h"
 
 namespace kelvo {
 namespace {
@@ -15,7 +14,7 @@ void WriteOpcode(uint8_t* code, size_t at, TOpcode op) {
 
 [[noreturn]] void Invalid(uint32_t opcodeWord) {
   int lowByte = static_cast<int8_t>(opcodeWord & 0xFF);
-  throw std::runtime_error(SJ("異常な命令が入っています:") + std::to_string(lowByte));
+  throw EKelvoError(MalformedCodeText() + ":" + std::to_string(lowByte));
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
+#include "platform/Errors.h"
 #include "platform/ShiftJis.h"
 #include "values/ScriptValue.h"
 #include "vm/Function.h"
@@ -77,7 +77,7 @@ std::unique_ptr<TCompiledInfo> TProgWriter::Finish() {
 
 void TProgWriter::WritePush(const TScriptValue& cell, std::string_view text) {
   // Object references are counted and live only at run time; code never holds one.
-  if (cell.Tag == vkObject || cell.Tag > vkHost) throw std::runtime_error("WritePush Error");
+  if (cell.Tag == vkObject || cell.Tag > vkHost) throw EKelvoError("WritePush Error");
   const TEncodedValue encoded = EncodeValue(vm_, cell);
   RecordInfo(Op_Push, text);
   WriteWord(Op_Push);
@@ -160,7 +160,7 @@ TOpcode TProgWriter::OperatorOpcode(std::string_view text) {
     case '|': return Op_Or;
     default: break;
   }
-  throw std::runtime_error(SJ("演算子") + std::string(text) + SJ("は使えません"));
+  throw EKelvoError(SJ("演算子") + std::string(text) + SJ("は使えません"));
 }
 
 void TProgWriter::WriteOperator(std::string_view text) { WriteOp(OperatorOpcode(text)); }

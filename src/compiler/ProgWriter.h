@@ -88,7 +88,7 @@ class TProgWriter {
   // no jump instruction begins at `at`.
   void PatchJump(int32_t at, int32_t target);
 
-  // The instruction an operator's text stands for; std::runtime_error for a text that is no
+  // The instruction an operator's text stands for; EKelvoError for a text that is no
   // operator.
   static TOpcode OperatorOpcode(std::string_view text);
 

@@ -9,6 +9,9 @@ namespace kelvo {
 
 namespace {
 
+// "バグ発生:" + what went wrong: a fault of the definition text, shown in a message box.
+std::string BugText(const std::string& detail) { return SJ("バグ発生:") + detail; }
+
 size_t LineDepth(std::string_view line) {
   size_t depth = 0;
   while (depth < line.size() && line[depth] == ' ') ++depth;
@@ -221,7 +224,7 @@ struct LexicalLanguage {
         node.High = children.size() > 1 ? BoundValue(reader.TextOf(children[1])) : 0;
         if (node.Low == 0 || node.High == 0)
           reader.reporter().MessageBox(
-              SJ("バグ発生:") + "Please Put '' or $ at the first letters of each children");
+              BugText("Please Put '' or $ at the first letters of each children"));
         if (node.Low <= node.High) node.First.AddRange(node.Low, node.High);
         break;
       }
@@ -249,7 +252,7 @@ struct GrammarLanguage {
         }
       }
       if (node.TokenLink == nullptr)
-        reader.reporter().MessageBox(SJ("バグ発生:") + node.Name + " is not linked.");
+        reader.reporter().MessageBox(BugText(node.Name + " is not linked."));
     }
     if (!onCreateList) throw EGrammarError("No onCreateList Assigned");
     TResListGetter getter{node.Name, nullptr};

@@ -3,14 +3,15 @@
 // node factory, input nested deeper than the matcher allows, or a syntax-tree child read
 // with the wrong index or kind. The message is Shift-JIS text, like every message inside
 // the system.
-#include <stdexcept>
 #include <string>
+
+#include "platform/Errors.h"
 
 namespace kelvo {
 
-class EGrammarError : public std::runtime_error {
+class EGrammarError : public EKelvoError {
  public:
-  explicit EGrammarError(const std::string& sjisMessage) : std::runtime_error(sjisMessage) {}
+  using EKelvoError::EKelvoError;
 };
 
 }  // namespace kelvo

@@ -11,6 +11,9 @@ namespace kelvo {
 
 namespace {
 
+// Input nested deeper than the matcher follows, or a rule matched again inside itself.
+[[noreturn]] void ThrowNestedTooDeep() { throw EGrammarError(SJ("構文の入れ子が深すぎます")); }
+
 // What one sequence rule did at one token position.
 struct MemoEntry {
   bool inProgress = true;
@@ -48,7 +51,7 @@ class TParser {
   TParser(TLexList& list, TParseMode mode) : list_(list), memoised_(mode == TParseMode::Memoised) {}
 
   Match MatchRule(const TGramRule& rule, int depth) {
-    if (depth > kMaxMatchDepth) throw EGrammarError(SJ("構文の入れ子が深すぎます"));
+    if (depth > kMaxMatchDepth) ThrowNestedTooDeep();
     const TGramRule& r = rule.Target();
     switch (r.Kind) {
       case TRuleKind::Literal: {
@@ -81,7 +84,7 @@ class TParser {
     if (found != memo_.end()) {
       MemoEntry& e = found->second;
       // Matching the rule again before it has finished would recurse without end.
-      if (e.inProgress) throw EGrammarError(SJ("構文の入れ子が深すぎます"));
+      if (e.inProgress) ThrowNestedTooDeep();
       if (e.acceptedAny) {
         list_.SetLastAccepted(e.lastAccepted);
         ++accepts_;

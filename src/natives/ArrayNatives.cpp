@@ -65,6 +65,12 @@ TNativeBindings TCoreNatives::ArrayNatives() {
          vm.Hosts().Free(handle);
          if (failure) std::rethrow_exception(failure);
        }},
+      // The player's own addition, behind clear(): the list is emptied in place (elements
+      // released in index order), so a for-in walking it sees no more elements and ends.
+      {"_n_clear",
+       [&vm](TScriptValue& r, int32_t n, int32_t) {
+         if (n >= 1) ListArg(vm, r).Clear();
+       }},
       {"native_delete",
        [&vm](TScriptValue& r, int32_t n, int32_t) {
          if (n >= 2) ListArg(vm, r).Delete(ValToInt(ArgAt(r, 2)));

@@ -128,7 +128,7 @@ size_t ByteLength(const std::vector<uint32_t>& units, size_t count) {
 }  // namespace
 
 EBRegExpError::EBRegExpError(const std::string& message)
-    : std::runtime_error(message.substr(0, kMaxMessageBytes)) {}
+    : EKelvoError(message.substr(0, kMaxMessageBytes)) {}
 
 std::vector<uint32_t> PackSjis(std::string_view text) {
   std::vector<uint32_t> units;

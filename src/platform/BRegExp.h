@@ -11,17 +11,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Errors.h"
+
 namespace kelvo {
 
 // A bad pattern (the engine's message, at most 256 bytes) or a result asked for when there is
 // none ("no count now", "no strings now", "index out of range").
-class EBRegExpError : public std::runtime_error {
+class EBRegExpError : public EKelvoError {
  public:
   explicit EBRegExpError(const std::string& message);
 };

@@ -7,17 +7,18 @@
 // out of bounds.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Errors.h"
+
 namespace kelvo {
 
 // The host's file read error: the data is shorter than its contents claim.
-class EReadError : public std::runtime_error {
+class EReadError : public EKelvoError {
  public:
-  EReadError() : std::runtime_error("Stream read error") {}
+  EReadError() : EKelvoError("Stream read error") {}
 };
 
 class TByteWriter {

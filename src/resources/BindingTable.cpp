@@ -84,6 +84,8 @@ const std::vector<TBindingRow>& PlayerNativeRows() {
   static const std::vector<TBindingRow> rows = {
       // objectFromID: the object of an object handle.
       {"classes.lang.Object", Skip, {"_n_objectOf"}},
+      // clear(): empties an array's element list in place.
+      {"classes.lang.Array", Skip, {"_n_clear"}},
       // The tables' cells live outside the script object: its gc_mark marks them.
       {"AbstractHashTable", Skip, {"_n_gcMark"}},
   };

@@ -8,6 +8,7 @@
 #include "values/ScriptError.h"
 #include "vm/Collector.h"
 #include "vm/Diagnostics.h"
+#include "vm/Messages.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
 
@@ -69,7 +70,7 @@ void TClassResource::sweep(TCollector& collector) { collector.SweepClass(*rtti_)
 
 void TClassResource::checkDestroyable() const {
   if (rtti_->HasReferencedRecords())
-    throw EScriptError(rtti_->IdentityText() + SJ(":オブジェクトがまだ残っています"));
+    throw EScriptError(ObjectsRemainText(rtti_->IdentityText()));
 }
 
 void TClassResource::Dispose() {

@@ -11,11 +11,11 @@
 // BuiltInResource wrapper, generators, custom resources); see ResourceFromValue.
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "values/ScriptValue.h"
 #include "vm/HostObject.h"
 
@@ -29,9 +29,9 @@ class TVirtualMachine;
 
 // Initialisation failures ("初期化に失敗しました", "循環参照があります") and other errors of
 // the resource tree that are not script errors.
-class EResourceError : public std::runtime_error {
+class EResourceError : public EKelvoError {
  public:
-  explicit EResourceError(const std::string& sjisMessage) : std::runtime_error(sjisMessage) {}
+  using EKelvoError::EKelvoError;
 };
 
 struct TResourceDeleter {

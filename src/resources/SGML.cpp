@@ -1,9 +1,9 @@
 #include "resources/SGML.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/BRegExp.h"
+#include "platform/Errors.h"
 #include "platform/Reporter.h"
 
 namespace kelvo {
@@ -268,7 +268,7 @@ std::string TSGML::unescapeAttr(std::string_view text) {
 }
 
 std::unique_ptr<TSGML> TSGMLParser::readTag(const char*& cursor, bool& hasContent) {
-  if (!regExp_.Match("/<[^>]*>/", cursor)) throw std::runtime_error("Tag Error");
+  if (!regExp_.Match("/<[^>]*>/", cursor)) throw EKelvoError("Tag Error");
   cursor += regExp_.MatchEnd();
   const std::string tag = regExp_.Strings(0);
   const bool selfClosing = regExp_.Match("/\\/>$/", tag);

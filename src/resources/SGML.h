@@ -92,7 +92,7 @@ class TSGMLParser {
 
   // Reads the first tag of the text at `cursor` and, unless it is self-closing or a leaf tag,
   // its content up to the matching closing tag; advances the cursor past it. Attribute values
-  // are unescaped twice. Throws std::runtime_error "Tag Error" when the text holds no tag. An
+  // are unescaped twice. Throws EKelvoError "Tag Error" when the text holds no tag. An
   // element left open shows "invalid Tag : " plus the rest of the text, keeps the sub-items
   // read so far, and leaves the cursor at the end of the text. The outermost reading of a text
   // longer than 100 bytes is bracketed with the log lines "sgml.create" and "/sgml.create"

@@ -1,19 +1,20 @@
 #pragma once
 // Text files as the resource side reads them: Shift-JIS lines ended by CR LF, LF or CR.
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Errors.h"
 
 namespace kelvo {
 
 class Reporter;
 
 // The host's file error: a file that cannot be opened or read.
-class EInOutError : public std::runtime_error {
+class EInOutError : public EKelvoError {
  public:
-  explicit EInOutError(const std::string& message) : std::runtime_error(message) {}
+  using EKelvoError::EKelvoError;
 };
 
 // The lines of a text; a last line without line end counts, an empty text has none.

@@ -1,14 +1,16 @@
 #pragma once
 // Run-time errors of the virtual machine. The message is Shift-JIS text, as everywhere inside
 // the system; the process runner reports it and ends the process that raised it.
-#include <stdexcept>
 #include <string>
+
+#include "platform/Errors.h"
+#include "platform/ShiftJis.h"
 
 namespace kelvo {
 
-class EScriptError : public std::runtime_error {
+class EScriptError : public EKelvoError {
  public:
-  explicit EScriptError(const std::string& sjisMessage) : std::runtime_error(sjisMessage) {}
+  using EKelvoError::EKelvoError;
 };
 
 // Arithmetic faults of the host (zero divisor, integer division overflow). They end the
@@ -25,5 +27,17 @@ class EListIndexError : public EScriptError {
   explicit EListIndexError(long long index)
       : EScriptError("List index out of bounds (" + std::to_string(index) + ")") {}
 };
+
+// The text of code that cannot be run or listed: an invalid opcode, an operand that names no
+// function or class, a stack that does not hold what an instruction needs, a missing block.
+inline const std::string& MalformedCodeText() { return SJ("異常な命令が入っています"); }
+
+// Code the machine cannot run.
+class EMalformedCode : public EScriptError {
+ public:
+  EMalformedCode() : EScriptError(MalformedCodeText()) {}
+};
+
+[[noreturn]] inline void ThrowMalformedCode() { throw EMalformedCode(); }
 
 }  // namespace kelvo

@@ -12,13 +12,9 @@ namespace kelvo {
 
 namespace {
 
-inline bool IsNum(const TScriptValue& v) { return v.Tag == vkInt || v.Tag == vkFloat; }
 // null, ref and host: the left operands that take B's value.
 inline bool TakesB(const TScriptValue& v) {
   return v.Tag == vkNull || v.Tag == vkRef || v.Tag == vkHost;
-}
-inline long double Wide(const TScriptValue& v) {
-  return v.Tag == vkInt ? static_cast<long double>(v.Int) : static_cast<long double>(v.Float);
 }
 
 // B's unit moves into A (A holds nothing counted).
@@ -43,24 +39,20 @@ void Concatenate(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b) {
   throw EArithmeticError(floating ? "Floating point division by zero" : "Division by zero");
 }
 [[noreturn]] void ThrowOverflow() { throw EArithmeticError("Integer overflow"); }
+// The error of an integer division that IntDivides refuses.
+[[noreturn]] void ThrowIntDivisionError(int32_t divisor) {
+  if (divisor == 0) ThrowZeroDivide(false);
+  ThrowOverflow();
+}
 
-enum class TOp { Add, Sub, Mul };
-
-void AddSubMul(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b, TOp op) {
-  if (IsNum(a)) {
-    if (IsNum(b)) {
-      if (a.Tag == vkInt && b.Tag == vkInt) {
-        const uint32_t x = static_cast<uint32_t>(a.Int), y = static_cast<uint32_t>(b.Int);
-        const uint32_t r = op == TOp::Add ? x + y : op == TOp::Sub ? x - y : x * y;
-        a.Int = static_cast<int32_t>(r);
-      } else {
-        const long double x = Wide(a), y = Wide(b);
-        const long double r = op == TOp::Add ? x + y : op == TOp::Sub ? x - y : x * y;
-        a = FloatValue(static_cast<float>(r));
-      }
+template <TArithOp kOp>
+void AddSubMul(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b) {
+  if (IsNumber(a)) {
+    if (IsNumber(b)) {
+      a = NumberArith<kOp>(a, b);
       ClearCell(b);
     } else if (b.Tag == vkObject) {
-      if (op == TOp::Add)
+      if (kOp == TArithOp::kAdd)
         Concatenate(vm, a, b);
       else
         DropB(b);
@@ -68,55 +60,50 @@ void AddSubMul(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b, TOp op) {
       ClearCell(b);  // num and null / ref / host: A unchanged
     }
   } else if (a.Tag == vkObject) {
-    if (op == TOp::Add)
+    if (kOp == TArithOp::kAdd)
       Concatenate(vm, a, b);
     else
       DropB(b);
   } else {
     MoveBIntoA(a, b);
-    if (op == TOp::Sub) ValNeg(a);
+    if (kOp == TArithOp::kSub) ValNeg(a);
   }
 }
 
 }  // namespace
 
 void ValAdd(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b) {
-  AddSubMul(vm, a, b, TOp::Add);
+  AddSubMul<TArithOp::kAdd>(vm, a, b);
 }
 void ValSub(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b) {
-  AddSubMul(vm, a, b, TOp::Sub);
+  AddSubMul<TArithOp::kSub>(vm, a, b);
 }
 void ValMul(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b) {
-  AddSubMul(vm, a, b, TOp::Mul);
+  AddSubMul<TArithOp::kMul>(vm, a, b);
 }
 
 void ValDiv(TVirtualMachine&, TScriptValue& a, TScriptValue& b) {
   if (TakesB(a)) return MoveBIntoA(a, b);
-  if (a.Tag == vkObject || !IsNum(b)) return DropB(b);
+  if (a.Tag == vkObject || !IsNumber(b)) return DropB(b);
   if (a.Tag == vkInt && b.Tag == vkInt) {
-    if (b.Int == 0) ThrowZeroDivide(false);
-    if (a.Int == INT32_MIN && b.Int == -1) ThrowOverflow();
-    if (a.Int % b.Int == 0)
-      a.Int /= b.Int;
-    else
-      a = FloatValue(static_cast<float>(static_cast<long double>(a.Int) / b.Int));
+    if (!IntDivides(a.Int, b.Int)) ThrowIntDivisionError(b.Int);
+    a = IntQuotient(a.Int, b.Int);
   } else {
-    const long double y = Wide(b);
+    const long double y = Widened(b);
     if (y == 0) ThrowZeroDivide(true);
-    a = FloatValue(static_cast<float>(Wide(a) / y));
+    a = FloatValue(static_cast<float>(Widened(a) / y));
   }
   ClearCell(b);
 }
 
 void ValMod(TVirtualMachine&, TScriptValue& a, TScriptValue& b) {
   if (TakesB(a)) return MoveBIntoA(a, b);
-  if (a.Tag == vkObject || !IsNum(b)) return DropB(b);
+  if (a.Tag == vkObject || !IsNumber(b)) return DropB(b);
   if (a.Tag == vkInt && b.Tag == vkInt) {
-    if (b.Int == 0) ThrowZeroDivide(false);
-    if (a.Int == INT32_MIN && b.Int == -1) ThrowOverflow();
+    if (!IntDivides(a.Int, b.Int)) ThrowIntDivisionError(b.Int);
     a.Int %= b.Int;
   } else {
-    const int64_t x = TruncTo64(Wide(a)), y = TruncTo64(Wide(b));
+    const int64_t x = TruncTo64(Widened(a)), y = TruncTo64(Widened(b));
     if (y == 0) ThrowZeroDivide(false);
     if (x == INT64_MIN && y == -1) ThrowOverflow();
     a = IntValue(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x % y))));
@@ -138,11 +125,9 @@ float ValCompare(const TVirtualMachine& vm, const TScriptValue& a, const TScript
     case vkNull: return b.Tag == vkNull ? 0.0f : 1.0f;
     case vkInt:
     case vkFloat:
-      if (!IsNum(b)) return 1.0f;
-      if (a.Tag == vkInt && b.Tag == vkInt)
-        return static_cast<float>(
-            static_cast<int32_t>(static_cast<uint32_t>(a.Int) - static_cast<uint32_t>(b.Int)));
-      return static_cast<float>(Wide(a) - Wide(b));
+      if (!IsNumber(b)) return 1.0f;
+      if (a.Tag == vkInt && b.Tag == vkInt) return static_cast<float>(IntDifference(a.Int, b.Int));
+      return static_cast<float>(Widened(a) - Widened(b));
     case vkObject:
       if (IsStringObject(vm, a.Object)) return ValToText(vm, a) == ValToText(vm, b) ? 0.0f : 1.0f;
       return b.Tag == vkObject && b.Object == a.Object ? 0.0f : 1.0f;

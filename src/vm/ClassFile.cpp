@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "code/CompiledInfo.h"
@@ -11,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
 #include "vm/Function.h"
+#include "vm/Messages.h"
 #include "vm/Relink.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
@@ -35,7 +35,7 @@ void SaveMainCode(const TRTTI& cls, TByteWriter& out) {
 }
 
 [[noreturn]] void Corrupted(const TRTTI& cls) {
-  throw std::runtime_error(SJ("クラスファイル") + cls.Name + SJ("は壊れています。"));
+  throw EKelvoError(BrokenClassFileText(cls.Name));
 }
 
 TFunction* NewFunctionOfKind(TRTTI& cls, std::string_view kind, std::string_view name) {
@@ -111,7 +111,7 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
   TRTTI* parent = nullptr;
   if (!parentName.empty()) {
     parent = lookup.ClassOf(parentName);
-    if (!parent) throw std::runtime_error(SJ("親クラス") + parentName + SJ("はありません。"));
+    if (!parent) throw EKelvoError(SJ("親クラス") + parentName + SJ("はありません。"));
     // A class cannot extend itself or one of its own subclasses.
     if (parent->IsSubclassOf(&cls)) Corrupted(cls);
     if (!parent->Compiled) {

@@ -32,7 +32,7 @@ bool SaveClassFile(const TRTTI& cls, std::string_view file);
 // Fills an uncompiled class from class-file data. Answers true when the class is now
 // compiled, false when the file does not fit: a version outside 11100..50000, a source stamp
 // other than the current one of the class's source, or a parent that is not compiled yet (the
-// class keeps that Parent then). Raises (std::runtime_error) for a parent that does not exist
+// class keeps that Parent then). Raises (EKelvoError) for a parent that does not exist
 // ("親クラス" + name + "はありません。"), a function kind it does not know or other
 // inconsistent contents ("クラスファイル" + class + "は壊れています。"), a name relinking
 // cannot resolve, and data shorter than it claims (EReadError).

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "code/Instructions.h"
-#include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
 #include "vm/ExecForm.h"
 
@@ -58,7 +57,7 @@ void CheckCode(const TCodeBlock& block) {
     RetireExecForm(block);  // the code may have changed since the form was built
     block.CheckState = Sound(block.Code) ? 1 : -1;
   }
-  if (block.CheckState < 0) throw EScriptError(SJ("異常な命令が入っています"));
+  if (block.CheckState < 0) ThrowMalformedCode();
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include "vm/ExecForm.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "code/CodeBlock.h"
 #include "code/Instructions.h"
@@ -15,11 +16,133 @@ namespace kelvo {
 
 namespace {
 
-const char* const kFormNames[kExecOpCount] = {
+// ---- Choosing a form of a family by enum arithmetic ----
+//
+// The forms of a family are consecutive enumerators, one per kind of operand, in the order
+// the functions below count them. The static_asserts after them check every form each
+// function can give against its name, so a family written in another order, or with a member
+// missing, does not compile.
+
+// A pair form (AddVV, SubVV, MulVV, TestVV): the first operand a variable (L, A, M), the
+// second of any kind (K, L, A, M).
+constexpr TExecOp Pair(TExecOp first, TOperandKind a, TOperandKind b) {
+  return static_cast<TExecOp>(first + (a - okLocal) * 4 + b);
+}
+// A form by the kind of its one operand (RetV, ThisV): K, L, A, M.
+constexpr TExecOp OfKind(TExecOp first, TOperandKind v) {
+  return static_cast<TExecOp>(first + int{v});
+}
+// A form by the kind of its variable (ThisAddK, ThisSubK): L, A, M.
+constexpr TExecOp OfVariable(TExecOp first, TOperandKind v) {
+  return static_cast<TExecOp>(first + (v - okLocal));
+}
+// A form by its assigned variable (StepK, StepKJump, PtrValue): L, M.
+constexpr TExecOp Target(TExecOp first, TOperandKind t) {
+  return static_cast<TExecOp>(first + (t == okMember ? 1 : 0));
+}
+// An assigned variable (L, M) and a value of any kind (Assign): LK ... LM, MK ... MM.
+constexpr TExecOp TargetValue(TExecOp first, TOperandKind t, TOperandKind v) {
+  return static_cast<TExecOp>(first + (t == okMember ? 4 : 0) + v);
+}
+// An assigned variable (L, M) and a value that is a variable (AddTo): LL ... LM, ML ... MM.
+constexpr TExecOp TargetVariable(TExecOp first, TOperandKind t, TOperandKind v) {
+  return static_cast<TExecOp>(first + (t == okMember ? 3 : 0) + (v - okLocal));
+}
+// The loop form that takes over a test of its local against a second operand: the test is a
+// TestVV form whose first operand is a local (TestVV_LK ... TestVV_LM), the loop form has the
+// same second operand (Loop_K ... Loop_M).
+constexpr bool IsLocalTest(int form) { return form >= xoTestVV_LK && form <= xoTestVV_LM; }
+constexpr TExecOp LoopOf(int testForm) {
+  return static_cast<TExecOp>(xoLoop_K + (testForm - xoTestVV_LK));
+}
+
+// The forms' names ("TestVV_LK"), zero-terminated.
+constexpr std::string_view kFormNames[kExecOpCount] = {
 #define KELVO_EXEC_NAME(name) #name,
     KELVO_EXEC_FORMS(KELVO_EXEC_NAME)
 #undef KELVO_EXEC_NAME
 };
+constexpr char kKindLetter[] = "KLAM";  // by TOperandKind
+constexpr TOperandKind kKinds[] = {okConst, okLocal, okArg, okMember};
+constexpr TOperandKind kVariables[] = {okLocal, okArg, okMember};
+constexpr TOperandKind kTargets[] = {okLocal, okMember};
+
+constexpr TOperandKind kNoKind = TOperandKind(0xFF);
+
+// Whether `form` is a form, named family + "_" + the letters of the kinds.
+constexpr bool Named(int form, std::string_view family, TOperandKind k1,
+                     TOperandKind k2 = kNoKind) {
+  if (form < 0 || form >= kExecOpCount) return false;
+  const std::string_view name = kFormNames[form];
+  const size_t letters = k2 == kNoKind ? 1 : 2;
+  if (name.size() != family.size() + 1 + letters || !name.starts_with(family) ||
+      name[family.size()] != '_' || name[family.size() + 1] != kKindLetter[k1])
+    return false;
+  return letters == 1 || name[family.size() + 2] == kKindLetter[k2];
+}
+
+constexpr bool PairsInOrder(TExecOp first, std::string_view family) {
+  for (TOperandKind a : kVariables)
+    for (TOperandKind b : kKinds)
+      if (!Named(Pair(first, a, b), family, a, b)) return false;
+  return true;
+}
+static_assert(PairsInOrder(xoAddVV_LK, "AddVV") && PairsInOrder(xoSubVV_LK, "SubVV") &&
+              PairsInOrder(xoMulVV_LK, "MulVV") && PairsInOrder(xoTestVV_LK, "TestVV"));
+
+constexpr bool KindsInOrder(TExecOp first, std::string_view family) {
+  for (TOperandKind v : kKinds)
+    if (!Named(OfKind(first, v), family, v)) return false;
+  return true;
+}
+static_assert(KindsInOrder(xoRetV_K, "RetV") && KindsInOrder(xoThisV_K, "ThisV") &&
+              KindsInOrder(xoLoop_K, "Loop"));
+
+constexpr bool VariablesInOrder(TExecOp first, std::string_view family) {
+  for (TOperandKind v : kVariables)
+    if (!Named(OfVariable(first, v), family, v)) return false;
+  return true;
+}
+static_assert(VariablesInOrder(xoThisAddK_L, "ThisAddK") &&
+              VariablesInOrder(xoThisSubK_L, "ThisSubK"));
+
+constexpr bool TargetsInOrder(TExecOp first, std::string_view family) {
+  for (TOperandKind t : kTargets)
+    if (!Named(Target(first, t), family, t)) return false;
+  return true;
+}
+static_assert(TargetsInOrder(xoStepK_L, "StepK") && TargetsInOrder(xoStepKJump_L, "StepKJump") &&
+              TargetsInOrder(xoPtrValue_L, "PtrValue"));
+
+constexpr bool TargetValuesInOrder() {
+  for (TOperandKind t : kTargets)
+    for (TOperandKind v : kKinds)
+      if (!Named(TargetValue(xoAssign_LK, t, v), "Assign", t, v)) return false;
+  return true;
+}
+static_assert(TargetValuesInOrder());
+
+constexpr bool TargetVariablesInOrder() {
+  for (TOperandKind t : kTargets)
+    for (TOperandKind v : kVariables)
+      if (!Named(TargetVariable(xoAddTo_LL, t, v), "AddTo", t, v)) return false;
+  return true;
+}
+static_assert(TargetVariablesInOrder());
+
+constexpr TOperandKind KindNamed(char letter) {
+  return static_cast<TOperandKind>(std::string_view(kKindLetter).find(letter));
+}
+constexpr bool LoopsFollowTests() {
+  for (int form = 0; form < kExecOpCount; ++form) {
+    const std::string_view name = kFormNames[form];
+    const bool localTest = name.starts_with("TestVV_L");
+    if (localTest != IsLocalTest(form)) return false;
+    if (localTest && !Named(LoopOf(form), "Loop", KindNamed(name.back()))) return false;
+  }
+  return true;
+}
+static_assert(LoopsFollowTests());
 
 struct TInstr {
   uint32_t offset;
@@ -76,8 +199,8 @@ class TTranslator {
       TExecEntry& e = form->Entries[i];
       if (e.Form != xoStepKJump_L || e.Tag != vkInt) continue;
       const TExecEntry& test = form->Entries[i + e.C];
-      if (test.Form < xoTestVV_LK || test.Form > xoTestVV_LM || test.A != e.A) continue;
-      e.Form = static_cast<uint8_t>(xoLoop_K + (test.Form - xoTestVV_LK));
+      if (!IsLocalTest(test.Form) || test.A != e.A) continue;
+      e.Form = static_cast<uint8_t>(LoopOf(test.Form));
       e.D = e.C;
       e.Span = static_cast<uint8_t>(e.Span + test.Span);
     }
@@ -136,16 +259,6 @@ class TTranslator {
     e.B = v.value;
     e.Tag = v.tag;
   }
-  // Index of a pair form: first operand a variable, second any kind.
-  static TExecOp Pair(TExecOp first, const TOperand& a, const TOperand& b) {
-    return static_cast<TExecOp>(first + (a.kind - okLocal) * 4 + b.kind);
-  }
-  static TExecOp Target(TExecOp first, const TOperand& t) {
-    return static_cast<TExecOp>(first + (t.kind == okMember ? 1 : 0));
-  }
-  static TExecOp TargetValue(TExecOp first, const TOperand& t, const TOperand& v) {
-    return static_cast<TExecOp>(first + (t.kind == okMember ? 4 : 0) + v.kind);
-  }
   // The negated constant of a SubSubst step (x -= k is x += -k for both kinds).
   static int32_t Negated(const TOperand& k) {
     if (k.tag == vkInt) return static_cast<int32_t>(0u - static_cast<uint32_t>(k.value));
@@ -171,7 +284,7 @@ class TTranslator {
     // Statements on a variable: x = v;  x += k;  x -= k;  x += v;  and the loop step.
     if (TargetAt(i, t)) {
       if (ValueAt(i + 1, v) && Op(i + 2) == Op_Subst && Op(i + 3) == Op_Pop) {
-        e = Entry(TargetValue(xoAssign_LK, t, v), 4);
+        e = Entry(TargetValue(xoAssign_LK, t.kind, v.kind), 4);
         e.A = t.value;
         PutValue(e, v);
         return e;
@@ -179,7 +292,7 @@ class TTranslator {
       if (NumberAt(i + 1, v) && (Op(i + 2) == Op_AddSubst || Op(i + 2) == Op_SubSubst) &&
           Op(i + 3) == Op_Pop) {
         const bool jump = Op(i + 4) == Op_Jump;
-        e = Entry(Target(jump ? xoStepKJump_L : xoStepK_L, t), jump ? 5 : 4);
+        e = Entry(Target(jump ? xoStepKJump_L : xoStepK_L, t.kind), jump ? 5 : 4);
         e.A = t.value;
         e.B = Op(i + 2) == Op_SubSubst ? Negated(v) : v.value;
         e.Tag = v.tag;
@@ -187,13 +300,13 @@ class TTranslator {
         return e;
       }
       if (VariableAt(i + 1, v) && Op(i + 2) == Op_AddSubst && Op(i + 3) == Op_Pop) {
-        e = Entry(static_cast<TExecOp>(xoAddTo_LL + (t.kind == okMember ? 3 : 0) + v.kind - okLocal), 4);
+        e = Entry(TargetVariable(xoAddTo_LL, t.kind, v.kind), 4);
         e.A = t.value;
         e.B = v.value;
         return e;
       }
       if (VariableAt(i + 1, v) && v.kind == t.kind && v.value == t.value) {
-        e = Entry(Target(xoPtrValue_L, t), 2);
+        e = Entry(Target(xoPtrValue_L, t.kind), 2);
         e.A = t.value;
         return e;
       }
@@ -203,7 +316,7 @@ class TTranslator {
     if (VariableAt(i, v) && ValueAt(i + 1, w)) {
       const int32_t next = Op(i + 2);
       if (IsCompare(next) && Op(i + 3) == Op_JumpZero) {
-        e = Entry(Pair(xoTestVV_LK, v, w), 4);
+        e = Entry(Pair(xoTestVV_LK, v.kind, w.kind), 4);
         e.A = v.value;
         PutValue(e, w);
         e.Mask = CompareMask(next);
@@ -212,14 +325,14 @@ class TTranslator {
       }
       if (next == Op_Add || next == Op_Sub || next == Op_Mul) {
         const TExecOp first = next == Op_Add ? xoAddVV_LK : next == Op_Sub ? xoSubVV_LK : xoMulVV_LK;
-        e = Entry(Pair(first, v, w), 3);
+        e = Entry(Pair(first, v.kind, w.kind), 3);
         e.A = v.value;
         PutValue(e, w);
         return e;
       }
     }
     if (ValueAt(i, v) && Op(i + 1) == Op_Ret) {
-      e = Entry(static_cast<TExecOp>(xoRetV_K + int{v.kind}), 2);
+      e = Entry(OfKind(xoRetV_K, v.kind), 2);
       PutValue(e, v);
       return e;
     }
@@ -251,14 +364,13 @@ class TTranslator {
     }
     if (op == Op_PushThis && VariableAt(i + 1, v) && NumberAt(i + 2, w) &&
         (Op(i + 3) == Op_Add || Op(i + 3) == Op_Sub)) {
-        e = Entry(static_cast<TExecOp>((Op(i + 3) == Op_Add ? xoThisAddK_L : xoThisSubK_L) +
-                                       (v.kind - okLocal)), 4);
+        e = Entry(OfVariable(Op(i + 3) == Op_Add ? xoThisAddK_L : xoThisSubK_L, v.kind), 4);
         e.A = v.value;
         PutValue(e, w);
         return e;
     }
     if (op == Op_PushThis && ValueAt(i + 1, v)) {
-      e = Entry(static_cast<TExecOp>(xoThisV_K + int{v.kind}), 2);
+      e = Entry(OfKind(xoThisV_K, v.kind), 2);
       PutValue(e, v);
       return e;
     }
@@ -380,7 +492,7 @@ void RetireExecForm(const TCodeBlock& block) {
 void TExecFormDeleter::operator()(TExecForm* form) const { delete form; }
 
 const char* ExecFormName(int form) {
-  return form >= 0 && form < kExecOpCount ? kFormNames[form] : "?";
+  return form >= 0 && form < kExecOpCount ? kFormNames[form].data() : "?";
 }
 
 }  // namespace kelvo

@@ -25,6 +25,23 @@
 // - Lookup hints of name calls and member accesses are still read from and written into the
 //   code words.
 //
+// Adding a fused form:
+// 1. Name it in KELVO_EXEC_FORMS below. A family with one form per kind of operand goes in
+//    the order of its macro (KELVO_OPERAND_PAIRS, KELVO_OPERAND_KINDS, ...), since
+//    ExecForm.cpp picks its member by adding the kinds to the first enumerator; the
+//    static_asserts there check each family's order against its names.
+// 2. Recognise the sequence in TTranslator::ChooseForm (ExecForm.cpp), before any shorter
+//    form that starts at the same instruction, and fill in the entry's operands and Span.
+//    Jumps become entry distances (JumpDistance).
+// 3. Write its handler X_<name> in InterpreterFusedHandlers.inc: SPAN(n) with the form's
+//    instruction count, then check everything the fast path relies on (stack, room, operand
+//    indexes and kinds) and BAIL() before changing any state; compute with the inline rules
+//    of Arithmetic.h, never a copy of them.
+// 4. Use the sequence in the test programs of tests/vm/ExecFormTest.cpp (a check there fails
+//    while some form is used by none of them). Those tests run each program in every slicing
+//    of the budget and compare results, errors and stopping places with one instruction at
+//    a time, where no fused form can run.
+//
 // The form belongs to its code block (TCodeBlock::Exec). It is built from a block that passed
 // CheckCode, and dropped (kept aside until the block dies, since a running loop may still
 // hold it) when the block is checked again after a change.

@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 #include "platform/Errors.h"
 #include "platform/ShiftJis.h"
 
 namespace kelvo {
+
+namespace {
+
+// The text of an error that ended a frame-loop pass: "実行時エラー:" + the error's message.
+std::string RunErrorText(const std::exception& e) { return SJ("実行時エラー:") + e.what(); }
+
+}  // namespace
 
 bool TFrameLoop::Main() {
   bool done;
@@ -22,11 +30,11 @@ bool TFrameLoop::Main() {
     } catch (const EInvalidOperation& e) {
       loopFailed = true;
       host_.SetSkipDraw();
-      host_.LogLine(SJ("実行時エラー:") + e.what());
+      host_.LogLine(RunErrorText(e));
       host_.ShowLoaderWindow();
     } catch (const std::exception& e) {
       loopFailed = true;
-      host_.Report(SJ("実行時エラー:") + e.what(), true);
+      host_.Report(RunErrorText(e), true);
       host_.ShowLoaderWindow();
     }
     inFrameLoop_ = false;

@@ -12,6 +12,7 @@
 #include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/Interpreter.h"
+#include "vm/Messages.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {
@@ -20,7 +21,7 @@ namespace {
 
 
 const TCodeBlock& CodeOf(TNormalFunction* function) {
-  if (!function->Code) throw EScriptError(SJ("異常な命令が入っています"));
+  if (!function->Code) ThrowMalformedCode();
   CheckCode(*function->Code);
   return *function->Code;
 }
@@ -75,12 +76,12 @@ TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_vi
       chosen = cls->DestructorOf();
     else
       chosen = cls->FirstMethodNamed(methodName);
-    if (!chosen) throw EScriptError(SJ("メソッド") + std::string(methodName) + SJ("は未定義です"));
+    if (!chosen) throw EScriptError(UndefinedMethodText(methodName));
     if (chosen->IsNative())
-      throw EScriptError(SJ("Native関数") + chosen->GetName() + SJ("は呼び出せません"));
+      throw EScriptError(NativeNotCallableText(chosen->GetName()));
     code = &CodeOf(AsBytecode(chosen));
   } else {
-    if (!cls->MainCode) throw EScriptError(SJ("異常な命令が入っています"));
+    if (!cls->MainCode) ThrowMalformedCode();
     CheckCode(*cls->MainCode);
     code = cls->MainCode.get();
   }
@@ -213,7 +214,7 @@ void EnterCall(TProcess* process, int32_t argCount, TNormalFunction* function,
   TScriptValue* sp = process->SP;
   TScriptValue* thisCell = sp + argCount;
   if (argCount < 0 || !process->Frame || thisCell >= process->Frame->OperandTop())
-    throw EScriptError(SJ("異常な命令が入っています"));
+    ThrowMalformedCode();
   const int32_t locals = function->LocalNames.Count();
   if (sp - process->StackBase() < TFrame::kCells + locals + TProcess::kPushSlack)
     ThrowStackOverflow();
@@ -237,7 +238,7 @@ void EnterCall(TProcess* process, int32_t argCount, TNormalFunction* function,
 bool ReturnFromCall(TProcess* process) {
   TFrame* frame = process->Frame;
   TScriptValue* sp = process->SP;
-  if (!frame || sp >= frame->OperandTop()) throw EScriptError(SJ("異常な命令が入っています"));
+  if (!frame || sp >= frame->OperandTop()) ThrowMalformedCode();
   const TScriptValue value = *sp;  // moves: no counting
   ClearCell(*sp);
   for (TScriptValue* cell = sp + 1; cell <= frame->Local0(); ++cell) {

@@ -1,12 +1,14 @@
 #include "vm/Relink.h"
 
-#include <stdexcept>
+#include <string>
 
 #include "code/CompiledInfo.h"
 #include "code/Instructions.h"
 #include "code/RelinkLookup.h"
+#include "platform/Errors.h"
 #include "platform/ShiftJis.h"
 #include "vm/Function.h"
+#include "vm/Messages.h"
 #include "vm/Rtti.h"
 #include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
@@ -27,9 +29,9 @@ bool OpcodeFits(int32_t op, int32_t found) {
          (op == Op_DMemberValPtr && found == Op_DMemberValPtr_Deref);
 }
 
-[[noreturn]] void Fail(const std::string& prefix, const std::string& text,
-                       const std::string& suffix) {
-  throw std::runtime_error(prefix + text + suffix);
+// "値" + name + "が見つかりません" and the like: an operand's name is not found.
+[[noreturn]] void NotFound(const std::string& what, const std::string& name) {
+  throw EKelvoError(what + name + SJ("が見つかりません"));
 }
 
 }  // namespace
@@ -45,12 +47,12 @@ void Relink(TCompiledInfo& block, TRTTI& cls, TRelinkLookup& lookup) {
       const uint32_t length = kInstructions[elem.Op].length;
       if (address < 0 || length == 0 || static_cast<size_t>(address) + length > Code.size() ||
           !OpcodeFits(elem.Op, static_cast<int32_t>(ReadCodeWord(Code.data(), address))))
-        Fail(SJ("クラスファイル"), cls.Name, SJ("は壊れています。"));
+        throw EKelvoError(BrokenClassFileText(cls.Name));
       const size_t at = static_cast<size_t>(address);
       switch (elem.Op) {
         case Op_Push: {
           TScriptValue* cell = lookup.ValueCellOf(text);
-          if (!cell) Fail(SJ("値"), text, SJ("が見つかりません"));
+          if (!cell) NotFound(SJ("値"), text);
           const TEncodedValue encoded = EncodeValue(vm, RefValue(cell));
           std::copy(encoded.begin(), encoded.end(), Code.begin() + at + 4);
           break;
@@ -66,7 +68,7 @@ void Relink(TCompiledInfo& block, TRTTI& cls, TRelinkLookup& lookup) {
           break;
         case Op_SCall: {
           const int32_t index = cls.MethodIndexByName(text);
-          if (index < 0) Fail(SJ("メソッド"), text, SJ("が見つかりません"));
+          if (index < 0) NotFound(SJ("メソッド"), text);
           StoreWord(Code, at + 8, static_cast<uint32_t>(index));
           break;
         }
@@ -80,21 +82,21 @@ void Relink(TCompiledInfo& block, TRTTI& cls, TRelinkLookup& lookup) {
             else
               function = parent->FirstMethodNamed(text);
           }
-          if (!function) Fail(SJ("メソッドsuper."), text, SJ("が見つかりません"));
+          if (!function) NotFound(SJ("メソッドsuper."), text);
           StoreWord(Code, at + 8, function->HostHandle());
           break;
         }
         case Op_NativeCall: {
           // Only a native may stand here: the machine calls it without a frame.
           TFunction* function = AsNative(cls.FirstMethodNamed(text));
-          if (!function) Fail(SJ("nativeメソッド"), text, SJ("が見つかりません"));
+          if (!function) NotFound(SJ("nativeメソッド"), text);
           StoreWord(Code, at + 8, function->HostHandle());
           break;
         }
         case Op_Constructor:
         case Op_Is: {
           TRTTI* target = lookup.ClassOf(text);
-          if (!target) Fail(SJ("クラス"), text, SJ("が見つかりません"));
+          if (!target) NotFound(SJ("クラス"), text);
           StoreWord(Code, at + (elem.Op == Op_Is ? 4 : 8), target->HostHandle());
           break;
         }

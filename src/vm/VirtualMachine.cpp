@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
+#include "vm/Messages.h"
 #include "vm/Process.h"
 
 namespace kelvo {
@@ -32,7 +32,7 @@ TRTTI* TVirtualMachine::NewClass(std::string name, std::string fullName, std::st
 void TVirtualMachine::DestroyClass(TRTTI* cls) {
   if (!cls) return;
   if (cls->HasReferencedRecords())
-    throw EScriptError(cls->IdentityText() + SJ(":オブジェクトがまだ残っています"));
+    throw EScriptError(ObjectsRemainText(cls->IdentityText()));
   cls->ResetClass();
   classes_.erase(std::remove(classes_.begin(), classes_.end(), cls), classes_.end());
   if (stringClass_ == cls) stringClass_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "code/CodeBuilder.h"
 #include "code/Instructions.h"
+#include "platform/Errors.h"
 #include "platform/ShiftJis.h"
 
 namespace kelvo {
@@ -105,7 +106,7 @@ TEST(CodeListing, InvalidOrTruncatedCodeStopsWithLinesKept) {
     try {
       ListCode(bad.bytes.data(), bad.bytes.size(), FakeNames(), lines);
       ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
+    } catch (const EKelvoError& e) {
       EXPECT_EQ(std::string(e.what()), SJ("異常な命令が入っています"));
     }
     EXPECT_EQ(lines, std::vector<std::string>{"00000000:Add"});

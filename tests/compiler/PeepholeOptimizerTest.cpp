@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "code/CodeBuilder.h"
+#include "platform/Errors.h"
 #include "platform/ShiftJis.h"
 
 namespace kelvo {
@@ -65,7 +66,7 @@ TEST(PeepholeOptimizer, RejectsFusedAndInvalidOpcodes) {
     try {
       OptimizeCode(c.code.bytes.data(), c.code.bytes.size());
       ADD_FAILURE() << "no error for " << c.message;
-    } catch (const std::runtime_error& e) {
+    } catch (const EKelvoError& e) {
       EXPECT_EQ(std::string(e.what()), SJ("異常な命令が入っています:") + c.message);
     }
     EXPECT_EQ(c.code.Opcodes().front(), c.firstOpAfter);
