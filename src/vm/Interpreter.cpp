@@ -857,9 +857,9 @@ void Execute(TProcess* p) {
     goto done;
   }
   invalid:
-    // Not executed; IP stays, and the process spends its whole budget here.
-    budget = 0;
-    goto done;
+    // The check refuses blocks with invalid opcodes; one met anyway (code changed behind
+    // the check's back) ends the process: it could never get past it.
+    Malformed();
 
     // ================= Entries: single instructions =================
   X_Pop: {

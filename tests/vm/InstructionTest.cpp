@@ -229,19 +229,20 @@ TEST_F(InstructionTest, ForInVisitsElementsAddedByTheBody) {
   vm.Cells().Unregister(&arr);
 }
 
-TEST_F(InstructionTest, InvalidOpcodeStaysAndSpendsTheBudget) {
+TEST_F(InstructionTest, InvalidOpcodeMetAnywayEndsTheProcess) {
+  // The check refuses such a block; one whose check was skipped must still not hold its
+  // process at the invalid opcode for ever.
   Asm code;
   code.PushInt(1).Op(Op_Pop).Word(99).Op(Op_Halt);
   Main(cls, code);
+  cls->MainCode->CheckState = 1;
   TScriptValue obj = NewObject(cls);
   TProcess* p = Start(obj);
   kelvo::Run(p, 50);
-  EXPECT_EQ(p->IP - cls->MainCode->Code.data(), 16);
-  EXPECT_FALSE(p->Halted);
-  EXPECT_EQ(p->Used, 50);
-  EXPECT_TRUE(vm.RunState().Preempted);
-  kelvo::Run(p, 50);
-  EXPECT_EQ(p->IP - cls->MainCode->Code.data(), 16);
+  EXPECT_TRUE(p->Halted);
+  EXPECT_EQ(p->ErrorCode, 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(SjisToUtf8(boxes[0]).rfind("異常な命令が入っています", 0), 0u) << SjisToUtf8(boxes[0]);
 }
 
 struct ErrorCase {
@@ -316,6 +317,9 @@ TEST_F(InstructionTest, MalformedBlocksAreRefusedBeforeRunning) {
       {"falls off the end", [](Asm& a) { a.PushInt(1); }},
       {"truncated instruction", [](Asm& a) { a.Op(Op_Halt).Word(Op_Push).Word(1); }},
       {"jump past an invalid opcode", [](Asm& a) { a.Op(Op_Jump, {12}).Word(77).Op(Op_Halt); }},
+      {"invalid opcode in the way", [](Asm& a) { a.PushInt(1).Op(Op_Pop).Word(99).Op(Op_Halt); }},
+      {"invalid opcode never reached", [](Asm& a) { a.Op(Op_Halt).Word(0xFFFFFFFFu).Op(Op_Halt); }},
+      {"invalid opcode as the last word", [](Asm& a) { a.PushInt(1).Op(Op_Pop).Word(49); }},
       {"empty", [](Asm&) {}},
   };
   TScriptValue obj = NewObject(cls);
