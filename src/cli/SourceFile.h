@@ -1,13 +1,17 @@
 #pragma once
 // Reading the file a command works on, named as the user typed it (a POSIX path).
+#include <cstddef>
 #include <string>
 
 namespace kelvo::cli {
 
-// Reads the whole file; answers false with errno set when it cannot be read.
-bool ReadSourceFile(const char* path, std::string& out);
+// The largest source file a command reads: 64 MiB. A larger file, or one that never ends
+// (a device such as /dev/zero, an endless pipe), is refused instead of filling the memory.
+inline constexpr size_t kMaxSourceBytes = size_t{64} << 20;
 
-// Prints "kelvo COMMAND: cannot read PATH: REASON" on stderr for the errno of a failed read.
-void ReportUnreadable(const char* command, const char* path);
+// Reads the whole file into `out`. When it cannot be read, or holds more than
+// kMaxSourceBytes, writes "kelvo COMMAND: ..." with the reason on standard error and answers
+// false.
+bool ReadSourceFile(const char* command, const char* path, std::string& out);
 
 }  // namespace kelvo::cli

@@ -256,6 +256,9 @@ TEST_F(InstructionTest, RunTimeErrorsEndOnlyTheirProcess) {
   TNativeFunction* failing = Native(cls, "fails", [](TScriptValue&, int32_t, int32_t) {
     throw EScriptError(SJ("ネイティブの失敗"));
   });
+  TNativeFunction* exhausted = Native(cls, "exhausted", [](TScriptValue&, int32_t, int32_t) {
+    throw std::bad_alloc();
+  });
   (void)native;
   const std::vector<ErrorCase> cases = {
       {"call on an integer",
@@ -281,6 +284,8 @@ TEST_F(InstructionTest, RunTimeErrorsEndOnlyTheirProcess) {
       {"zero divisor", [&](Asm& a) { a.PushInt(1).PushInt(0).Op(Op_Div); }, "Division by zero"},
       {"native that raises", [&](Asm& a) { a.Op(Op_PushThis).PushInt(1).Op(Op_NativeCall, {1, H(failing)}); },
        "ネイティブの失敗"},
+      {"allocation that fails",
+       [&](Asm& a) { a.Op(Op_PushThis).Op(Op_NativeCall, {0, H(exhausted)}); }, "Out of memory"},
       {"pop of an empty stack", [&](Asm& a) { a.Op(Op_Pop); }, "異常な命令が入っています"},
       {"stale class operand", [&](Asm& a) { a.Op(Op_PushThis).Op(Op_Is, {12345}); },
        "異常な命令が入っています"},
