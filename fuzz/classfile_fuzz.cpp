@@ -44,7 +44,8 @@ void List(const TVirtualMachine& vm, const TCodeBlock* block) {
   try {
     ListCode(block->Code.data(), block->Code.size(), TMachineListingNames(vm), lines);
   } catch (const std::exception&) {
-    // Loaded code is not checked until it runs: the listing stops at a malformed instruction.
+    // Loaded code has passed the machine's check; a listing that stops all the same is no
+    // crash.
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <new>
 
 #include "natives/NativeLibrary.h"
 #include "platform/Files.h"
@@ -38,6 +39,8 @@ bool BootForCommand(TKelvoSystem& system, const char* command) {
   try {
     bootKernel(system);
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;  // not a fault of the kernel: the command ends as out of memory
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelvo %s: the kernel did not boot: %s\n", command,
                  SjisToUtf8(e.what()).c_str());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/CommandSystem.h"
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
 #include "cli/TerminalText.h"
@@ -34,10 +35,7 @@ void AppendListing(const TCodeBlock* code, const TListingNames& names,
 
 int RunDump(const TOptions& options, const char* path) {
   std::string source;
-  if (!ReadSourceFile(path, source)) {
-    ReportUnreadable("dump", path);
-    return 1;
-  }
+  if (!ReadSourceFile("dump", path, source)) return 1;
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   if (HasKernel(*system)) {
     if (!BootForCommand(*system, "dump")) return 1;
@@ -62,8 +60,9 @@ int RunDump(const TOptions& options, const char* path) {
   }
   std::string out;
   for (const std::string& line : lines) out += TerminalText(line) + "\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  TCommandOutput output("dump");
+  output.Write(out);
+  return output.Finish() ? 0 : 1;
 }
 
 }  // namespace kelvo::cli

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/CommandOutput.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
@@ -10,15 +11,16 @@ namespace kelvo::cli {
 
 int RunEval(const TOptions& options, const char* path) {
   std::string source;
-  if (!ReadSourceFile(path, source)) {
-    ReportUnreadable("eval", path);
-    return 1;
-  }
+  if (!ReadSourceFile("eval", path, source)) return 1;
+  TCommandOutput output("eval");  // outlives the system: its teardown may still print
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   if (!BootForCommand(*system, "eval")) return 1;
-  system->Diagnostics.SetPrintSink([](const std::string& text) { WriteUtf8Line(stdout, text); });
+  system->Diagnostics.SetPrintSink(
+      [&output](const std::string& text) { output.WriteUtf8Line(text); });
   const int result = system->Evaluator.EvalWith(source, true, Utf8ToSjis(path));
-  std::fflush(stdout);
+  system.reset();
+  // Output that was lost is a failed run, whatever the snippet did.
+  if (!output.Finish()) return 2;
   switch (result) {
     case TEvaluator::kOk: return 0;
     case TEvaluator::kRunTimeError: return 2;

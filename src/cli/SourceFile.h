@@ -2,12 +2,13 @@
 // Reading the file a command works on, named as the user typed it (a POSIX path).
 #include <string>
 
+#include "platform/Files.h"
+
 namespace kelvo::cli {
 
-// Reads the whole file; answers false with errno set when it cannot be read.
-bool ReadSourceFile(const char* path, std::string& out);
-
-// Prints "kelvo COMMAND: cannot read PATH: REASON" on stderr for the errno of a failed read.
-void ReportUnreadable(const char* command, const char* path);
+// Reads the whole file into `out`. When it cannot be read, or holds more than
+// kMaxSourceBytes (a larger file, or one that never ends, such as /dev/zero), writes "kelvo COMMAND: ..." with the reason on standard error and answers
+// false.
+bool ReadSourceFile(const char* command, const char* path, std::string& out);
 
 }  // namespace kelvo::cli

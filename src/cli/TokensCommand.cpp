@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
 #include "cli/TerminalText.h"
@@ -14,10 +15,7 @@ namespace kelvo::cli {
 
 int RunTokens(const TOptions&, const char* path) {
   std::string source;
-  if (!ReadSourceFile(path, source)) {
-    ReportUnreadable("tokens", path);
-    return 1;
-  }
+  if (!ReadSourceFile("tokens", path, source)) return 1;
   Reporter reporter;
   std::unique_ptr<TYup> yup = CreateShippedYup(reporter);
   std::unique_ptr<TLexList> tokens = yup->Lex(source.c_str());
@@ -29,8 +27,9 @@ int RunTokens(const TOptions&, const char* path) {
     out += TerminalText(token.Text());
     out += '\n';
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  TCommandOutput output("tokens");
+  output.Write(out);
+  return output.Finish() ? 0 : 1;
 }
 
 }  // namespace kelvo::cli

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "cli/Commands.h"
+#include "platform/ShiftJis.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ constexpr const char* kUsage =
     "                      in the program directory). Exit status 1 when the song or the\n"
     "                      tone file does not load. --play also plays the song through\n"
     "                      the sound card for S seconds\n"
+    "  A source file may hold at most 64 MiB.\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -46,6 +50,21 @@ struct TFileCommand {
 constexpr TFileCommand kFileCommands[] = {{"eval", kelvo::cli::RunEval},
                                           {"dump", kelvo::cli::RunDump},
                                           {"tokens", kelvo::cli::RunTokens}};
+
+// Runs the command. An error that escapes it ends the program with a message and exit
+// status 2, never with an abort: above all an allocation the system could not satisfy, which
+// may happen anywhere (a script that builds ever larger strings, a source too big to parse).
+int RunCommand(const TFileCommand& c, const kelvo::cli::TOptions& options, const char* path) {
+  try {
+    return c.run(options, path);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kelvo %s: out of memory\n", c.name.data());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelvo %s: %s\n", c.name.data(), kelvo::SjisToUtf8(e.what()).c_str());
+  }
+  std::fflush(stdout);
+  return 2;
+}
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "kelvo: %s\n\n%s", problem.c_str(), kUsage);
@@ -91,7 +110,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Usage: kelvo %s FILE.kelvo\n", argv[i]);
       return 2;
     }
-    return c.run(options, argv[i + 1]);
+    return RunCommand(c, options, argv[i + 1]);
   }
   return Usage("unknown command '" + std::string(command) + "'");
 }

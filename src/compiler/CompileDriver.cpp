@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "compiler/CompileLookup.h"
@@ -82,6 +83,8 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
     tokens = grammar_.Lex(text.c_str());
     tokens->RemoveIf(IsComment);
     tree = grammar_.Parse(*tokens);
+  } catch (const std::bad_alloc&) {
+    throw;  // no fault of the source: the run cannot go on
   } catch (const std::exception& e) {
     cls.CompileFailed = true;
     if (report) diagnostics_.Report(LocatedMessage(sourceName, text, 0, e.what()), true);
@@ -112,6 +115,8 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   bool failed = false;
   try {
     tree->Compile(*context);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     cls.CompileFailed = true;
     failed = true;

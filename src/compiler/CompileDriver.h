@@ -39,7 +39,8 @@ class TCompileDriver {
   // Compiles `source` into `cls` (its Src, when set, names the file it came from). Sets
   // Compiled or CompileFailed; a class whose parent is not compiled yet comes out neither.
   // With `report`, errors are reported with a position in `sourceName`, or in the class's
-  // source path when it has one. Answers whether it failed.
+  // source path when it has one. Answers whether it failed. An allocation that cannot be
+  // satisfied (std::bad_alloc) is no compile error: it passes through to the caller.
   bool CompileClass(TRTTI& cls, std::string_view source, bool report,
                     std::string_view sourceName = {});
 

@@ -9,10 +9,22 @@ namespace kelvo {
 
 using namespace nodes;
 
+namespace {
+
+// Makes the statement's next expression the current position, located at the token that ends
+// it (child `end`: its ";" or ")"): run-time errors in its code, and in the calls it makes,
+// are reported there, and so are compile errors. Every statement that holds an expression
+// sets it, so no expression is reported at a statement compiled before it.
+void EnterExpression(const TResList& statement, int32_t end, TContext& ctx) {
+  ctx.Position = ctx.OffsetOf(statement.Token(end)->Start);
+  RecordPoint(ctx);
+}
+
+}  // namespace
+
 int32_t G_ExprS::Compile(TContext& ctx) {
   ctx.LValueMode = false;
-  ctx.Position = ctx.OffsetOf(Token(1)->Start);
-  RecordPoint(ctx);
+  EnterExpression(*this, 1, ctx);
   Child(0)->Compile(ctx);
   Writer(ctx).WritePop();
   return 0;
@@ -25,6 +37,7 @@ int32_t G_Block::Compile(TContext& ctx) {
 
 int32_t G_If::Compile(TContext& ctx) {
   TProgWriter& w = Writer(ctx);
+  EnterExpression(*this, 3, ctx);
   Child(2)->Compile(ctx);
   const int32_t jz = w.Position();
   w.WriteJumpZero(0);
@@ -42,6 +55,7 @@ int32_t G_While::Compile(TContext& ctx) {
   TProgWriter& w = Writer(ctx);
   TLoopBreaks breaks(ctx);
   const int32_t top = w.Position();
+  EnterExpression(*this, 3, ctx);
   Child(2)->Compile(ctx);
   const int32_t jz = w.Position();
   w.WriteJumpZero(0);
@@ -56,13 +70,16 @@ int32_t G_While::Compile(TContext& ctx) {
 int32_t G_For::Compile(TContext& ctx) {
   TProgWriter& w = Writer(ctx);
   TLoopBreaks breaks(ctx);
+  EnterExpression(*this, 3, ctx);
   Child(2)->Compile(ctx);  // init
   w.WritePop();
   const int32_t top = w.Position();
+  EnterExpression(*this, 5, ctx);
   Child(4)->Compile(ctx);  // condition
   const int32_t jz = w.Position();
   w.WriteJumpZero(0);
   Child(8)->Compile(ctx);  // body
+  EnterExpression(*this, 7, ctx);
   Child(6)->Compile(ctx);  // step
   w.WritePop();
   w.WriteJump(top - w.Position());
@@ -75,6 +92,7 @@ int32_t G_For::Compile(TContext& ctx) {
 int32_t G_Forin::Compile(TContext& ctx) {
   TProgWriter& w = Writer(ctx);
   TLoopBreaks breaks(ctx);
+  EnterExpression(*this, 5, ctx);
   {
     TLValueScope lvalue(ctx, true);
     Child(2)->Compile(ctx);  // the loop variable's pointer
@@ -102,10 +120,12 @@ int32_t G_Break::Compile(TContext& ctx) {
 
 int32_t G_Return::Compile(TContext& ctx) {
   const TResList& value = *Child(1);
-  if (Present(value))
+  if (Present(value)) {
+    EnterExpression(*this, 2, ctx);
     value.Child(0)->Compile(ctx);
-  else
+  } else {
     Writer(ctx).WritePushThis();
+  }
   Writer(ctx).WriteRet();
   return 0;
 }

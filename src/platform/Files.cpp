@@ -187,30 +187,40 @@ bool ForceDirectories(std::string_view dir) {
   return std::filesystem::is_directory(posix, ec);
 }
 
-std::optional<std::string> ReadFileBytes(std::string_view path) {
+std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   const std::string posix = ToPosixPath(path);
   if (posix.empty()) return std::nullopt;
   int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  auto refuse = [tooLarge]() -> std::optional<std::string> {
+    if (tooLarge) *tooLarge = true;
     return std::nullopt;
-  }
+  };
   std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<uint64_t>(st.st_size) > limit) return refuse();
+    bytes.reserve(static_cast<size_t>(st.st_size));
+  }
+  // Anything but a regular file (and a file that grows while it is read) is read until it
+  // ends or passes the limit.
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return std::nullopt;
     }
+    if (static_cast<size_t>(got) > limit - bytes.size()) return refuse();
     bytes.append(buffer, static_cast<size_t>(got));
   }
-  ::close(fd);
   return bytes;
 }
 

@@ -33,6 +33,7 @@
 // FromPosixPath goes the other way: slashes become backslashes and UTF-8 becomes Shift-JIS,
 // so "/opt/kelvo" is "\opt\kelvo". Characters that Shift-JIS cannot hold become "?" (such a
 // name cannot be opened again through the system path).
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -61,8 +62,14 @@ bool DirectoryExists(std::string_view path);
 // Creates the directory and every missing parent; true when the directory exists afterwards.
 bool ForceDirectories(std::string_view dir);
 
-// The whole file, or nothing when it cannot be read (missing, a directory, no permission).
-std::optional<std::string> ReadFileBytes(std::string_view path);
+// The largest source the system reads (class sources, resource and page files): 64 MiB. A
+// larger file, or one that never ends (a device), is refused instead of filling the memory.
+inline constexpr size_t kMaxSourceBytes = size_t{64} << 20;
+
+// The whole file, or nothing when it cannot be read (missing, a directory, no permission) or
+// holds more than `limit` bytes; `tooLarge`, when given, tells the last case apart.
+std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit = SIZE_MAX,
+                                         bool* tooLarge = nullptr);
 // Creates or replaces the file with `bytes`; true when everything was written.
 bool WriteFileBytes(std::string_view path, std::string_view bytes);
 // Removes a file (not a directory); true when it was removed.

@@ -22,7 +22,12 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 namespace {
 
 std::string ReadOrFail(Reporter& reporter, const std::string& path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
+  bool tooLarge = false;
+  std::optional<std::string> bytes = ReadFileBytes(path, kMaxSourceBytes, &tooLarge);
+  if (!bytes && tooLarge) {
+    reporter.MessageBox(path + SJ("は大きすぎるため読み込めません"));
+    throw EInOutError("File too large \"" + path + "\"");
+  }
   if (!bytes) {
     reporter.MessageBox(path + SJ("が見つかりません"));
     throw EInOutError("Cannot open file \"" + path + "\"");

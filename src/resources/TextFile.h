@@ -24,8 +24,9 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 // compiled from, whatever line ends its file has.
 std::string JoinTextLines(std::string_view text);
 
-// The file's lines, each followed by CR LF. A missing file shows path + "が見つかりません"
-// and raises EInOutError.
+// The file's lines, each followed by CR LF. A missing file shows path + "が見つかりません",
+// a file above kMaxSourceBytes (64 MiB) path + "は大きすぎるため読み込めません", and both
+// raise EInOutError.
 std::string loadTextFile(Reporter& reporter, const std::string& path);
 // The file's lines joined with CR LF (no line end after the last); the same failure.
 std::string loadJoinedLines(Reporter& reporter, const std::string& path);

@@ -9,6 +9,7 @@
 #include "platform/ByteStream.h"
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
+#include "vm/CodeCheck.h"
 #include "vm/Function.h"
 #include "vm/Messages.h"
 #include "vm/Relink.h"
@@ -155,14 +156,21 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
   cls.MainCode = std::move(mainCode);
 
   try {
+    // Relinked, then checked as the machine checks a block before it first runs: code that
+    // could not run (an invalid instruction, a jump into nowhere) makes the file broken, so
+    // the class is compiled from its source instead of failing, or stalling, when it runs.
+    auto relinkAndCheck = [&](TCompiledInfo& code) {
+      Relink(code, cls, lookup);
+      if (!CodeIsSound(code)) Corrupted(cls);
+    };
     for (TFunction* f : cls.Methods) {
       TNormalFunction* body = AsBytecode(f);
       if (!body || f->OwnerClass != &cls) continue;
       auto* code = dynamic_cast<TCompiledInfo*>(body->Code.get());
       if (!code) Corrupted(cls);
-      Relink(*code, cls, lookup);
+      relinkAndCheck(*code);
     }
-    Relink(static_cast<TCompiledInfo&>(*cls.MainCode), cls, lookup);
+    relinkAndCheck(static_cast<TCompiledInfo&>(*cls.MainCode));
   } catch (...) {
     cls.ResetClass();
     throw;

@@ -34,8 +34,9 @@ bool SaveClassFile(const TRTTI& cls, std::string_view file);
 // other than the current one of the class's source, or a parent that is not compiled yet (the
 // class keeps that Parent then). Raises (EKelvoError) for a parent that does not exist
 // ("親クラス" + name + "はありません。"), a function kind it does not know or other
-// inconsistent contents ("クラスファイル" + class + "は壊れています。"), a name relinking
-// cannot resolve, and data shorter than it claims (EReadError).
+// inconsistent contents, including code that could not run, such as an invalid instruction
+// ("クラスファイル" + class + "は壊れています。"), a name relinking cannot resolve, and data
+// shorter than it claims (EReadError).
 //
 // The whole file is read and checked before the class changes; when relinking fails after
 // the class was filled, the class is reset (ResetClass), so a failed load never leaves a

@@ -17,6 +17,7 @@ bool IsJump(int32_t op) {
 
 bool Sound(const std::vector<uint8_t>& code) {
   const size_t size = code.size();
+  if (size == 0) return false;
   std::vector<bool> starts(size + 1, false);
   struct Jump {
     size_t from;
@@ -25,17 +26,13 @@ bool Sound(const std::vector<uint8_t>& code) {
   std::vector<Jump> jumps;
   size_t at = 0;
   int32_t last = -1;
-  bool stoppedAtInvalid = false;
+  // Every instruction of the block is decoded, up to its last byte: an invalid opcode
+  // anywhere makes the whole block malformed, whether or not running would reach it.
   while (at < size) {
-    if (size - at < 4) return false;
+    const uint32_t length = InstructionLength(code.data(), size, at);
+    if (length == 0) return false;  // an invalid opcode, or an instruction cut off
     const int32_t op = static_cast<int32_t>(ReadCodeWord(code.data(), at));
     starts[at] = true;
-    if (!IsValidOpcode(op)) {
-      stoppedAtInvalid = true;
-      break;
-    }
-    const uint32_t length = InstructionLength(code.data(), size, at);
-    if (length == 0) return false;
     if (IsJump(op)) {
       const int32_t offset = static_cast<int32_t>(ReadCodeWord(code.data(), at + 4));
       jumps.push_back({at, static_cast<int64_t>(at) + offset});
@@ -43,8 +40,7 @@ bool Sound(const std::vector<uint8_t>& code) {
     last = op;
     at += length;
   }
-  if (at == 0 && !stoppedAtInvalid) return false;  // an empty block
-  if (!stoppedAtInvalid && last != Op_Halt && last != Op_Ret && last != Op_Jump) return false;
+  if (last != Op_Halt && last != Op_Ret && last != Op_Jump) return false;
   for (const Jump& j : jumps)
     if (j.target < 0 || j.target >= static_cast<int64_t>(size) || !starts[j.target]) return false;
   return true;
@@ -52,12 +48,16 @@ bool Sound(const std::vector<uint8_t>& code) {
 
 }  // namespace
 
-void CheckCode(const TCodeBlock& block) {
+bool CodeIsSound(const TCodeBlock& block) {
   if (block.CheckState == 0) {
     RetireExecForm(block);  // the code may have changed since the form was built
     block.CheckState = Sound(block.Code) ? 1 : -1;
   }
-  if (block.CheckState < 0) ThrowMalformedCode();
+  return block.CheckState > 0;
+}
+
+void CheckCode(const TCodeBlock& block) {
+  if (!CodeIsSound(block)) ThrowMalformedCode();
 }
 
 }  // namespace kelvo

@@ -194,7 +194,7 @@ void Run(TProcess* process, int32_t budget) {
     }
     if (budget <= 0 && rs.PreemptionCheck) rs.Preempted = true;
   } catch (const std::exception& e) {
-    ReportRunError(vm, process, e.what());
+    ReportRunError(vm, process, ErrorText(e));
     process->ErrorCode = 2;
     ReleaseStack(process);
   } catch (...) {

@@ -12,6 +12,7 @@
 #include "support/ScratchDir.h"
 #include "support/SystemFixture.h"
 #include "vm/ClassFile.h"
+#include "vm/CodeCheck.h"
 
 namespace kelvo::testing {
 namespace {
@@ -97,22 +98,35 @@ TEST_F(ClassFileShortcutTest, ABrokenClassFileFallsBackToTheSource) {
   const std::string text = "$z = 5;\n";
   std::string src = WriteSource("Z.kelvo", text);
   std::string classFile = ClassFileOf(src);
-  std::vector<uint8_t> bytes;
+  std::string sound;
   {
     TRTTI* cls = Compile("Z", text, src);
     ASSERT_TRUE(cls->Compiled);
-    bytes = ClassFileBytes(*cls);
+    const std::vector<uint8_t> bytes = ClassFileBytes(*cls);
+    sound.assign(bytes.begin(), bytes.end());
   }
-  // Cut off in the middle of the main code: the loader raises, the driver compiles.
-  WriteFileBytes(classFile, std::string(bytes.begin(), bytes.begin() + bytes.size() - 6));
-  logs.clear();
-  TRTTI* again = Compile("Z2", text, src);
-  EXPECT_TRUE(again->Compiled);
-  EXPECT_EQ(logs, (std::vector<std::string>{"Compiling Z.kelvo", "not a valid Class File"}));
-  // And the class file is whole again.
-  auto rewritten = ReadFileBytes(classFile);
-  ASSERT_TRUE(rewritten);
-  EXPECT_EQ(rewritten->size(), bytes.size());
+  // The main code is the end of the file, and its last word is the opcode of its Halt.
+  std::string invalidLast = sound;
+  invalidLast[invalidLast.size() - 4] = 99;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut off in the middle of the main code", sound.substr(0, sound.size() - 6)},
+      {"an invalid instruction in the main code", invalidLast},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(classFile, c.bytes);
+    logs.clear();
+    TRTTI* again = Compile("Z" + std::to_string(++n), text, src);
+    ASSERT_TRUE(again->Compiled);
+    EXPECT_TRUE(CodeIsSound(*again->MainCode));
+    EXPECT_EQ(logs, (std::vector<std::string>{"Compiling Z.kelvo", "not a valid Class File"}));
+    // And the class file is whole again.
+    EXPECT_EQ(ReadFileBytes(classFile), sound);
+  }
 }
 
 TEST_F(ClassFileShortcutTest, FailedOrPendingClassesWriteNoClassFile) {

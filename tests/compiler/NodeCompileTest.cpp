@@ -174,16 +174,21 @@ TEST_F(NodeCompile, StatementPositions) {
   const std::string source = "function a() {} function b() {}\r\na();\r\nif (b()) a();";
   Compiled("Main", source);
   const size_t s1 = source.find(';', source.find("a();"));
+  const size_t c = source.find(") a();");
   const size_t s2 = source.rfind(';');
   auto at = [](size_t offset) { return "usr.classes.Main," + std::to_string(offset); };
   std::vector<std::pair<std::string, int32_t>> positions;
   auto* main = dynamic_cast<TCompiledInfo*>(Class("Main")->MainCode.get());
   ASSERT_NE(main, nullptr);
   for (const TPositionEntry& p : main->Info.Positions()) positions.emplace_back(p.Text, p.Offset);
-  // Each statement and each call; the call in the condition carries the position of the
-  // statement before it.
-  EXPECT_EQ(positions, (std::vector<std::pair<std::string, int32_t>>{
-                           {at(s1), 0}, {at(s1), 4}, {at(s1), 24}, {at(s2), 44}, {at(s2), 48}}));
+  // Each statement, each condition and each call; the call in the condition carries the
+  // position of the condition (its closing parenthesis), not that of the statement before.
+  EXPECT_EQ(positions, (std::vector<std::pair<std::string, int32_t>>{{at(s1), 0},
+                                                                     {at(s1), 4},
+                                                                     {at(c), 20},
+                                                                     {at(c), 24},
+                                                                     {at(s2), 44},
+                                                                     {at(s2), 48}}));
 }
 
 // ---- Name resolution ----

@@ -63,6 +63,37 @@ TEST(EvalCommand, RunTimeErrorsNameTheFileLineAndColumn) {
   EXPECT_NE(r.err.find("at eval0.main (" + path + ":7:5)"), std::string::npos) << r.err;
 }
 
+TEST(EvalCommand, CallersAreShownAtTheirCallSites) {
+  // f calls g from each kind of statement; its frame shows the token that ends the
+  // expression holding the call (its ";" or ")"), on f's own line 6.
+  const struct {
+    const char* name;
+    const char* body;  // line 6 of the program
+    const char* at;    // line:column of f's frame
+  } cases[] = {
+      {"return", "  return g(a);", "6:14"},
+      {"if condition", "  if (g(a)) x = 1;", "6:11"},
+      {"while condition", "  while (g(a)) x = 1;", "6:14"},
+      {"for initialisation", "  for (x = g(a); x; x = 1) y = 1;", "6:16"},
+      {"for condition", "  for (x = 0; g(a); x = 1) y = 1;", "6:19"},
+      {"for step", "  for (x = 0; x < 1; x = g(a)) y = 1;", "6:30"},
+      {"for in collection", "  for (v in g(a)) x = 1;", "6:17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        WriteSource("callsite.kelvo", std::string("extends Object;\nfunction g(a) {\n  a.go();\n}\n"
+                                                  "function f(a) {\n") +
+                                          c.body + "\n}\nf(7);\n");
+    TKelvoRun r = RunKelvo({"eval", path});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("\n  at eval0.g (" + path + ":3:9)\n  at eval0.f (" + path + ":" +
+                         c.at + ")\n  at eval0.main (" + path + ":8:5)"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 TEST(EvalCommand, AProgramDirectoryWithoutKernelCannotBoot) {
   const std::string path = WriteSource("nokernel.kelvo", "$x = 1;\n");
   TKelvoRun r = RunKelvo({"--root", ::testing::TempDir() + "no-such-dir", "eval", path});

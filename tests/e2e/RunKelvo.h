@@ -30,8 +30,14 @@ inline std::string ReadWholeFile(const std::string& path) {
   return text;
 }
 
+// How the shell starts the program.
+struct TRunSetup {
+  std::string before = {};    // shell commands run first, such as "ulimit -v 600000"
+  std::string stdoutTo = {};  // a file that receives standard output instead of the test
+};
+
 // Each argument is passed as one word (single-quoted for the shell).
-inline TKelvoRun RunKelvo(const std::vector<std::string>& args) {
+inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup& setup = {}) {
   auto quote = [](const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -45,6 +51,8 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args) {
   std::string command = quote(KELVO_EXE);
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
+  if (!setup.stdoutTo.empty()) command += " >" + quote(setup.stdoutTo);
+  if (!setup.before.empty()) command = setup.before + "; " + command;
   TKelvoRun result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;

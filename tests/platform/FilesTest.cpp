@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,28 @@ TEST_F(FilesTest, WritesReadsRenamesAndDeletes) {
   EXPECT_FALSE(FileExists(root_ + "\\Other.bin"));
   EXPECT_TRUE(DeleteFile(root_ + "\\OUT.bin"));
   EXPECT_FALSE(fs::exists(host_ + "/out.bin"));
+}
+
+TEST_F(FilesTest, ReadsAreBoundedByTheirLimit) {
+  MakeFile("ten", "0123456789");
+  const struct {
+    const char* what;
+    std::string path;
+    size_t limit;
+    std::optional<std::string> bytes;
+    bool tooLarge;
+  } cases[] = {
+      {"at the limit", root_ + "\\ten", 10, "0123456789", false},
+      {"one byte over", root_ + "\\ten", 9, std::nullopt, true},
+      {"a device without end", "\\dev\\zero", 100000, std::nullopt, true},
+      {"missing", root_ + "\\none", 10, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool tooLarge = !c.tooLarge;
+    EXPECT_EQ(ReadFileBytes(c.path, c.limit, &tooLarge), c.bytes);
+    EXPECT_EQ(tooLarge, c.tooLarge);
+  }
 }
 
 TEST_F(FilesTest, ListsMatchingEntriesInStableOrder) {

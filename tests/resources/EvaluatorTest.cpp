@@ -5,6 +5,7 @@
 #include "resources/Evaluator.h"
 #include "support/SystemFixture.h"
 #include "vm/Process.h"
+#include "vm/Rtti.h"
 
 namespace kelvo::testing {
 namespace {
@@ -52,6 +53,22 @@ TEST_F(EvaluatorTest, ALongSnippetRunsToItsEndAcrossPreemption) {
   EXPECT_EQ(Eval("$m = 1;"), TEvaluator::kOk);
   EXPECT_TRUE(rs.Preempted);
   EXPECT_EQ(rs.CurrentProcess, nullptr);
+}
+
+TEST_F(EvaluatorTest, ASnippetThatReachesUnrunnableCodeEndsWithAnError) {
+  // A method whose code was damaged after it was compiled: its first word is no instruction.
+  TRTTI* holder = Compile("Holder", "function f() { return 1; }");
+  ASSERT_TRUE(holder->Compiled);
+  TCodeBlock& code = *AsBytecode(holder->FirstMethodNamed("f"))->Code;
+  code.Code[0] = 99;
+  code.CheckState = 0;
+  SetGlobal(system->Tree, "$h", UncountedObjectValue(holder->NewInstance()));
+  EXPECT_EQ(Eval("$before = 1; $r = $h.f(); $after = 1;"), TEvaluator::kRunTimeError);
+  EXPECT_EQ(Global("$before"), "1");
+  EXPECT_EQ(Global("$after"), "null");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(SjisToUtf8(boxes[0]).rfind("異常な命令が入っています", 0), 0u) << SjisToUtf8(boxes[0]);
+  SetGlobal(system->Tree, "$h", NullValue());
 }
 
 TEST(MultiEvaluatorTest, ItemsCarryCheckpointsNumberedFromOne) {

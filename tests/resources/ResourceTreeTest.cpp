@@ -339,11 +339,27 @@ TEST_F(ClassInitTest, ProgressOverSeveralPasses) {
   tree.SetCaller(&caller);
 }
 
-TEST_F(ClassInitTest, AMissingSourceIsShownAndRaised) {
-  Load("<resourcelist name=\"root\"><class name=\"Lost\" src=\"" + dir +
-       "\\lost.kelvo\"/></resourcelist>");
-  EXPECT_THROW(tree.Root()->init(), EInOutError);
-  EXPECT_EQ(boxes, (Lines{dir + "\\lost.kelvo" + SJ("が見つかりません")}));
+TEST_F(ClassInitTest, AMissingOrOversizedSourceIsShownAndRaised) {
+  // One byte over the limit (a sparse file: nothing is written), and a device without end.
+  const std::string huge = dir + "\\huge.kelvo";
+  ASSERT_TRUE(WriteFileBytes(huge, ""));
+  std::filesystem::resize_file(ToPosixPath(huge), kMaxSourceBytes + 1);
+  const struct {
+    std::string src;
+    std::string box;
+  } cases[] = {
+      {dir + "\\lost.kelvo", dir + "\\lost.kelvo" + SJ("が見つかりません")},
+      {huge, huge + SJ("は大きすぎるため読み込めません")},
+      {"\\dev\\zero", "\\dev\\zero" + SJ("は大きすぎるため読み込めません")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.src);
+    boxes.clear();
+    Load("<resourcelist name=\"root\"><class name=\"Lost\" src=\"" + c.src +
+         "\"/></resourcelist>");
+    EXPECT_THROW(tree.Root()->init(), EInOutError);
+    EXPECT_EQ(boxes, (Lines{c.box}));
+  }
 }
 
 TEST_F(ClassInitTest, SourcesAreReadAsLinesJoinedWithCrLf) {

@@ -5,6 +5,7 @@
 #include "code/MapRelinkLookup.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -66,6 +67,12 @@ struct Program {
     base->MemberSlot("a");
     base->MemberSlot("b");
     auto* ctor = vm.NewFunction<TConstructor>(base, "constructor");
+    {
+      TProgWriter w(vm);
+      w.WritePushThis();
+      w.WriteRet();
+      ctor->Code = Finish(w);
+    }
     base->EnterMethod(ctor);
     auto* draw = vm.NewFunction<TNormalFunction>(base, "draw");
     draw->ArgNames.Add("x");
@@ -355,6 +362,19 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, const std::string& from
 
 TEST_F(ClassFileTest, BrokenContentsRaiseAndLeaveTheClassClean) {
   const std::string broken = SJ("クラスファイル") + "Base" + SJ("は壊れています。");
+  // Base saved with its code changed after compiling: code no process could run.
+  auto withCode = [&](const std::function<void(Program&)>& damage) {
+    Program saving(baseSrc, childSrc, false);
+    saving.Build();
+    damage(saving);
+    return ClassFileBytes(*saving.base);
+  };
+  auto methodCode = [](Program& p) -> std::vector<uint8_t>& {
+    return AsBytecode(p.base->FirstMethodNamed("draw"))->Code->Code;
+  };
+  auto lastWord = [](std::vector<uint8_t>& code, uint8_t op) {
+    code[code.size() - 4] = op;
+  };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -369,6 +389,22 @@ TEST_F(ClassFileTest, BrokenContentsRaiseAndLeaveTheClassClean) {
       {"method that does not exist", Patched(baseBytes, std::string("draw\0", 5),
                                              std::string("dra\0\0", 5)),
        false, SJ("メソッド") + "draw" + SJ("が見つかりません")},
+      {"invalid instruction ending a method",
+       withCode([&](Program& p) { lastWord(methodCode(p), 99); }), false, broken},
+      {"invalid instruction after the main code's halt",
+       withCode([&](Program& p) {
+         std::vector<uint8_t>& code = p.base->MainCode->Code;
+         code.insert(code.end(), {200, 0, 0, 0, Op_Halt, 0, 0, 0});
+       }),
+       false, broken},
+      {"main code running off its end",
+       withCode([&](Program& p) { lastWord(p.base->MainCode->Code, Op_Pop); }), false, broken},
+      {"jump out of a method",
+       withCode([&](Program& p) {
+         std::vector<uint8_t>& code = methodCode(p);
+         code.insert(code.end(), {Op_Jump, 0, 0, 0, 0, 1, 0, 0});
+       }),
+       false, broken},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -229,19 +229,20 @@ TEST_F(InstructionTest, ForInVisitsElementsAddedByTheBody) {
   vm.Cells().Unregister(&arr);
 }
 
-TEST_F(InstructionTest, InvalidOpcodeStaysAndSpendsTheBudget) {
+TEST_F(InstructionTest, InvalidOpcodeMetAnywayEndsTheProcess) {
+  // The check refuses such a block; one whose check was skipped must still not hold its
+  // process at the invalid opcode for ever.
   Asm code;
   code.PushInt(1).Op(Op_Pop).Word(99).Op(Op_Halt);
   Main(cls, code);
+  cls->MainCode->CheckState = 1;
   TScriptValue obj = NewObject(cls);
   TProcess* p = Start(obj);
   kelvo::Run(p, 50);
-  EXPECT_EQ(p->IP - cls->MainCode->Code.data(), 16);
-  EXPECT_FALSE(p->Halted);
-  EXPECT_EQ(p->Used, 50);
-  EXPECT_TRUE(vm.RunState().Preempted);
-  kelvo::Run(p, 50);
-  EXPECT_EQ(p->IP - cls->MainCode->Code.data(), 16);
+  EXPECT_TRUE(p->Halted);
+  EXPECT_EQ(p->ErrorCode, 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(SjisToUtf8(boxes[0]).rfind("異常な命令が入っています", 0), 0u) << SjisToUtf8(boxes[0]);
 }
 
 struct ErrorCase {
@@ -254,6 +255,9 @@ TEST_F(InstructionTest, RunTimeErrorsEndOnlyTheirProcess) {
   TNativeFunction* native = Native(cls, "nat", [](TScriptValue&, int32_t, int32_t) {});
   TNativeFunction* failing = Native(cls, "fails", [](TScriptValue&, int32_t, int32_t) {
     throw EScriptError(SJ("ネイティブの失敗"));
+  });
+  TNativeFunction* exhausted = Native(cls, "exhausted", [](TScriptValue&, int32_t, int32_t) {
+    throw std::bad_alloc();
   });
   (void)native;
   const std::vector<ErrorCase> cases = {
@@ -280,6 +284,8 @@ TEST_F(InstructionTest, RunTimeErrorsEndOnlyTheirProcess) {
       {"zero divisor", [&](Asm& a) { a.PushInt(1).PushInt(0).Op(Op_Div); }, "Division by zero"},
       {"native that raises", [&](Asm& a) { a.Op(Op_PushThis).PushInt(1).Op(Op_NativeCall, {1, H(failing)}); },
        "ネイティブの失敗"},
+      {"allocation that fails",
+       [&](Asm& a) { a.Op(Op_PushThis).Op(Op_NativeCall, {0, H(exhausted)}); }, "Out of memory"},
       {"pop of an empty stack", [&](Asm& a) { a.Op(Op_Pop); }, "異常な命令が入っています"},
       {"stale class operand", [&](Asm& a) { a.Op(Op_PushThis).Op(Op_Is, {12345}); },
        "異常な命令が入っています"},
@@ -316,6 +322,9 @@ TEST_F(InstructionTest, MalformedBlocksAreRefusedBeforeRunning) {
       {"falls off the end", [](Asm& a) { a.PushInt(1); }},
       {"truncated instruction", [](Asm& a) { a.Op(Op_Halt).Word(Op_Push).Word(1); }},
       {"jump past an invalid opcode", [](Asm& a) { a.Op(Op_Jump, {12}).Word(77).Op(Op_Halt); }},
+      {"invalid opcode in the way", [](Asm& a) { a.PushInt(1).Op(Op_Pop).Word(99).Op(Op_Halt); }},
+      {"invalid opcode never reached", [](Asm& a) { a.Op(Op_Halt).Word(0xFFFFFFFFu).Op(Op_Halt); }},
+      {"invalid opcode as the last word", [](Asm& a) { a.PushInt(1).Op(Op_Pop).Word(49); }},
       {"empty", [](Asm&) {}},
   };
   TScriptValue obj = NewObject(cls);

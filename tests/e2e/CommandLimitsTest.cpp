@@ -1,0 +1,78 @@
+// Runs the built kelvo where the machine runs short: sources too large to read, output that
+// cannot be written, memory that runs out. Each ends in a clear message and a failing exit
+// status, never in an abort or a status of success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/RunKelvo.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVO_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef KELVO_HAS_ADDRESS_SANITIZER
+#define KELVO_HAS_ADDRESS_SANITIZER 0
+#endif
+
+namespace kelvo::testing {
+namespace {
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+TEST(CommandLimits, SourcesAboveTheLimitAreRefused) {
+  // A file one byte over the limit (sparse: nothing is written), and a device without end.
+  const std::string huge = WriteFile("huge.kelvo", "");
+  std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+  for (const char* command : {"eval", "dump", "tokens"}) {
+    for (const std::string& path : {huge, std::string("/dev/zero")}) {
+      SCOPED_TRACE(std::string(command) + " " + path);
+      TKelvoRun r = RunKelvo({command, path});
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, std::string("kelvo ") + command + ": " + path +
+                           " is too large: a source file may hold at most 64 MiB\n");
+    }
+  }
+  std::filesystem::remove(huge);
+}
+
+TEST(CommandLimits, OutputThatCannotBeWrittenFailsTheCommand) {
+  const std::string path = WriteFile("full.kelvo", "extends Object;\nprint(\"lost\");\n");
+  for (const char* command : {"eval", "dump", "tokens"}) {
+    SCOPED_TRACE(command);
+    TKelvoRun r = RunKelvo({command, path}, {.stdoutTo = "/dev/full"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, std::string("kelvo ") + command +
+                         ": cannot write the output: No space left on device\n");
+  }
+  // The same program with somewhere to write succeeds.
+  TKelvoRun ok = RunKelvo({"eval", path});
+  EXPECT_EQ(ok.exitCode, 0);
+  EXPECT_EQ(ok.out, "lost\n");
+}
+
+TEST(CommandLimits, MemoryThatRunsOutIsAClearRunTimeError) {
+#if defined(__SANITIZE_ADDRESS__) || KELVO_HAS_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#endif
+  // Doubling a string until no allocation can hold it: with the address space limited, this
+  // fails at a few hundred megabytes.
+  const std::string path = WriteFile(
+      "grow.kelvo",
+      "extends Object;\nprint(\"start\");\ns = \"0123456789abcdef\";\ni = 0;\n"
+      "while (i < 40) { s = s + s; i = i + 1; }\nprint(\"never\");\n");
+  TKelvoRun r = RunKelvo({"eval", path}, {.before = "ulimit -v 600000"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "start\n");
+  EXPECT_EQ(r.err.rfind("Out of memory\n  at eval0.main (" + path + ":5:", 0), 0u) << r.err;
+}
+
+}  // namespace
+}  // namespace kelvo::testing
