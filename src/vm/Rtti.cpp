@@ -179,7 +179,9 @@ void TRTTI::ResetClass() {
   }
   Instances.swap(kept);
   for (size_t i = 0; i < Instances.size(); ++i) Instances[i]->PoolIndex = static_cast<uint32_t>(i);
-  ReuseScanStart = 0;
+  // The kept records are all held: none is a candidate.
+  ReuseCandidates.Clear();
+  ReuseCandidates.Grow(Instances.size());
   HasPool = !Instances.empty();
   RecordSize = -1;
   MainCode.reset();
