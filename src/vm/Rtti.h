@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "code/CodeBlock.h"
@@ -56,6 +57,7 @@ class TRTTI : public THostObject {
   TFunction* FindMethod(int32_t symbol, int32_t& hint) const;
   // The first function with the name from index 0 (compiler, process creation, binding).
   TFunction* FirstMethodNamed(std::string_view name) const;
+  // The index of that function, or -1.
   int32_t MethodIndexByName(std::string_view name) const;
   int32_t MethodIndexOf(const TFunction* function) const;
   // The function at the index; the host's list index error outside the table.
@@ -136,6 +138,9 @@ class TRTTI : public THostObject {
   TFunction* LastOfKind(TFunctionKind kind) const;
 
   TVirtualMachine& vm_;
+  // For each method name (symbol), the index of the first function with it in Methods.
+  // Every change of the table goes through the methods above, which keep it.
+  std::unordered_map<int32_t, int32_t> firstMethodIndex_;
 };
 
 }  // namespace kelvo
