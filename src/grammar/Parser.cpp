@@ -256,7 +256,10 @@ class TMemoParser {
           ok = false;
           break;
         }
-        if (!node) node = r.Prototype->NewEmpty();
+        if (!node) {
+          node = r.Prototype->NewEmpty();
+          if (r.Max == 1) node->Reserve(static_cast<int32_t>(r.Children.size()));
+        }
         if (m.node) {
           origins.push_back(Origin{m.originSlot, m.originPosition});
           node->Append(std::move(m.node));
