@@ -240,7 +240,8 @@ class TMemoParser {
     std::unique_ptr<TResList> node;  // made when the first child is appended, or at the end
     const int32_t start = list_.Position();
     int32_t count = 0;
-    std::vector<Origin> origins;  // where each node child came from, in child order
+    // Where each node child came from, in child order, on top of the outer sequences' own.
+    const size_t originBase = origins_.size();
     const size_t point = livePoints_.size();
     livePoints_.push_back(kNoPoint);
     while (count < r.Max && !r.Children.empty()) {
@@ -261,7 +262,7 @@ class TMemoParser {
           if (r.Max == 1) node->Reserve(static_cast<int32_t>(r.Children.size()));
         }
         if (m.node) {
-          origins.push_back(Origin{m.originSlot, m.originPosition});
+          origins_.push_back(Origin{m.originSlot, m.originPosition});
           node->Append(std::move(m.node));
         } else {
           node->Append(m.token);
@@ -269,7 +270,7 @@ class TMemoParser {
       }
       if (!ok) {
         list_.SetPosition(iterationStart);
-        Undo(node.get(), childBase, origins);
+        Undo(node.get(), childBase);
         break;
       }
       ++count;
@@ -280,9 +281,10 @@ class TMemoParser {
     livePoints_.resize(point);
     if (count < r.Min) {
       list_.SetPosition(start);
-      Undo(node.get(), 0, origins);
+      Undo(node.get(), 0);
       return Match{};
     }
+    origins_.resize(originBase);  // the node goes up whole, with its children
     Match result;
     result.ok = true;
     result.node = node ? std::move(node) : r.Prototype->NewEmpty();
@@ -291,14 +293,14 @@ class TMemoParser {
 
   // Removes the children from `childBase` on; nodes that came from the memo go back to their
   // entries (while those are kept), the rest are destroyed.
-  void Undo(TResList* node, int32_t childBase, std::vector<Origin>& origins) {
+  void Undo(TResList* node, int32_t childBase) {
     if (node == nullptr) return;
     while (node->Count() > childBase) {
       const bool isNode = node->IsNode(node->Count() - 1);
       std::unique_ptr<TResList> removed = node->RemoveLast();
       if (!isNode) continue;
-      const Origin origin = origins.back();
-      origins.pop_back();
+      const Origin origin = origins_.back();
+      origins_.pop_back();
       if (origin.slot < 0) continue;
       if (Entry* e = Find(origin.slot, origin.position)) e->node = std::move(removed);
     }
@@ -332,6 +334,8 @@ class TMemoParser {
   int32_t free_ = -1;
   int32_t prunedBelow_ = 0;
   int32_t nextPrune_ = kPruneStep;
+  // The origins of the node children of the sequences being matched, innermost last.
+  std::vector<Origin> origins_;
   // For each sequence and choice being matched, the position a failure inside it would
   // return to for the parse to go on, or kNoPoint when its failure is passed up.
   std::vector<int32_t> livePoints_;
