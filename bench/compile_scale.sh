@@ -3,18 +3,20 @@
 # (lex, parse and code generation, nothing written), and prints the wall and processor times,
 # the peak memory of the player and the ratio of the wall times. The programs:
 #
-#   lines    N lines of `print(1);`                        (N = 40000 x SCALE)
-#   methods  N methods `function fI(a) { return a + I; }`  (N = 20000 x SCALE)
-#   members  N members assigned in the main code, `mI = I;` (N = 100000 x SCALE)
+#   lines    N lines of `print(1);`                         (N = 40000 x SCALE)
+#   methods  N methods `function fI(a) { return a + I; }`   (N = 20000 x SCALE)
+#   members  N members assigned in the main code, `mI = I;`  (N = 100000 x SCALE)
 #
 # Each class extends Object. The player runs `kelvo dump`: it boots the kernel (from its class
 # files in Temp after the first run), reads, lexes, parses and compiles the class and writes
-# its listing. Run it with -s 2 (or 4) as well: when compiling is linear the times double
-# with SCALE.
+# its listing. Run it with -s 0.5 (or 0.25) as well: when compiling is linear the times halve
+# with SCALE. A block holds at most 123456 statements (the language's bound on a repeated
+# group), so SCALE may not exceed 1.2 for members.
 #
 #   bench/compile_scale.sh [-n RUNS] [-b BUILD_DIR] [-s SCALE] [-l LUAC] [NAME ...]
 #
-# RUNS defaults to 3 (the best run counts), BUILD_DIR to build, SCALE to 1, LUAC to luac5.4.
+# RUNS defaults to 3 (the best run counts), BUILD_DIR to build, SCALE (a decimal number) to 1,
+# LUAC to luac5.4.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,19 +49,20 @@ trap 'rm -rf "$out"' EXIT
 # generate NAME: writes $out/NAME.kelvo and $out/NAME.lua.
 generate() {
   local n
+  scaled() { awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'; }
   case $1 in
     lines)
-      n=$((40000 * scale))
+      n=$(scaled 40000)
       awk -v n="$n" 'BEGIN { print "extends Object;"; for (i = 0; i < n; i++) print "print(1);" }' > "$out/lines.kelvo"
       awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) print "print(1)" }' > "$out/lines.lua"
       ;;
     methods)
-      n=$((20000 * scale))
+      n=$(scaled 20000)
       awk -v n="$n" 'BEGIN { print "extends Object;"; for (i = 0; i < n; i++) printf "function f%d(a) { return a + %d; }\n", i, i }' > "$out/methods.kelvo"
       awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "function f%d(a) return a + %d end\n", i, i }' > "$out/methods.lua"
       ;;
     members)
-      n=$((100000 * scale))
+      n=$(scaled 100000)
       awk -v n="$n" 'BEGIN { print "extends Object;"; for (i = 0; i < n; i++) printf "m%d = %d;\n", i, i }' > "$out/members.kelvo"
       awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "m%d = %d\n", i, i }' > "$out/members.lua"
       ;;
