@@ -10,13 +10,20 @@ void TSymInfoList::Record(int32_t op, int32_t offset, std::string_view text) {
     positions_.push_back({std::string(text), offset});
     return;
   }
-  for (TCInfoElem& elem : elems_) {
-    if (elem.Op == op && elem.Text == text) {
-      elem.Addresses.push_back(offset);
-      return;
-    }
+  TTextIndex& texts = index_[op];
+  if (auto found = texts.find(text); found != texts.end()) {
+    elems_[static_cast<size_t>(found->second)].Addresses.push_back(offset);
+    return;
   }
+  texts.emplace(std::string(text), static_cast<int32_t>(elems_.size()));
   elems_.push_back({{offset}, op, std::string(text)});
+}
+
+void TSymInfoList::RebuildIndex() {
+  index_.clear();
+  // The first entry of an opcode and text is the one Record extends.
+  for (size_t i = 0; i < elems_.size(); ++i)
+    index_[elems_[i].Op].try_emplace(elems_[i].Text, static_cast<int32_t>(i));
 }
 
 std::string TSymInfoList::PositionOf(int32_t offset) const {
@@ -59,6 +66,7 @@ void TSymInfoList::Load(TByteReader& in) {
   }
   elems_ = std::move(elems);
   positions_.clear();
+  RebuildIndex();
 }
 
 }  // namespace kelvo

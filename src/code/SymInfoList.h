@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvo {
@@ -47,8 +48,19 @@ class TSymInfoList {
   void Load(TByteReader& in);
 
  private:
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  using TTextIndex = std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>>;
+
+  void RebuildIndex();
+
   std::vector<TCInfoElem> elems_;
   std::vector<TPositionEntry> positions_;
+  // For each opcode, the entry of each text, so that a block with many names is recorded in
+  // linear time.
+  std::unordered_map<int32_t, TTextIndex> index_;
 };
 
 }  // namespace kelvo

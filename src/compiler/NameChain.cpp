@@ -69,15 +69,16 @@ void CompileCall(const std::string& name, const TResList& call, TChainState stat
     Writer(ctx).WriteSuperCall(*ctor, n, "constructor");
   } else {
     // A method of the class, bound now: by table index, or the native function itself.
-    TFunction* m = cls.FirstMethodNamed(name);
-    if (!m) throw ECmpError(UndefinedMethodText(name), ctx);
+    const int32_t index = cls.MethodIndexByName(name);
+    if (index < 0) throw ECmpError(UndefinedMethodText(name), ctx);
+    TFunction* m = cls.MethodAt(index);
     if (state == TChainState::Start) Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
     RecordPoint(ctx);
     if (m->IsNative())
       Writer(ctx).WriteNativeCall(*m, n, name);
     else
-      Writer(ctx).WriteSCall(cls.MethodIndexOf(m), n, name);
+      Writer(ctx).WriteSCall(index, n, name);
   }
   ctx.ChainState = TChainState::Value;
 }

@@ -1,6 +1,7 @@
 #include "grammar/Parser.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "grammar/GrammarError.h"
@@ -14,41 +15,21 @@ namespace {
 // Input nested deeper than the matcher follows, or a rule matched again inside itself.
 [[noreturn]] void ThrowNestedTooDeep() { throw EGrammarError(SJ("構文の入れ子が深すぎます")); }
 
-// What one sequence rule did at one token position.
-struct MemoEntry {
-  bool inProgress = true;
-  bool ok = false;
-  int32_t end = 0;
-  bool acceptedAny = false;           // whether it accepted a token (then Last accepted ...)
-  const char* lastAccepted = nullptr;  // ... ends up here)
-  const TResList* original = nullptr;  // the node it built; stays alive until the parse ends
-  std::unique_ptr<TResList> node;      // that node, when no tree holds it at the moment
-};
-
-struct MemoKey {
-  const TGramRule* rule;
-  int32_t position;
-  bool operator==(const MemoKey&) const = default;
-};
-
-struct MemoKeyHash {
-  size_t operator()(const MemoKey& k) const {
-    return std::hash<const void*>()(k.rule) ^ (static_cast<size_t>(k.position) * 0x9E3779B97F4A7C15ull);
-  }
-};
-
-// The result of matching one child: a token, a node, or failure. A node taken from the
-// memo remembers its entry, so that an undone iteration can hand it back.
+// The result of matching one child: a token, a node, or failure. A node taken from the memo
+// remembers its entry (the sequence's memo slot and the position), so that an undone
+// iteration can hand it back.
 struct Match {
   bool ok = false;
   TLexElem* token = nullptr;
   std::unique_ptr<TResList> node;
-  MemoEntry* origin = nullptr;
+  int32_t originSlot = -1;
+  int32_t originPosition = -1;
 };
 
-class TParser {
+// Plain parsing: the rule tree matched as it stands, again after every failed alternative.
+class TPlainParser {
  public:
-  TParser(TLexList& list, TParseMode mode) : list_(list), memoised_(mode == TParseMode::Memoised) {}
+  explicit TPlainParser(TLexList& list) : list_(list) {}
 
   Match MatchRule(const TGramRule& rule, int depth) {
     if (depth > kMaxMatchDepth) ThrowNestedTooDeep();
@@ -57,7 +38,6 @@ class TParser {
       case TRuleKind::Literal: {
         Match m;
         if (r.TokenLink != nullptr) m.token = list_.Accept(r.TokenLink);
-        if (m.token != nullptr) ++accepts_;
         m.ok = m.token != nullptr;
         return m;
       }
@@ -71,59 +51,19 @@ class TParser {
         return Match{};
       }
       case TRuleKind::Sequence:
-        return memoised_ ? MatchSequenceMemoised(r, depth) : MatchSequence(r, depth);
+        return MatchSequence(r, depth);
       default:
         return Match{};  // ranges do not occur in a grammar; references were resolved
     }
   }
 
  private:
-  Match MatchSequenceMemoised(const TGramRule& r, int depth) {
-    const MemoKey key{&r, list_.Position()};
-    auto found = memo_.find(key);
-    if (found != memo_.end()) {
-      MemoEntry& e = found->second;
-      // Matching the rule again before it has finished would recurse without end.
-      if (e.inProgress) ThrowNestedTooDeep();
-      if (e.acceptedAny) {
-        list_.SetLastAccepted(e.lastAccepted);
-        ++accepts_;
-      }
-      if (!e.ok) return Match{};
-      list_.SetPosition(e.end);
-      Match m;
-      m.ok = true;
-      if (e.node) {
-        m.node = std::move(e.node);
-        m.origin = &e;
-      } else {
-        m.node = e.original->DeepCopy();
-      }
-      return m;
-    }
-    // Elements of an unordered_map keep their address while the map grows.
-    MemoEntry& e = memo_[key];
-    const uint64_t acceptsBefore = accepts_;
-    Match m = MatchSequence(r, depth);
-    e.inProgress = false;
-    e.ok = m.ok;
-    e.end = list_.Position();
-    e.acceptedAny = accepts_ != acceptsBefore;
-    e.lastAccepted = list_.LastAccepted();
-    if (m.ok) {
-      e.original = m.node.get();
-      m.origin = &e;
-    }
-    return m;
-  }
-
   Match MatchSequence(const TGramRule& r, int depth) {
     Match result;
     result.node = r.Prototype->NewEmpty();
     TResList& node = *result.node;
     const int32_t start = list_.Position();
     int32_t count = 0;
-    std::vector<MemoEntry*> origins;  // where each node child came from, in child order
     while (count < r.Max && !r.Children.empty()) {
       const int32_t iterationStart = list_.Position();
       const int32_t childBase = node.Count();
@@ -134,16 +74,15 @@ class TParser {
           ok = false;
           break;
         }
-        if (m.node) {
-          origins.push_back(m.origin);
+        if (m.node)
           node.Append(std::move(m.node));
-        } else {
+        else
           node.Append(m.token);
-        }
       }
       if (!ok) {
+        // The children of the failed iteration are removed and destroyed.
         list_.SetPosition(iterationStart);
-        Undo(node, childBase, origins);
+        while (node.Count() > childBase) node.RemoveLast();
         break;
       }
       ++count;
@@ -152,39 +91,275 @@ class TParser {
     }
     if (count < r.Min) {
       list_.SetPosition(start);
-      Undo(node, 0, origins);
       return Match{};
     }
     result.ok = true;
     return result;
   }
 
-  // Removes the children from `childBase` on; nodes that came from the memo go back to their
-  // entries, the rest are destroyed.
-  static void Undo(TResList& node, int32_t childBase, std::vector<MemoEntry*>& origins) {
-    while (node.Count() > childBase) {
-      const bool isNode = node.IsNode(node.Count() - 1);
-      std::unique_ptr<TResList> removed = node.RemoveLast();
-      if (!isNode) continue;
-      MemoEntry* origin = origins.back();
-      origins.pop_back();
-      if (origin != nullptr) origin->node = std::move(removed);
+  TLexList& list_;
+};
+
+// Memoised parsing over the plan. What a sequence did at a position (its result node, where
+// it ended, what it did to Last accepted) is kept and replayed instead of matching again, and
+// a rule that cannot begin with the next token fails without being matched (see
+// TParsePlan). Results are kept only as long as the parser may come back to their position.
+class TMemoParser {
+ public:
+  TMemoParser(const TParsePlan& plan, TLexList& list)
+      : plan_(plan), list_(list), kinds_(plan.TokenKinds(list)),
+        heads_(static_cast<size_t>(list.Count()) + 1, -1) {}
+
+  Match MatchRule(int32_t index, int depth) {
+    if (depth > kMaxMatchDepth) ThrowNestedTooDeep();
+    const TParsePlan::Node& r = plan_.At(index);
+    switch (r.Kind) {
+      case TRuleKind::Literal: {
+        Match m;
+        if (r.TokenKind >= 0 && r.TokenKind == KindAtPosition()) {
+          m.token = list_[list_.Position()];
+          list_.SetLastAccepted(m.token->Start);
+          list_.SetPosition(list_.Position() + 1);
+          ++accepts_;
+        }
+        m.ok = m.token != nullptr;
+        return m;
+      }
+      case TRuleKind::Choice: {
+        if (FailsAtOnce(r, depth)) return Match{};
+        const int32_t start = list_.Position();
+        const size_t point = livePoints_.size();
+        livePoints_.push_back(start);  // a failed alternative comes back here for the next
+        for (size_t i = 0; i < r.Children.size(); ++i) {
+          if (i + 1 == r.Children.size()) livePoints_[point] = kNoPoint;
+          Match m = MatchRule(r.Children[i], depth + 1);
+          if (m.ok) {
+            livePoints_.resize(point);
+            return m;
+          }
+          list_.SetPosition(start);
+        }
+        livePoints_.resize(point);
+        return Match{};
+      }
+      case TRuleKind::Sequence:
+        if (FailsAtOnce(r, depth)) return Match{};
+        return MatchSequenceMemoised(r, depth);
+      default:
+        return Match{};
     }
   }
 
+ private:
+  static constexpr int32_t kNoPoint = INT32_MAX;
+  // How far the parser moves on between two prunings of the memo.
+  static constexpr int32_t kPruneStep = 256;
+
+  struct Entry {
+    int32_t slot = -1;
+    int32_t next = -1;  // the next entry of the same position, or the next free entry
+    int32_t end = 0;
+    bool ok = false;
+    bool acceptedAny = false;           // whether it accepted a token (then Last accepted ...)
+    const char* lastAccepted = nullptr;  // ... ends up here)
+    std::unique_ptr<TResList> node;      // its node, when no tree holds it at the moment
+  };
+
+  struct Origin {
+    int32_t slot;
+    int32_t position;
+  };
+
+  int32_t KindAtPosition() const {
+    const int32_t p = list_.Position();
+    return p >= 0 && p < list_.Count() ? kinds_[static_cast<size_t>(p)] : kinds_.back();
+  }
+
+  bool FailsAtOnce(const TParsePlan::Node& r, int depth) const {
+    return r.Predictable && !r.Nullable && depth + r.ProbeDepth <= kMaxMatchDepth &&
+           !r.MayBeginWith(KindAtPosition());
+  }
+
+  Entry* Find(int32_t slot, int32_t position) {
+    if (position < prunedBelow_ || position >= static_cast<int32_t>(heads_.size())) return nullptr;
+    for (int32_t e = heads_[static_cast<size_t>(position)]; e >= 0; e = entries_[static_cast<size_t>(e)].next)
+      if (entries_[static_cast<size_t>(e)].slot == slot) return &entries_[static_cast<size_t>(e)];
+    return nullptr;
+  }
+
+  Entry& Insert(int32_t slot, int32_t position) {
+    int32_t e;
+    if (free_ >= 0) {
+      e = free_;
+      free_ = entries_[static_cast<size_t>(e)].next;
+    } else {
+      e = static_cast<int32_t>(entries_.size());
+      entries_.emplace_back();
+    }
+    Entry& entry = entries_[static_cast<size_t>(e)];
+    entry.slot = slot;
+    entry.next = heads_[static_cast<size_t>(position)];
+    heads_[static_cast<size_t>(position)] = e;
+    return entry;
+  }
+
+  Match MatchSequenceMemoised(const TParsePlan::Node& r, int depth) {
+    const int32_t position = list_.Position();
+    if (Entry* e = Find(r.MemoSlot, position); e != nullptr && (!e->ok || e->node)) {
+      if (e->acceptedAny) {
+        list_.SetLastAccepted(e->lastAccepted);
+        ++accepts_;
+      }
+      if (!e->ok) return Match{};
+      list_.SetPosition(e->end);
+      Match m;
+      m.ok = true;
+      m.node = std::move(e->node);
+      m.originSlot = r.MemoSlot;
+      m.originPosition = position;
+      return m;
+    }
+    // Not matched here yet, or its node is in a tree now: matched (again), which gives the
+    // same node and leaves the same Last accepted.
+    const uint64_t acceptsBefore = accepts_;
+    Match m = MatchSequence(r, depth);
+    // Nothing comes back to a position dropped meanwhile.
+    if (position < prunedBelow_) return m;
+    Entry* e = Find(r.MemoSlot, position);
+    if (e == nullptr) e = &Insert(r.MemoSlot, position);
+    e->ok = m.ok;
+    e->end = list_.Position();
+    e->acceptedAny = accepts_ != acceptsBefore;
+    e->lastAccepted = list_.LastAccepted();
+    e->node.reset();
+    if (m.ok) {
+      m.originSlot = r.MemoSlot;
+      m.originPosition = position;
+    }
+    return m;
+  }
+
+  Match MatchSequence(const TParsePlan::Node& r, int depth) {
+    std::unique_ptr<TResList> node;  // made when the first child is appended, or at the end
+    const int32_t start = list_.Position();
+    int32_t count = 0;
+    // Where each node child came from, in child order, on top of the outer sequences' own.
+    const size_t originBase = origins_.size();
+    const size_t point = livePoints_.size();
+    livePoints_.push_back(kNoPoint);
+    while (count < r.Max && !r.Children.empty()) {
+      const int32_t iterationStart = list_.Position();
+      // Once enough iterations are done, a failed one ends the sequence here, and the parse
+      // goes on from this position.
+      livePoints_[point] = count >= r.Min ? iterationStart : kNoPoint;
+      const int32_t childBase = node ? node->Count() : 0;
+      bool ok = true;
+      for (int32_t child : r.Children) {
+        Match m = MatchRule(child, depth + 1);
+        if (!m.ok) {
+          ok = false;
+          break;
+        }
+        if (!node) {
+          node = r.Prototype->NewEmpty();
+          if (r.Max == 1) node->Reserve(static_cast<int32_t>(r.Children.size()));
+        }
+        if (m.node) {
+          origins_.push_back(Origin{m.originSlot, m.originPosition});
+          node->Append(std::move(m.node));
+        } else {
+          node->Append(m.token);
+        }
+      }
+      if (!ok) {
+        list_.SetPosition(iterationStart);
+        Undo(node.get(), childBase);
+        break;
+      }
+      ++count;
+      // An iteration that consumed no token would repeat identically up to Max times.
+      if (list_.Position() == iterationStart) break;
+      if (list_.Position() >= nextPrune_) Prune();
+    }
+    livePoints_.resize(point);
+    if (count < r.Min) {
+      list_.SetPosition(start);
+      Undo(node.get(), 0);
+      return Match{};
+    }
+    origins_.resize(originBase);  // the node goes up whole, with its children
+    Match result;
+    result.ok = true;
+    result.node = node ? std::move(node) : r.Prototype->NewEmpty();
+    return result;
+  }
+
+  // Removes the children from `childBase` on; nodes that came from the memo go back to their
+  // entries (while those are kept), the rest are destroyed.
+  void Undo(TResList* node, int32_t childBase) {
+    if (node == nullptr) return;
+    while (node->Count() > childBase) {
+      const bool isNode = node->IsNode(node->Count() - 1);
+      std::unique_ptr<TResList> removed = node->RemoveLast();
+      if (!isNode) continue;
+      const Origin origin = origins_.back();
+      origins_.pop_back();
+      if (origin.slot < 0) continue;
+      if (Entry* e = Find(origin.slot, origin.position)) e->node = std::move(removed);
+    }
+  }
+
+  // Drops what is kept for positions the parser can no longer come back to: below every
+  // position a pending failure would restore, and below the current one.
+  void Prune() {
+    int32_t floor = list_.Position();
+    for (int32_t p : livePoints_) floor = std::min(floor, p);
+    for (; prunedBelow_ < floor; ++prunedBelow_) {
+      int32_t& head = heads_[static_cast<size_t>(prunedBelow_)];
+      while (head >= 0) {
+        Entry& entry = entries_[static_cast<size_t>(head)];
+        const int32_t next = entry.next;
+        entry.node.reset();
+        entry.next = free_;
+        free_ = head;
+        head = next;
+      }
+    }
+    nextPrune_ = list_.Position() + kPruneStep;
+  }
+
+  const TParsePlan& plan_;
   TLexList& list_;
-  const bool memoised_;
+  const std::vector<int32_t> kinds_;
   uint64_t accepts_ = 0;
-  std::unordered_map<MemoKey, MemoEntry, MemoKeyHash> memo_;
+  std::vector<Entry> entries_;
+  std::vector<int32_t> heads_;  // per position, its first entry
+  int32_t free_ = -1;
+  int32_t prunedBelow_ = 0;
+  int32_t nextPrune_ = kPruneStep;
+  // The origins of the node children of the sequences being matched, innermost last.
+  std::vector<Origin> origins_;
+  // For each sequence and choice being matched, the position a failure inside it would
+  // return to for the parse to go on, or kNoPoint when its failure is passed up.
+  std::vector<int32_t> livePoints_;
 };
 
 }  // namespace
 
-std::unique_ptr<TResList> ParseTokens(const TGramRule& root, TLexList& list, TParseMode mode) {
+std::unique_ptr<TResList> ParseTokens(const TGramRule& root, TLexList& list, TParseMode mode,
+                                      const TParsePlan* plan) {
   list.SetPosition(0);
   if (root.Children.empty()) return nullptr;
-  TParser parser(list, mode);
-  Match m = parser.MatchRule(*root.Children.front(), 0);
+  Match m;
+  if (mode == TParseMode::Plain) {
+    TPlainParser parser(list);
+    m = parser.MatchRule(*root.Children.front(), 0);
+  } else {
+    std::unique_ptr<TParsePlan> own;
+    if (plan == nullptr) plan = (own = std::make_unique<TParsePlan>(root)).get();
+    TMemoParser parser(*plan, list);
+    m = parser.MatchRule(plan->Start(), 0);
+  }
   if (!m.ok || !m.node || list.Position() != list.Count()) return nullptr;
   return std::move(m.node);
 }

@@ -4,7 +4,9 @@
 // It succeeds only when the start rule (the first top-level rule) consumes every token.
 //
 // Memoised parsing remembers, per sequence rule and token position, what the match gave and
-// what it did to the list's Last accepted, and replays that instead of matching again. It
+// what it did to the list's Last accepted, and replays that instead of matching again; a rule
+// that cannot begin with the next token fails without being matched (grammar/ParsePlan.h).
+// What is remembered is dropped once the parser can no longer come back to its position. It
 // builds exactly the tree, and leaves exactly the Last accepted, of plain parsing, which
 // matches again after every failed alternative and may take time exponential in the nesting
 // of calls inside an assignment target.
@@ -12,6 +14,7 @@
 
 #include "grammar/GramRule.h"
 #include "grammar/LexList.h"
+#include "grammar/ParsePlan.h"
 #include "grammar/ResList.h"
 
 namespace kelvo {
@@ -21,6 +24,8 @@ enum class TParseMode { Memoised, Plain };
 // Parses `list` from Position 0 with the grammar tree `root`. Answers the root node, or null
 // when the tokens do not parse. Raises EGrammarError when matching nests deeper than
 // kMaxMatchDepth (deeply nested source, or a rule that refers to itself at its start).
-std::unique_ptr<TResList> ParseTokens(const TGramRule& root, TLexList& list, TParseMode mode);
+// Memoised parsing uses `plan`, the plan of `root`, or makes one when none is given.
+std::unique_ptr<TResList> ParseTokens(const TGramRule& root, TLexList& list, TParseMode mode,
+                                      const TParsePlan* plan = nullptr);
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "grammar/ResList.h"
 
+#include <algorithm>
 #include <string>
 
 #include "grammar/GrammarError.h"
@@ -8,26 +9,47 @@
 namespace kelvo {
 
 TResultList::TResultList() = default;
-TResultList::~TResultList() = default;
+
+TResultList::~TResultList() {
+  for (int32_t i = 0; i < Count(); ++i)
+    if (IsNode(i)) delete NodeAt(i);
+  if (items_ != inline_) delete[] items_;
+}
 
 bool TResultList::IsToken(int32_t i) const {
-  return i >= 0 && i < Count() && items_[static_cast<size_t>(i)].token != nullptr;
+  return i >= 0 && i < Count() && (items_[i] & kTokenBit) != 0;
 }
 
 bool TResultList::IsNode(int32_t i) const {
-  return i >= 0 && i < Count() && items_[static_cast<size_t>(i)].node != nullptr;
+  return i >= 0 && i < Count() && items_[i] != 0 && (items_[i] & kTokenBit) == 0;
 }
 
-void TResultList::Append(TLexElem* token) { items_.push_back(Item{token, nullptr}); }
+void TResultList::Reserve(int32_t count) {
+  if (count <= static_cast<int32_t>(capacity_)) return;
+  auto* grown = new uintptr_t[static_cast<size_t>(count)];
+  std::copy(items_, items_ + count_, grown);
+  if (items_ != inline_) delete[] items_;
+  items_ = grown;
+  capacity_ = static_cast<uint32_t>(count);
+}
+
+void TResultList::Push(uintptr_t item) {
+  if (count_ == capacity_) Reserve(static_cast<int32_t>(capacity_ * 2));
+  items_[count_++] = item;
+}
+
+void TResultList::Append(TLexElem* token) {
+  Push(token != nullptr ? reinterpret_cast<uintptr_t>(token) | kTokenBit : 0);
+}
 
 void TResultList::Append(std::unique_ptr<TResList> node) {
-  items_.push_back(Item{nullptr, std::move(node)});
+  Push(reinterpret_cast<uintptr_t>(node.release()));
 }
 
 std::unique_ptr<TResList> TResultList::RemoveLast() {
-  std::unique_ptr<TResList> node = std::move(items_.back().node);
-  items_.pop_back();
-  return node;
+  const bool isNode = IsNode(Count() - 1);
+  const uintptr_t item = items_[--count_];
+  return std::unique_ptr<TResList>(isNode ? reinterpret_cast<TResList*>(item) : nullptr);
 }
 
 int32_t TResList::Compile(TContext&) { return 0; }
@@ -36,25 +58,14 @@ TResList* TResList::Child(int32_t i) const {
   if (!IsNode(i))
     throw EGrammarError(std::string(ClassName()) + ": child " + std::to_string(i) +
                         " is not a node");
-  return items_[static_cast<size_t>(i)].node.get();
+  return NodeAt(i);
 }
 
 TLexElem* TResList::Token(int32_t i) const {
   if (!IsToken(i))
     throw EGrammarError(std::string(ClassName()) + ": child " + std::to_string(i) +
                         " is not a token");
-  return items_[static_cast<size_t>(i)].token;
-}
-
-std::unique_ptr<TResList> TResList::DeepCopy() const {
-  std::unique_ptr<TResList> copy = NewEmpty();
-  for (const Item& item : items_) {
-    if (item.node)
-      copy->Append(item.node->DeepCopy());
-    else
-      copy->Append(item.token);
-  }
-  return copy;
+  return TokenAt(i);
 }
 
 }  // namespace kelvo

@@ -12,6 +12,7 @@ void TYup::BuildTrees() {
   if (TreesBuilt()) return;
   std::unique_ptr<TLexRule> lexTree = ReadLexTree(lexNode_, reporter_);
   std::unique_ptr<TGramRule> gramTree = ReadGramTree(gramNode_, *lexTree, onCreateList_, reporter_);
+  plan_ = std::make_unique<TParsePlan>(*gramTree);
   lexTree_ = std::move(lexTree);
   gramTree_ = std::move(gramTree);
 }
@@ -23,7 +24,7 @@ std::unique_ptr<TLexList> TYup::Lex(const char* text) {
 
 std::unique_ptr<TResList> TYup::Parse(TLexList& list) {
   BuildTrees();
-  return ParseTokens(*gramTree_, list, parseMode_);
+  return ParseTokens(*gramTree_, list, parseMode_, plan_.get());
 }
 
 }  // namespace kelvo

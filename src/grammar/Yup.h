@@ -65,6 +65,7 @@ class TYup {
   TParseMode parseMode_ = TParseMode::Memoised;
   std::unique_ptr<TLexRule> lexTree_;
   std::unique_ptr<TGramRule> gramTree_;
+  std::unique_ptr<TParsePlan> plan_;  // of gramTree_, made with it
 };
 
 }  // namespace kelvo

@@ -19,19 +19,18 @@ TInstance* TRTTI::NewInstance() {
   }
   ++InstantiationCount;
 
-  // The first reusable record from the start of the pool. Records before ReuseScanStart are
-  // known to be held, so the scan starts there. Records kept over a reset have another
-  // layout and are never reused.
+  // The first reusable record from the start of the pool, found among the candidates.
+  // Records kept over a reset have another layout and are never reused.
   TInstance* inst = nullptr;
-  size_t index = ReuseScanStart;
-  for (; index < Instances.size(); ++index) {
+  for (size_t index = ReuseCandidates.First(); index != TFirstFitBitmap::npos;
+       index = ReuseCandidates.First()) {
     TInstance* candidate = Instances[index];
     if (candidate->RefCount <= 0 && candidate->MemberCount == static_cast<uint32_t>(RecordSize)) {
       inst = candidate;
       break;
     }
+    ReuseCandidates.Reset(index);
   }
-  ReuseScanStart = static_cast<uint32_t>(index);
   if (!inst) {
     const size_t bytes = sizeof(TInstance) + sizeof(TScriptValue) * static_cast<size_t>(RecordSize);
     inst = static_cast<TInstance*>(vm_.Allocator().Alloc(bytes));
@@ -45,11 +44,14 @@ TInstance* TRTTI::NewInstance() {
     inst->RefCount = -1;
     inst->PoolIndex = static_cast<uint32_t>(Instances.size());
     Instances.push_back(inst);
+    ReuseCandidates.Grow(Instances.size());
   }
   // An unreferenced instance that was never finalized is finalized now, at its reuse.
   if (inst->RefCount == 0) DestroyInstance(*inst);
 
+  // Handed out unreferenced: reusable until its creator stores it.
   inst->RefCount = 0;
+  ReuseCandidates.Set(inst->PoolIndex);
   inst->Mark = 0;
   inst->Class = this;
   TScriptValue* members = inst->Members();

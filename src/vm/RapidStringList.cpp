@@ -12,9 +12,21 @@ TRapidStringList::TRapidStringList(TSymbolTable& symbols, TCountingAllocator* al
 TRapidStringList::~TRapidStringList() { Clear(); }
 
 int32_t TRapidStringList::Append(std::string_view name) {
-  entries_.push_back(Entry{symbols_.SymbolOf(name), 0});
+  const int32_t symbol = symbols_.SymbolOf(name);
+  entries_.push_back(Entry{symbol, 0});
   if (allocator_) allocator_->NoteHeld(1);
-  return Count() - 1;
+  const int32_t slot = Count() - 1;
+  if (Count() == kIndexedFrom)
+    RebuildIndex();
+  else if (Count() > kIndexedFrom)
+    lastSlot_[symbol] = slot;  // the new entry is the last one holding its symbol
+  return slot;
+}
+
+void TRapidStringList::RebuildIndex() {
+  lastSlot_.clear();
+  if (Count() < kIndexedFrom) return;
+  for (int32_t slot = 0; slot < Count(); ++slot) lastSlot_[entries_[slot].symbol] = slot;
 }
 
 int32_t TRapidStringList::SymbolAt(int32_t slot) const {
@@ -32,11 +44,13 @@ void TRapidStringList::Delete(int32_t slot) {
   if (slot < 0 || slot >= Count()) throw EListIndexError(slot);
   entries_.erase(entries_.begin() + slot);
   if (allocator_) allocator_->NoteHeld(-1);
+  RebuildIndex();
 }
 
 void TRapidStringList::Clear() {
   if (allocator_) allocator_->NoteHeld(-Count());
   entries_.clear();
+  lastSlot_.clear();
 }
 
 }  // namespace kelvo

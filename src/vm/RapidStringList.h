@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvo {
@@ -26,10 +27,8 @@ class TRapidStringList {
   // down from the end, or -1. The result is written back into the hint.
   int32_t Find(int32_t symbol, int32_t& hint) const {
     if (hint >= 0 && hint < Count() && entries_[hint].symbol == symbol) return hint;
-    int32_t slot = Count() - 1;
-    while (slot >= 0 && entries_[slot].symbol != symbol) --slot;
-    hint = slot;
-    return slot;
+    hint = FindLast(symbol);
+    return hint;
   }
   int32_t Find(int32_t symbol) const {
     int32_t hint = -1;
@@ -42,13 +41,30 @@ class TRapidStringList {
   void Clear();
 
  private:
+  // A short list is searched from the end; a longer one keeps an index from each symbol to
+  // its last slot, so that building a class with many members stays linear.
+  static constexpr int32_t kIndexedFrom = 16;
+
   struct Entry {
     int32_t symbol;
     int32_t reserved;  // always 0
   };
+
+  int32_t FindLast(int32_t symbol) const {
+    if (Count() < kIndexedFrom) {
+      int32_t slot = Count() - 1;
+      while (slot >= 0 && entries_[slot].symbol != symbol) --slot;
+      return slot;
+    }
+    auto found = lastSlot_.find(symbol);
+    return found != lastSlot_.end() ? found->second : -1;
+  }
+  void RebuildIndex();
+
   TSymbolTable& symbols_;
   TCountingAllocator* allocator_;
   std::vector<Entry> entries_;
+  std::unordered_map<int32_t, int32_t> lastSlot_;  // kept while Count() >= kIndexedFrom
 };
 
 }  // namespace kelvo

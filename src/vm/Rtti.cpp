@@ -62,9 +62,8 @@ TFunction* TRTTI::FindMethod(int32_t symbol, int32_t& hint) const {
 int32_t TRTTI::MethodIndexByName(std::string_view name) const {
   int32_t symbol = vm_.Symbols().Lookup(name);
   if (symbol < 0) return -1;
-  for (size_t i = 0; i < Methods.size(); ++i)
-    if (Methods[i]->Name == symbol) return static_cast<int32_t>(i);
-  return -1;
+  auto found = firstMethodIndex_.find(symbol);
+  return found != firstMethodIndex_.end() ? found->second : -1;
 }
 
 TFunction* TRTTI::FirstMethodNamed(std::string_view name) const {
@@ -103,22 +102,23 @@ TFunction* TRTTI::DestructorOf() {
 }
 
 void TRTTI::AppendMethod(TFunction* function) {
+  firstMethodIndex_.try_emplace(function->Name, static_cast<int32_t>(Methods.size()));
   Methods.push_back(function);
   ++function->Users;
   NoConstructor = NoDestructor = false;  // the new one may be the first
 }
 
 void TRTTI::EnterMethod(TFunction* function) {
-  for (TFunction*& slot : Methods) {
-    if (slot->Name == function->Name) {
-      --slot->Users;
-      slot = function;
-      ++function->Users;
-      NoConstructor = NoDestructor = false;
-      return;
-    }
+  auto found = firstMethodIndex_.find(function->Name);
+  if (found == firstMethodIndex_.end()) {
+    AppendMethod(function);
+    return;
   }
-  AppendMethod(function);
+  TFunction*& slot = Methods[static_cast<size_t>(found->second)];
+  --slot->Users;
+  slot = function;
+  ++function->Users;
+  NoConstructor = NoDestructor = false;
 }
 
 void TRTTI::InheritMethods() {
@@ -163,6 +163,7 @@ void TRTTI::ResetClass() {
   MemberNames.Clear();
   std::vector<TFunction*> methods;
   methods.swap(Methods);
+  firstMethodIndex_.clear();
   CachedConstructor = nullptr;
   CachedDestructor = nullptr;
   NoConstructor = NoDestructor = false;
@@ -179,7 +180,9 @@ void TRTTI::ResetClass() {
   }
   Instances.swap(kept);
   for (size_t i = 0; i < Instances.size(); ++i) Instances[i]->PoolIndex = static_cast<uint32_t>(i);
-  ReuseScanStart = 0;
+  // The kept records are all held: none is a candidate.
+  ReuseCandidates.Clear();
+  ReuseCandidates.Grow(Instances.size());
   HasPool = !Instances.empty();
   RecordSize = -1;
   MainCode.reset();

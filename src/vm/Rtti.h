@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "code/CodeBlock.h"
 #include "values/Instance.h"
 #include "values/ScriptValue.h"
+#include "vm/FirstFitBitmap.h"
 #include "vm/Function.h"
 #include "vm/HostObject.h"
 #include "vm/RapidStringList.h"
@@ -55,6 +57,7 @@ class TRTTI : public THostObject {
   TFunction* FindMethod(int32_t symbol, int32_t& hint) const;
   // The first function with the name from index 0 (compiler, process creation, binding).
   TFunction* FirstMethodNamed(std::string_view name) const;
+  // The index of that function, or -1.
   int32_t MethodIndexByName(std::string_view name) const;
   int32_t MethodIndexOf(const TFunction* function) const;
   // The function at the index; the host's list index error outside the table.
@@ -88,11 +91,8 @@ class TRTTI : public THostObject {
   TInstance* NewInstance();
   // Runs the destructor, releases the members in slot order, makes the record a free slot.
   void DestroyInstance(TInstance& inst);
-  // Called when a record's count falls to 0 or below: the reuse scan of NewInstance starts
-  // no later than this record. (Every record before the scan start is held or unusable.)
-  void NoteReusable(const TInstance& inst) {
-    if (inst.PoolIndex < ReuseScanStart) ReuseScanStart = inst.PoolIndex;
-  }
+  // Called when a record's count falls to 0 or below: NewInstance considers it again.
+  void NoteReusable(const TInstance& inst) { ReuseCandidates.Set(inst.PoolIndex); }
   // DestroyInstance of every record with RefCount >= 0, in pool order.
   void ForgetValues();
   // Back to the uncompiled state: members and methods cleared (functions without users are
@@ -125,9 +125,11 @@ class TRTTI : public THostObject {
   int32_t InstantiationCount = 0;
   TResource* Resource = nullptr;  // the class's resource in the tree, or none
   int32_t GcMarkHint = -1;  // slot hint of the collector's "gc_mark" lookup
-  // NewInstance's scan for the first reusable record starts here: the records before it
-  // are held by counted cells or belong to an older layout.
-  uint32_t ReuseScanStart = 0;
+  // The pool indexes of records that may be reusable: every record whose count is 0 or below
+  // is among them (a record enters when its count falls, or when it is handed out with count
+  // 0). A candidate found held, or of an older layout, leaves when NewInstance meets it, so
+  // each entry is looked at a bounded number of times.
+  TFirstFitBitmap ReuseCandidates;
 
  private:
   [[noreturn]] static void ThrowMethodIndex(int32_t index);
@@ -136,6 +138,9 @@ class TRTTI : public THostObject {
   TFunction* LastOfKind(TFunctionKind kind) const;
 
   TVirtualMachine& vm_;
+  // For each method name (symbol), the index of the first function with it in Methods.
+  // Every change of the table goes through the methods above, which keep it.
+  std::unordered_map<int32_t, int32_t> firstMethodIndex_;
 };
 
 }  // namespace kelvo

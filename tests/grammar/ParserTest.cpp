@@ -213,6 +213,74 @@ TEST_F(ShippedParser, DeepNestingIsAnErrorNotACrash) {
   }
 }
 
+// Around the nesting limit, memoised parsing fails where plain parsing does, and parses the
+// same tree where it parses. (Nested calls would differ: a call taken from the memo is not
+// matched again one level deeper, as plain parsing does.)
+TEST_F(ShippedParser, NestingLimitIsWherePlainParsingHasIt) {
+  auto nested = [](int depth) {
+    return "x = " + std::string(depth, '(') + "-1" + std::string(depth, ')') + ";";
+  };
+  auto parses = [&](int depth, TParseMode mode, std::string* tree) {
+    yup->SetParseMode(mode);
+    const std::string source = nested(depth);
+    auto list = yup->Lex(source.c_str());
+    try {
+      auto parsed = yup->Parse(*list);
+      *tree = parsed ? TreeText(*parsed) : "";
+      return true;
+    } catch (const EGrammarError&) {
+      return false;
+    }
+  };
+  // The deepest nesting plain parsing takes.
+  int low = 1, high = 2000;
+  std::string tree;
+  ASSERT_TRUE(parses(low, TParseMode::Plain, &tree));
+  ASSERT_FALSE(parses(high, TParseMode::Plain, &tree));
+  while (high - low > 1) {
+    const int mid = (low + high) / 2;
+    (parses(mid, TParseMode::Plain, &tree) ? low : high) = mid;
+  }
+  for (int depth = low - 3; depth <= low + 3; ++depth) {
+    std::string plainTree, memoTree;
+    const bool plain = parses(depth, TParseMode::Plain, &plainTree);
+    const bool memo = parses(depth, TParseMode::Memoised, &memoTree);
+    EXPECT_EQ(memo, plain) << depth;
+    EXPECT_TRUE(memoTree == plainTree) << depth;  // (trees this deep are too long to print)
+  }
+}
+
+// Sources long enough that memoised parsing drops what it kept for earlier statements, with
+// backtracking in every statement (assignment targets with calls, for and for-in, if and
+// else) and inside long function bodies; some end in an error near the end.
+TEST_F(ShippedParser, LongSourcesParseAsPlainParsingDoes) {
+  std::string statements;
+  for (int i = 0; i < 150; ++i) {
+    statements += "a" + std::to_string(i) + ".b(c(d(" + std::to_string(i) + ")), e) = f(g);\n";
+    statements += "h(i(j)).k;\n";
+    statements += "for (v in w(x)) if (v) y = v; else { z(v); }\n";
+    statements += "for (n = 0; n < m(1); n++) { p += q(n) * -r; }\n";
+  }
+  const std::string function = "function big(a, b) {\n var c;\n" + statements + "}\n";
+  struct Case {
+    std::string source;
+    bool parses;
+  };
+  const Case cases[] = {
+      {statements, true},
+      {function + function + statements, true},
+      {statements + "x = 1\n" + statements, false},       // a missing ";"
+      {statements + "for (a(1 in x) y;", false},           // Last accepted from the memo
+      {function + "function late() { x = ; }", false},     // an error in the last function
+      {"function f() {\n" + statements + "\n", false},     // a body that never ends
+  };
+  for (const Case& c : cases) {
+    int32_t last = -2;
+    EXPECT_EQ(Parsed(c.source, &last).empty(), !c.parses) << c.source.substr(0, 200);
+    if (!c.parses) EXPECT_GT(last, static_cast<int32_t>(c.source.size() / 2));
+  }
+}
+
 // Memoised and plain parsing of every fixture source: the same tree, the same Last accepted.
 // Sources named "bad_*" must not parse, the others must.
 TEST_F(ShippedParser, MemoisedEqualsPlainOnTheCorpus) {
@@ -229,6 +297,20 @@ TEST_F(ShippedParser, MemoisedEqualsPlainOnTheCorpus) {
   EXPECT_GE(invalid, 8);
 }
 
+// The printed tree of `source` parsed with the grammar text `gram`, or "" when it does not
+// parse; grammar errors propagate.
+std::string ParseWithGrammar(const char* gram, const char* source, TParseMode mode) {
+  Reporter reporter;
+  TYup yup(reporter);
+  yup.SetLexNode(ShippedLexNode());
+  yup.SetGramNodeText(gram);
+  yup.SetOnCreateList(Yup1CreateList);
+  yup.SetParseMode(mode);
+  auto list = yup.Lex(source);
+  auto tree = yup.Parse(*list);
+  return tree ? TreeText(*tree) : "";
+}
+
 // Grammars where a rule matches twice at one position or refers to itself.
 TEST(CustomGrammarParsing, MemoisedEqualsPlain) {
   struct Case {
@@ -237,7 +319,7 @@ TEST(CustomGrammarParsing, MemoisedEqualsPlain) {
     const char* tree;  // "" when it does not parse
   };
   const Case cases[] = {
-      // Opt matches nothing at 0 twice: the second result is a copy of the first.
+      // Opt matches nothing at 0 twice: the second result is the same as the first.
       {"Grammar\n Start\n  Opt\n  Opt\n  'NUM\n []Opt\n  'SYMBOL\n  [}\n   'NUM\n@\n", "1",
        "G_Err(G_Err() G_Err() \"1\")"},
       {"Grammar\n Start\n  Opt\n  Opt\n []Opt\n  'SYMBOL\n  [}\n   'NUM\n@\n", "a 1 2 b 3",
@@ -251,36 +333,30 @@ TEST(CustomGrammarParsing, MemoisedEqualsPlain) {
       {"Grammar\n Start\n  |\n   Both\n   Item\n Both\n  Item\n  ';\n Item\n  'SYMBOL\n  []\n   '(\n   'NUM\n   ')\n@\n",
        "f(1)", "G_Err(G_Err(\"f\" G_Err(\"(\" \"1\" \")\")))"},
   };
-  for (const Case& c : cases) {
-    std::string trees[2];
-    int m = 0;
-    for (TParseMode mode : {TParseMode::Memoised, TParseMode::Plain}) {
-      Reporter reporter;
-      TYup yup(reporter);
-      yup.SetLexNode(ShippedLexNode());
-      yup.SetGramNodeText(c.gram);
-      yup.SetOnCreateList(Yup1CreateList);
-      yup.SetParseMode(mode);
-      auto list = yup.Lex(c.source);
-      auto tree = yup.Parse(*list);
-      trees[m++] = tree ? TreeText(*tree) : "";
-    }
-    EXPECT_EQ(trees[0], c.tree) << c.gram << c.source;
-    EXPECT_EQ(trees[1], c.tree) << c.gram << c.source;
-  }
+  for (const Case& c : cases)
+    for (TParseMode mode : {TParseMode::Memoised, TParseMode::Plain})
+      EXPECT_EQ(ParseWithGrammar(c.gram, c.source, mode), c.tree) << c.gram << c.source;
 }
 
+// A rule that refers to itself before consuming a token recurses until the nesting limit,
+// whatever the next token is: also when the next token could not begin any match of it, and
+// when the recursion is reached only through rules that may match nothing.
 TEST(CustomGrammarParsing, LeftRecursionIsAnError) {
-  for (TParseMode mode : {TParseMode::Memoised, TParseMode::Plain}) {
-    Reporter reporter;
-    TYup yup(reporter);
-    yup.SetLexNode(ShippedLexNode());
-    yup.SetGramNodeText("Grammar\n Start\n  Start\n  'NUM\n@\n");
-    yup.SetOnCreateList(Yup1CreateList);
-    yup.SetParseMode(mode);
-    auto list = yup.Lex("1");
-    EXPECT_THROW(yup.Parse(*list), EGrammarError);
-  }
+  struct Case {
+    const char* gram;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"Grammar\n Start\n  Start\n  'NUM\n@\n", "1"},
+      {"Grammar\n Start\n  Start\n  'NUM\n@\n", "a"},
+      {"Grammar\n Start\n  Opt\n  Start\n  'NUM\n []Opt\n  'SYMBOL\n@\n", "1"},
+      {"Grammar\n Start\n  Outer\n Outer\n  |\n   Inner\n   Opt\n Inner\n  Opt\n  Outer\n  'NUM\n"
+       " []Opt\n  'SYMBOL\n@\n",
+       ";"},
+  };
+  for (const Case& c : cases)
+    for (TParseMode mode : {TParseMode::Memoised, TParseMode::Plain})
+      EXPECT_THROW(ParseWithGrammar(c.gram, c.source, mode), EGrammarError) << c.gram << c.source;
 }
 
 }  // namespace

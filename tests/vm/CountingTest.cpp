@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "platform/ShiftJis.h"
 #include "vm/VmFixture.h"
 
@@ -172,6 +175,42 @@ TEST_F(InstancePoolTest, PoolAndCounters) {
             SJ("クラス") + raw->IdentityText() +
                 SJ("はコンパイルが完了していないため、インスタンスを生成できません"));
   EXPECT_TRUE(raw->LiveInstances().empty());
+}
+
+// Many objects held while temporaries come and go, records released out of order: every
+// new instance takes the first record of the pool that is unreferenced or free, exactly as a
+// scan from the start would find it. The pool grows past 4096 records, so the search passes
+// through every level of its index.
+TEST_F(InstancePoolTest, ReuseTakesTheFirstReusableRecordOfALargePool) {
+  std::mt19937 random(7);
+  std::vector<TScriptValue> held;
+  auto firstReusable = [&]() -> TInstance* {
+    for (TInstance* inst : node->Instances)
+      if (inst->RefCount <= 0) return inst;
+    return nullptr;  // a new record is appended
+  };
+  for (int step = 0; step < 12000; ++step) {
+    const unsigned op = random() % 8;
+    if (op == 0 && !held.empty()) {
+      // Let go of a held object somewhere in the pool.
+      const size_t i = random() % held.size();
+      SetNull(held[i]);
+      held[i] = held.back();
+      held.pop_back();
+      continue;
+    }
+    TInstance* expected = firstReusable();
+    const size_t poolSize = node->Instances.size();
+    TInstance* inst = node->NewInstance();
+    if (expected)
+      ASSERT_EQ(inst, expected) << "step " << step;
+    else
+      ASSERT_EQ(node->Instances.size(), poolSize + 1) << "step " << step;
+    ASSERT_EQ(inst->RefCount, 0);
+    if (op < 6) SetObject(held.emplace_back(), inst);  // else a temporary, dropped unstored
+  }
+  EXPECT_GT(node->Instances.size(), 4096u);
+  for (TScriptValue& cell : held) SetNull(cell);
 }
 
 TEST_F(InstancePoolTest, FailingMemberReleaseIsLoggedAndTheSlotFreed) {

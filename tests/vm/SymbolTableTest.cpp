@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "values/CountingAllocator.h"
 #include "vm/RapidStringList.h"
 #include "vm/SymbolTable.h"
@@ -76,6 +79,41 @@ TEST(RapidStringList, FindUsesAndCorrectsTheHint) {
     EXPECT_EQ(allocator.BlocksHeld(), 2);
   }
   EXPECT_EQ(allocator.BlocksHeld(), 0);
+}
+
+// Long lists (where lookups go through an index) answer what a search from the end would,
+// as names repeat and entries are deleted below and above the length where the index starts.
+TEST(RapidStringList, LongListsFindTheLastSlotOfEachName) {
+  TSymbolTable symbols;
+  TRapidStringList list(symbols, nullptr);
+  std::vector<int32_t> model;  // the symbol of each slot
+  auto check = [&](const char* when) {
+    for (int32_t name = 0; name < 30; ++name) {
+      const int32_t symbol = symbols.SymbolOf("m" + std::to_string(name));
+      int32_t expected = static_cast<int32_t>(model.size()) - 1;
+      while (expected >= 0 && model[expected] != symbol) --expected;
+      int32_t hint = -1;
+      ASSERT_EQ(list.Find(symbol, hint), expected) << when << " m" << name;
+    }
+  };
+  for (int32_t i = 0; i < 40; ++i) {
+    const std::string name = "M" + std::to_string(i * 7 % 23);  // repeats, other case
+    list.Append(name);
+    model.push_back(symbols.SymbolOf(name));
+    check("append");
+  }
+  for (int32_t slot : {39, 0, 17, 5, 20, 3, 3, 3, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) {
+    if (slot >= list.Count()) continue;
+    list.Delete(slot);
+    model.erase(model.begin() + slot);
+    check("delete");
+  }
+  list.Clear();
+  model.clear();
+  check("clear");
+  list.Append("m1");
+  model.push_back(symbols.SymbolOf("m1"));
+  check("after clear");
 }
 
 }  // namespace

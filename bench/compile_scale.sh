@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Compiles large generated programs with the player and their Lua 5.4 twins with `luac -p`
+# (lex, parse and code generation, nothing written), and prints the wall and processor times,
+# the peak memory of the player and the ratio of the wall times. The programs:
+#
+#   lines    N lines of `print(1);`                         (N = 40000 x SCALE)
+#   methods  N methods `function fI(a) { return a + I; }`   (N = 20000 x SCALE)
+#   members  N members assigned in the main code, `mI = I;`  (N = 100000 x SCALE)
+#
+# Each class extends Object. The player runs `kelvo dump`: it boots the kernel (from its class
+# files in Temp after the first run), reads, lexes, parses and compiles the class and writes
+# its listing. Run it with -s 0.5 (or 0.25) as well: when compiling is linear the times halve
+# with SCALE. A block holds at most 123456 statements (the language's bound on a repeated
+# group), so SCALE may not exceed 1.2 for members.
+#
+#   bench/compile_scale.sh [-n RUNS] [-b BUILD_DIR] [-s SCALE] [-l LUAC] [NAME ...]
+#
+# RUNS defaults to 3 (the best run counts), BUILD_DIR to build, SCALE (a decimal number) to 1,
+# LUAC to luac5.4.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=3
+build=build
+scale=1
+luac=luac5.4
+while getopts "n:b:s:l:" opt; do
+  case $opt in
+    n) runs=$OPTARG ;;
+    b) build=$OPTARG ;;
+    s) scale=$OPTARG ;;
+    l) luac=$OPTARG ;;
+    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+kelvo=$build/kelvo
+[[ -x $kelvo ]] || { echo "compile_scale: no $kelvo (build first: scripts/build.sh $build)" >&2; exit 2; }
+command -v "$luac" > /dev/null || { echo "compile_scale: no $luac (package lua5.4)" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "compile_scale: no /usr/bin/time (package time)" >&2; exit 2; }
+
+names=("$@")
+[[ ${#names[@]} -gt 0 ]] || names=(lines methods members)
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# generate NAME: writes $out/NAME.kelvo and $out/NAME.lua.
+generate() {
+  local n
+  scaled() { awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s }'; }
+  case $1 in
+    lines)
+      n=$(scaled 40000)
+      awk -v n="$n" 'BEGIN { print "extends Object;"; for (i = 0; i < n; i++) print "print(1);" }' > "$out/lines.kelvo"
+      awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) print "print(1)" }' > "$out/lines.lua"
+      ;;
+    methods)
+      n=$(scaled 20000)
+      awk -v n="$n" 'BEGIN { print "extends Object;"; for (i = 0; i < n; i++) printf "function f%d(a) { return a + %d; }\n", i, i }' > "$out/methods.kelvo"
+      awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "function f%d(a) return a + %d end\n", i, i }' > "$out/methods.lua"
+      ;;
+    members)
+      n=$(scaled 100000)
+      awk -v n="$n" 'BEGIN { print "extends Object;"; for (i = 0; i < n; i++) printf "m%d = %d;\n", i, i }' > "$out/members.kelvo"
+      awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "m%d = %d\n", i, i }' > "$out/members.lua"
+      ;;
+    *) return 1 ;;
+  esac
+}
+
+# run CMD... : runs the command once with its output discarded and sets wall (nanoseconds),
+# cpu (user + system seconds) and peak (kilobytes); fails when the command does.
+run() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%U %S %M" -o "$out/time" "$@" > /dev/null || return 1
+  end=$(date +%s%N)
+  wall=$((end - start))
+  read -r user sys peak < <(tail -1 "$out/time")
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+}
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(b == "" || a < b) }'; }
+
+status=0
+printf "%-8s %7s %8s %8s %9s %8s %8s %7s\n" \
+  "name" "size" "kelvo s" "cpu s" "peak MB" "luac s" "cpu s" "ratio"
+for name in "${names[@]}"; do
+  if ! generate "$name"; then
+    echo "compile_scale: no program $name" >&2
+    status=1
+    continue
+  fi
+  size=$(($(wc -l < "$out/$name.kelvo") - 1))
+  kw="" kc="" kp="" lw="" lc=""
+  # The two take turns, so that a change in the machine's load hits both alike; the best run
+  # of each counts (the largest peak).
+  for ((i = 0; i < runs; i++)); do
+    run "$kelvo" dump "$out/$name.kelvo" || { echo "compile_scale: kelvo failed on $name" >&2; status=1; continue 2; }
+    if smaller "$wall" "$kw"; then kw=$wall; fi
+    if smaller "$cpu" "$kc"; then kc=$cpu; fi
+    if [[ -z $kp || $peak -gt $kp ]]; then kp=$peak; fi
+    run "$luac" -p "$out/$name.lua" || { echo "compile_scale: $luac failed on $name" >&2; status=1; continue 2; }
+    if smaller "$wall" "$lw"; then lw=$wall; fi
+    if smaller "$cpu" "$lc"; then lc=$cpu; fi
+  done
+  printf "%-8s %7s %8s %8s %9s %8s %8s %7s\n" "$name" "$size" "$(seconds "$kw")" "$kc" \
+    "$(awk -v kb="$kp" 'BEGIN { printf "%.1f", kb / 1024 }')" "$(seconds "$lw")" "$lc" \
+    "$(awk -v k="$kw" -v l="$lw" 'BEGIN { printf "%.2f", k / l }')"
+done
+exit $status
