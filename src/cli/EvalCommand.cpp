@@ -16,6 +16,7 @@ int RunEval(const TOptions& options, const char* path) {
   }
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   if (!BootForCommand(*system, "eval")) return 1;
+  UseSourceFolderAsPageFolder(*system, path);
   system->Diagnostics.SetPrintSink([](const std::string& text) { WriteUtf8Line(stdout, text); });
   const int result = system->Evaluator.EvalWith(source, true, Utf8ToSjis(path));
   std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "natives/NativeLibrary.h"
 
+#include "natives/FileNatives.h"
 #include "natives/HashTableNatives.h"
 #include "natives/StringNatives.h"
 #include "resources/KelvoSystem.h"
@@ -15,6 +16,13 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("AbstractHashTable", AbstractHashTableNatives(system.Vm));
   Add("LightHashTable", LightHashTableNatives(system.Vm));
   Add("HashTable", HashTableNatives(system.Vm));
+  Add("FileReader", FileReaderNatives(system));
+  Add("FileWriter", FileWriterNatives(system));
+  Add("ResourceReader", ResourceReaderNatives(system));
+  Add("ResourceWriter", ResourceWriterNatives(system));
+  Add("MemoryCard", MemoryCardNatives(system));
+  Add("BinWriter", BinWriterNatives(system));
+  Add("BinReader", BinReaderNatives(system));
 }
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {
