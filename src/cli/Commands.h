@@ -24,5 +24,10 @@ int RunDump(const TOptions& options, const char* path);
 // carries exactly the lines print() wrote. 0, 1 when it does not compile (or the kernel does
 // not boot), 2 when it ended with a run-time error.
 int RunEval(const TOptions& options, const char* path);
+// kelvo card FILE [KEY VALUE]: creates the memory card FILE when it does not exist; without a
+// key lists its entries, one "KEY<tab>VALUE" line each in file order; with one stores VALUE
+// under KEY. 0, or 1 with a message on standard error when the card is damaged or cannot be
+// read or written.
+int RunCard(const char* file, const char* key, const char* value);
 
 }  // namespace kelvo::cli

@@ -14,6 +14,7 @@ constexpr const char* kUsage =
     "Usage: kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
+    "       kelvo card FILE [KEY VALUE]\n"
     "       kelvo --help | --version\n"
     "\n"
     "Commands:\n"
@@ -24,6 +25,9 @@ constexpr const char* kUsage =
     "                      and of each of its own functions\n"
     "  tokens FILE.kelvo   print the tokens of a class source, one per line:\n"
     "                      the token's definition name, a tab, its text\n"
+    "  card FILE           create the memory card FILE when it does not exist and list\n"
+    "                      its entries, one KEY, a tab and VALUE per line\n"
+    "  card FILE KEY VALUE store VALUE under KEY in the memory card FILE\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -77,6 +81,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view command = argv[i];
+  if (command == "card") {
+    if (argc - i != 2 && argc - i != 4) {
+      std::fputs("Usage: kelvo card FILE [KEY VALUE]\n", stderr);
+      return 2;
+    }
+    const bool set = argc - i == 4;
+    return kelvo::cli::RunCard(argv[i + 1], set ? argv[i + 2] : nullptr, set ? argv[i + 3] : nullptr);
+  }
   for (const TFileCommand& c : kFileCommands) {
     if (command != c.name) continue;
     if (argc - i != 2) {
