@@ -3,12 +3,13 @@
 #include "natives/FileNatives.h"
 #include "natives/HashTableNatives.h"
 #include "natives/StringNatives.h"
+#include "natives/SystemNatives.h"
 #include "resources/KelvoSystem.h"
 
 namespace kelvo {
 
 TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
-    : core_(system.Tree, system.Keys, system.Random) {
+    : core_(system.Tree, system.Keys, system.Random), headless_(system.Diagnostics) {
   Add("classes.lang.Object", core_.ObjectNatives());
   Add("classes.lang.Array", core_.ArrayNatives());
   Add("classes.lang.Process", core_.ProcessNatives());
@@ -23,6 +24,8 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("MemoryCard", MemoryCardNatives(system));
   Add("BinWriter", BinWriterNatives(system));
   Add("BinReader", BinReaderNatives(system));
+  Add("System", SystemNatives(systemHost_));
+  Add("Ranking", RankingNatives(system, ranking_, systemHost_));
 }
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "natives/CoreNatives.h"
+#include "natives/Ranking.h"
+#include "natives/SystemHost.h"
+#include "platform/Clock.h"
 #include "resources/BindingTable.h"
 
 namespace kelvo {
@@ -21,10 +24,18 @@ class TNativeLibrary : public TNativeSource {
   explicit TNativeLibrary(TKelvoSystem& system);
   TNativeCallback Find(std::string_view className, std::string_view name) const override;
 
+  // The System and Ranking natives' host: headless until the window installs its own.
+  void UseSystemHost(TSystemHost& host) { systemHost_.Use(host); }
+  THeadlessSystemHost& HeadlessHost() { return headless_; }
+
  private:
   void Add(const std::string& className, const TNativeBindings& bindings);
 
   TCoreNatives core_;
+  TRealClock clock_;
+  TRanking ranking_{clock_};
+  THeadlessSystemHost headless_;
+  TSystemHostSwitch systemHost_{headless_};
   std::map<std::string, std::map<std::string, TNativeCallback, std::less<>>, std::less<>>
       byClass_;
 };
