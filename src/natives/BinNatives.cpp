@@ -2,6 +2,7 @@
 #include <string>
 
 #include "natives/FileNatives.h"
+#include "platform/LittleEndian.h"
 #include "platform/PzConv.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
@@ -57,9 +58,8 @@ TNativeBindings BinWriterNatives(TKelvoSystem& system) {
       {"_n_writeInt",
        [&vm](TScriptValue& result, int32_t n, int32_t) {
          if (n < 2) return;
-         auto& out = HostCast<TBinaryOutputStream>(vm, ArgAt(result, 1));
-         const auto v = static_cast<uint32_t>(ValToInt(ArgAt(result, 2)));
-         for (int i = 0; i < 4; ++i) out.Bytes += static_cast<char>(v >> (8 * i) & 0xFF);
+         AppendInt32LE(HostCast<TBinaryOutputStream>(vm, ArgAt(result, 1)).Bytes,
+                       ValToInt(ArgAt(result, 2)));
        }},
       {"_n_toB64",
        [&vm](TScriptValue& result, int32_t n, int32_t) {
@@ -84,12 +84,10 @@ TNativeBindings BinReaderNatives(TKelvoSystem& system) {
        [&vm](TScriptValue& result, int32_t n, int32_t) {
          if (n < 1) return;
          auto& in = HostCast<TBinaryInputStream>(vm, ArgAt(result, 1));
-         uint32_t v = 0;
-         for (int i = 0; i < 4; ++i, ++in.Position) {
-           if (in.Position < in.Bytes.size())
-             v |= static_cast<uint32_t>(static_cast<unsigned char>(in.Bytes[in.Position])) << (8 * i);
-         }
-         SetInt(result, static_cast<int32_t>(v));
+         char bytes[4] = {};  // bytes past the end count as 0
+         for (char& c : bytes)
+           if (in.Position < in.Bytes.size()) c = in.Bytes[in.Position++];
+         SetInt(result, Int32LE(bytes));
        }},
       {"_n_free", FreeNative<TBinaryInputStream>(vm)},
   };

@@ -9,6 +9,7 @@
 #include "natives/FileMessages.h"
 #include "platform/BRegExp.h"
 #include "platform/Files.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
@@ -79,19 +80,14 @@ void ReadByte(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
 
 // The little-endian integer of the next four bytes; false when fewer than four are left.
 bool ReadInt32(TBufferedInputStream& in, int32_t& value) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) {
+  char bytes[4];
+  for (char& c : bytes) {
     const int b = in.Read();
     if (b < 0) return false;
-    v |= static_cast<uint32_t>(b) << (8 * i);
+    c = static_cast<char>(b);
   }
-  value = static_cast<int32_t>(v);
+  value = Int32LE(bytes);
   return true;
-}
-
-void WriteInt32(TBufferedOutputStream& out, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.Write(static_cast<unsigned char>(v >> (8 * i) & 0xFF));
 }
 
 // The file a resource reader or writer works on: the text of the URL its script object
@@ -232,7 +228,9 @@ TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
        [&vm](TScriptValue& result, int32_t n, int32_t) {
          if (n < 2) return;
          const int32_t value = ValToInt(ArgAt(result, 2));
-         WriteInt32(HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)), value);
+         std::string bytes;
+         AppendInt32LE(bytes, value);
+         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(bytes);
          SetInt(result, value);
        }},
   };

@@ -4,6 +4,7 @@
 
 #include "natives/FileMessages.h"
 #include "platform/Files.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
@@ -11,27 +12,17 @@
 namespace kelvo {
 namespace {
 
-int32_t IntAt(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  return static_cast<int32_t>(v);
-}
-
-void AppendInt(std::string& bytes, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i) & 0xFF);
-}
-
 void PutInt(std::string& bytes, size_t at, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
+  std::string le;
+  AppendInt32LE(le, value);
+  bytes.replace(at, le.size(), le);
 }
 
 void AppendEntry(std::string& bytes, std::string_view key, std::string_view value) {
-  AppendInt(bytes, static_cast<int32_t>(key.size()));
+  AppendInt32LE(bytes, static_cast<int32_t>(key.size()));
   bytes += key;
   bytes += '\0';
-  AppendInt(bytes, static_cast<int32_t>(value.size()));
+  AppendInt32LE(bytes, static_cast<int32_t>(value.size()));
   bytes += value;
 }
 
@@ -46,7 +37,7 @@ class TCardReader {
   }
   int32_t Int(const char* what) {
     Need(4, what);
-    const int32_t v = IntAt(bytes_, at_);
+    const int32_t v = Int32LE(bytes_.data() + at_);
     at_ += 4;
     return v;
   }
@@ -138,7 +129,7 @@ std::string EmptyCardBytes() {
   std::string header = "KELVO_MEMORYCARD";
   header.resize(kCardHeaderSize - 2, '_');
   header += "\r\n";
-  AppendInt(header, 0);
+  AppendInt32LE(header, 0);
   return header;
 }
 
