@@ -18,14 +18,20 @@ void WriteUtf8Line(std::FILE* to, const std::string& sjis) {
   std::fwrite(line.data(), 1, line.size(), to);
 }
 
+std::string AbsoluteSystemPath(const std::string& hostPath) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec);
+  return FromPosixPath(
+      (ec ? std::filesystem::path(hostPath) : absolute).lexically_normal().string());
+}
+
 std::string ProgramDirOf(const TOptions& options) {
   if (options.Root.empty()) return ExecutableDir();
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(options.Root, ec);
-  const std::string dir = FromPosixPath((ec ? std::filesystem::path(options.Root) : absolute)
-                                            .lexically_normal()
-                                            .string());
-  return StripTrailingBackslash(dir);
+  return StripTrailingBackslash(AbsoluteSystemPath(options.Root));
+}
+
+void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath) {
+  system.Tree.SetBaseDir(ParentDir(AbsoluteSystemPath(sourcePath)));
 }
 
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {

@@ -16,6 +16,11 @@ void WriteUtf8Line(std::FILE* to, const std::string& sjis);
 // The program directory as a system path: --root made absolute, or the executable's
 // directory.
 std::string ProgramDirOf(const TOptions& options);
+// The system path of a host path given on the command line, made absolute.
+std::string AbsoluteSystemPath(const std::string& hostPath);
+// Until a page is open, the folder of the class source being run stands for the page's
+// folder: the files scripts open are read relative to it.
+void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath);
 
 // A system on the options' program directory whose message boxes go to standard error as
 // UTF-8 lines (log lines are dropped), with the native library installed.

@@ -29,4 +29,10 @@ int RunEval(const TOptions& options, const char* path);
 // not load (status 1 or 3) or the tone file cannot be read, 2 for bad arguments.
 int RunRender(const TOptions& options, int argc, char** argv);
 
+// kelvo card FILE [KEY VALUE]: creates the memory card FILE when it does not exist; without a
+// key lists its entries, one "KEY<tab>VALUE" line each in file order; with one stores VALUE
+// under KEY. 0, or 1 with a message on standard error when the card is damaged or cannot be
+// read or written.
+int RunCard(const char* file, const char* key, const char* value);
+
 }  // namespace kelvo::cli

@@ -15,6 +15,7 @@ int RunEval(const TOptions& options, const char* path) {
   TCommandOutput output("eval");  // outlives the system: its teardown may still print
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   if (!BootForCommand(*system, "eval")) return 1;
+  UseSourceFolderAsPageFolder(*system, path);
   system->Diagnostics.SetPrintSink(
       [&output](const std::string& text) { output.WriteUtf8Line(text); });
   const int result = system->Evaluator.EvalWith(source, true, Utf8ToSjis(path));

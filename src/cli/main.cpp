@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
+    "       kelvo card FILE [KEY VALUE]\n"
     "       kelvo --help | --version\n"
     "\n"
     "Commands:\n"
@@ -35,6 +36,9 @@ constexpr const char* kUsage =
     "                      tone file does not load. --play also plays the song through\n"
     "                      the sound card for S seconds\n"
     "  A source file may hold at most 64 MiB.\n"
+    "  card FILE           create the memory card FILE when it does not exist and list\n"
+    "                      its entries, one KEY, a tab and VALUE per line\n"
+    "  card FILE KEY VALUE store VALUE under KEY in the memory card FILE\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -104,6 +108,14 @@ int main(int argc, char** argv) {
   }
   const std::string_view command = argv[i];
   if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
+  if (command == "card") {
+    if (argc - i != 2 && argc - i != 4) {
+      std::fputs("Usage: kelvo card FILE [KEY VALUE]\n", stderr);
+      return 2;
+    }
+    const bool set = argc - i == 4;
+    return kelvo::cli::RunCard(argv[i + 1], set ? argv[i + 2] : nullptr, set ? argv[i + 3] : nullptr);
+  }
   for (const TFileCommand& c : kFileCommands) {
     if (command != c.name) continue;
     if (argc - i != 2) {

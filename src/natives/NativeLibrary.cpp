@@ -1,15 +1,18 @@
 #include "natives/NativeLibrary.h"
 
+#include "natives/FileNatives.h"
 #include "natives/HashTableNatives.h"
 #include "natives/SoundNatives.h"
 #include "natives/StringNatives.h"
+#include "natives/SystemNatives.h"
 #include "resources/KelvoSystem.h"
 
 namespace kelvo {
 
 TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
     : core_(system.Tree, system.Keys, system.Random),
-      sound_(std::make_unique<TSoundSystem>(system.Vm.Hosts(), system.ProgramDir())) {
+      sound_(std::make_unique<TSoundSystem>(system.Vm.Hosts(), system.ProgramDir())),
+      headless_(system.Diagnostics) {
   Add("classes.lang.Object", core_.ObjectNatives());
   Add("classes.lang.Array", core_.ArrayNatives());
   Add("classes.lang.Process", core_.ProcessNatives());
@@ -20,6 +23,15 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("SoundEffect", SoundEffectNatives(system.Vm, *sound_));
   Add("BGM", BgmNatives(system.Vm, *sound_));
   Add("MediaPlayer", MediaPlayerNatives(*sound_));
+  Add("FileReader", FileReaderNatives(system));
+  Add("FileWriter", FileWriterNatives(system));
+  Add("ResourceReader", ResourceReaderNatives(system));
+  Add("ResourceWriter", ResourceWriterNatives(system));
+  Add("MemoryCard", MemoryCardNatives(system));
+  Add("BinWriter", BinWriterNatives(system));
+  Add("BinReader", BinReaderNatives(system));
+  Add("System", SystemNatives(systemHost_));
+  Add("Ranking", RankingNatives(system, ranking_, systemHost_));
 }
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {

@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "natives/CoreNatives.h"
+#include "natives/Ranking.h"
+#include "natives/SystemHost.h"
+#include "platform/Clock.h"
 #include "resources/BindingTable.h"
 #include "sound/SoundSystem.h"
 
@@ -25,11 +28,19 @@ class TNativeLibrary : public TNativeSource {
   // The sound state and the sequencer the sound natives work on.
   TSoundSystem& Sound() { return *sound_; }
 
+  // The System and Ranking natives' host: headless until the window installs its own.
+  void UseSystemHost(TSystemHost& host) { systemHost_.Use(host); }
+  THeadlessSystemHost& HeadlessHost() { return headless_; }
+
  private:
   void Add(const std::string& className, const TNativeBindings& bindings);
 
   TCoreNatives core_;
   std::unique_ptr<TSoundSystem> sound_;
+  TRealClock clock_;
+  TRanking ranking_{clock_};
+  THeadlessSystemHost headless_;
+  TSystemHostSwitch systemHost_{headless_};
   std::map<std::string, std::map<std::string, TNativeCallback, std::less<>>, std::less<>>
       byClass_;
 };

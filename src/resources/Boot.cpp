@@ -112,6 +112,8 @@ void bootKernel(TKelvoSystem& system) {
 
   log.LogLine("Loading Enviroment Values");
   tree.SetBaseDir(system.ProgramDir());
+  if (!system.ProgramDir().empty())
+    system.Settings.loadSettings(ResolvePath("Kernel\\Cookies.ini", system.ProgramDir()));
 
   log.LogLine("Loading Modules..");
 

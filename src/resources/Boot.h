@@ -21,6 +21,8 @@ struct TBootState {
   bool SystemReady = false; // the start sequence has finished
   int32_t kernelPatternCount = 0;
   int32_t kernelHash = 0;
+  // The checksum of the open project's files; 0 while no project is open.
+  int32_t appHash = 0;
   // The kernel's source files as the checksum walk collected them (the debugger lists them).
   std::vector<std::string> kernelFiles;
 };

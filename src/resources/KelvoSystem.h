@@ -20,6 +20,7 @@
 #include "platform/BRegExp.h"
 #include "platform/KeyState.h"
 #include "platform/Reporter.h"
+#include "platform/SettingsStore.h"
 #include "resources/BindingTable.h"
 #include "resources/Boot.h"
 #include "resources/Evaluator.h"
@@ -76,6 +77,8 @@ class TKelvoSystem : public TScriptCaller {
   TSettableKeys Keys;
   TDiagnostics Diagnostics;
   TBRegExp RegExp;
+  // The settings store, read from Kernel\Cookies.ini when the kernel boots.
+  TSettingsStore Settings;
   std::unique_ptr<TYup> Grammar;
   TProcessRunner Runner;
   // The module table outlives the tree, so natives bound through it stay callable.

@@ -16,6 +16,11 @@ const char* HostKindName(THostKind kind) {
     case THostKind::ElementList: return "TList";
     case THostKind::Resource: return "TResource";
     case THostKind::Hashtable: return "TAbstractHashtable";
+    case THostKind::InputStream: return "TBufferedInputStream";
+    case THostKind::OutputStream: return "TBufferedOutputStream";
+    case THostKind::MemoryCard: return "TMemCard";
+    case THostKind::BinaryOutput: return "TBinaryOutputStream";
+    case THostKind::BinaryInput: return "TBinaryInputStream";
     case THostKind::Other: return "TObject";
   }
   return "TObject";

@@ -19,6 +19,11 @@ enum class THostKind : uint8_t {
   ElementList,  // the element list of an array
   Resource,     // TResource and its kinds (a class resource's class is a Class)
   Hashtable,    // TAbstractHashtable and its kinds, the tables of the HashTable classes
+  InputStream,  // TBufferedInputStream: FileReader and ResourceReader
+  OutputStream, // TBufferedOutputStream: FileWriter and ResourceWriter
+  MemoryCard,   // TMemCard
+  BinaryOutput, // TBinaryOutputStream: BinWriter
+  BinaryInput,  // TBinaryInputStream: BinReader
   Other,        // host objects of the native library without a kind of their own
 };
 

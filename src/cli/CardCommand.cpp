@@ -1,0 +1,50 @@
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/CommandSystem.h"
+#include "cli/Commands.h"
+#include "natives/MemCard.h"
+#include "platform/FileReplace.h"
+#include "platform/Files.h"
+#include "platform/ShiftJis.h"
+#include "values/ScriptError.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+int Fail(const std::string& sjisMessage) {
+  std::fprintf(stderr, "kelvo card: %s\n", SjisToUtf8(sjisMessage).c_str());
+  return 1;
+}
+
+}  // namespace
+
+int RunCard(const char* file, const char* key, const char* value) {
+  const std::string path = AbsoluteSystemPath(file);
+  try {
+    if (!FileExists(path)) {
+      if (DirectoryExists(path)) return Fail(path + " is a folder");
+      const std::string failure = ReplaceFileContents(path, tempCopyName(path), EmptyCardBytes());
+      if (!failure.empty()) return Fail("cannot create " + path + ": " + failure);
+    }
+    if (key != nullptr) {
+      setCardEntry(path, Utf8ToSjis(key), Utf8ToSjis(value));
+      return 0;
+    }
+    std::optional<std::string> bytes = ReadFileBytes(path);
+    if (!bytes) return Fail("cannot read " + path);
+    try {
+      for (const TCardEntry& e : TCardImage(std::move(*bytes)).Entries())
+        WriteUtf8Line(stdout, e.Key + "\t" + e.Value.substr(0, e.Value.find('\0')));
+    } catch (const ECardDamaged& e) {
+      return Fail(path + ": damaged card (" + e.what() + ")");
+    }
+    return 0;
+  } catch (const EScriptError& e) {
+    return Fail(e.what());
+  }
+}
+
+}  // namespace kelvo::cli

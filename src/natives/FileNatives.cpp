@@ -1,0 +1,239 @@
+#include "natives/FileNatives.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "natives/AccessibleFile.h"
+#include "natives/BufferedStreams.h"
+#include "natives/FileMessages.h"
+#include "platform/BRegExp.h"
+#include "platform/Files.h"
+#include "platform/LittleEndian.h"
+#include "platform/Paths.h"
+#include "resources/Globals.h"
+#include "resources/KelvoSystem.h"
+#include "values/ScriptError.h"
+#include "vm/Conversions.h"
+#include "vm/HostAccess.h"
+#include "vm/Strings.h"
+
+namespace kelvo {
+
+std::string ScriptFilesDir(const TResourceTree& tree) { return ResolvePath("files", tree.BaseDir()); }
+
+std::string ScriptFilePath(TBRegExp& regExp, std::string_view filesDir, std::string name) {
+  if (name.empty()) name = "untitled";
+  for (const char* pattern : {"s/\\\\//g", "s/://g", "s/\\///g"}) regExp.Subst(pattern, name);
+  const std::string path = ResolvePath(name, filesDir);
+  if (filesDir.empty() || !IsWithinDir(path, filesDir)) return {};
+  // The name has no separator left, so only a link in its own place could lead elsewhere.
+  struct stat st;
+  const std::string posix = ToPosixPath(path);
+  if (posix.empty() || (::lstat(posix.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) return {};
+  return path;
+}
+
+namespace {
+
+// Stores a new stream, owned by the registry, as the result; 0 when there is none.
+template <class T>
+void SetStream(TVirtualMachine& vm, TScriptValue& result, std::unique_ptr<T> stream) {
+  if (!stream) {
+    SetInt(result, 0);
+    return;
+  }
+  SetHost(result, vm.Hosts().Adopt(std::move(stream))->HostHandle());
+}
+
+// _n_close of readers: destroys the stream of argument 1; a stream closed already (or any
+// other value) is left alone.
+void CloseReader(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
+  if (n < 1) return;
+  if (auto* stream = HostIf<TBufferedInputStream>(vm.Hosts(), ArgAt(result, 1)))
+    vm.Hosts().Free(stream->HostHandle());
+}
+
+// _n_close of writers: flushes and destroys; the stream is destroyed also when its last bytes
+// could not be written, and that error is then raised.
+void CloseWriter(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
+  if (n < 1) return;
+  auto* stream = HostIf<TBufferedOutputStream>(vm.Hosts(), ArgAt(result, 1));
+  if (!stream) return;
+  struct FreeAfter {
+    TVirtualMachine& vm;
+    uint32_t handle;
+    ~FreeAfter() { vm.Hosts().Free(handle); }
+  } freeAfter{vm, stream->HostHandle()};
+  stream->Close();
+}
+
+// _n_read: the next byte, or null at the end.
+void ReadByte(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
+  if (n < 1) return;
+  const int b = HostCast<TBufferedInputStream>(vm, ArgAt(result, 1)).Read();
+  if (b < 0)
+    SetNull(result);
+  else
+    SetInt(result, b);
+}
+
+// The little-endian integer of the next four bytes; false when fewer than four are left.
+bool ReadInt32(TBufferedInputStream& in, int32_t& value) {
+  char bytes[4];
+  for (char& c : bytes) {
+    const int b = in.Read();
+    if (b < 0) return false;
+    c = static_cast<char>(b);
+  }
+  value = Int32LE(bytes);
+  return true;
+}
+
+// The file a resource reader or writer works on: the text of the URL its script object
+// answers, read relative to the page's folder.
+std::string ResourceUrl(TKelvoSystem& system, std::string_view objectGlobal) {
+  TScriptValue* url = ValueOfText(system.Tree, std::string(objectGlobal) + ".getURL()");
+  const std::string text = url ? ValToText(system.Vm, *url) : std::string();
+  return ResolvePath(text, system.Tree.BaseDir());
+}
+
+// Opens the file and reads its header. Not accessible: the warning, and unless it is a ".map"
+// file the refusal `refusal` and nullptr; a ".map" file is read again from its start. A file
+// that cannot be opened raises.
+std::unique_ptr<TBufferedInputStream> OpenAccessible(TKelvoSystem& system, const std::string& path,
+                                                     const char* refusal) {
+  std::unique_ptr<TBufferedInputStream> in = TBufferedInputStream::Open(system.Vm.Hosts(), path);
+  if (!in) throw EScriptError(CannotOpenMessage(path));
+  std::string head;
+  for (size_t i = 0; i < kAccessibleHeader.size(); ++i) {
+    const int b = in->Read();
+    if (b < 0) break;
+    head += static_cast<char>(b);
+  }
+  if (IsAccessible(head)) return in;
+  system.Diagnostics.LogLine("warning: not a kelvo accessible");
+  if (ExtractFileExt(path) != ".map") {
+    system.Diagnostics.LogLine(refusal);
+    return nullptr;
+  }
+  in->Rewind();
+  return in;
+}
+
+}  // namespace
+
+TNativeBindings FileReaderNatives(TKelvoSystem& system) {
+  TVirtualMachine& vm = system.Vm;
+  return {
+      {"_n_FileReader",
+       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 2) return;
+         const std::string path =
+             ScriptFilePath(system.RegExp, ScriptFilesDir(system.Tree), ValToText(vm, ArgAt(result, 2)));
+         SetStream(vm, result, path.empty() ? nullptr : TBufferedInputStream::Open(vm.Hosts(), path));
+       }},
+      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
+      {"_n_read", [&vm](TScriptValue& result, int32_t n, int32_t) { ReadByte(vm, result, n); }},
+      {"_n_readLn",
+       [&vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 1) return;
+         TBufferedInputStream& in = HostCast<TBufferedInputStream>(vm, ArgAt(result, 1));
+         std::string line;
+         bool any = false;
+         for (int b = in.Read(); b >= 0; b = in.Read()) {
+           any = true;
+           if (b == '\n') break;
+           if (b != '\r') line += static_cast<char>(b);
+         }
+         if (any)
+           SetString(vm, result, line);
+         else
+           SetNull(result);
+       }},
+  };
+}
+
+TNativeBindings FileWriterNatives(TKelvoSystem& system) {
+  TVirtualMachine& vm = system.Vm;
+  return {
+      {"_n_FileWriter",
+       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 2) return;
+         const std::string dir = ScriptFilesDir(system.Tree);
+         if (!dir.empty() && !DirectoryExists(dir)) ForceDirectories(dir);
+         const std::string path = ScriptFilePath(system.RegExp, dir, ValToText(vm, ArgAt(result, 2)));
+         SetStream(vm, result, path.empty() ? nullptr : TBufferedOutputStream::Create(vm.Hosts(), path));
+       }},
+      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
+      {"_n_write",
+       [&vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 2) return;
+         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1))
+             .Write(static_cast<unsigned char>(ValToInt(ArgAt(result, 2)) & 0xFF));
+       }},
+      {"_n_writeLn",
+       [&vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 2) return;
+         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(ValToText(vm, ArgAt(result, 2)));
+       }},
+  };
+}
+
+TNativeBindings ResourceReaderNatives(TKelvoSystem& system) {
+  TVirtualMachine& vm = system.Vm;
+  return {
+      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
+      {"_n_init",
+       [&system, &vm](TScriptValue& result, int32_t, int32_t) {
+         const std::string path = ResourceUrl(system, globals::kTmpResReader);
+         std::unique_ptr<TBufferedInputStream> in =
+             OpenAccessible(system, path, "not a valid file. read aborted");
+         if (in) SetStream(vm, result, std::move(in));
+       }},
+      {"_n_read", [&vm](TScriptValue& result, int32_t n, int32_t) { ReadByte(vm, result, n); }},
+      {"_n_readInt",
+       [&vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 1) return;
+         int32_t value;
+         if (ReadInt32(HostCast<TBufferedInputStream>(vm, ArgAt(result, 1)), value))
+           SetInt(result, value);
+         else
+           SetNull(result);
+       }},
+  };
+}
+
+TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
+  TVirtualMachine& vm = system.Vm;
+  return {
+      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
+      {"_n_init",
+       [&system, &vm](TScriptValue& result, int32_t, int32_t) {
+         const std::string path = ResourceUrl(system, globals::kTmpResWriter);
+         if (!OpenAccessible(system, path, "not a valid file. not wrote")) return;
+         std::unique_ptr<TBufferedOutputStream> out = TBufferedOutputStream::Create(vm.Hosts(), path);
+         if (!out) throw EScriptError(CannotOpenMessage(path));
+         out->Write(kAccessibleHeader);
+         SetStream(vm, result, std::move(out));
+       }},
+      {"_n_write",
+       [&vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 2) return;
+         const auto b = static_cast<unsigned char>(ValToInt(ArgAt(result, 2)) & 0xFF);
+         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(b);
+         SetInt(result, b);
+       }},
+      {"_n_writeInt",
+       [&vm](TScriptValue& result, int32_t n, int32_t) {
+         if (n < 2) return;
+         const int32_t value = ValToInt(ArgAt(result, 2));
+         std::string bytes;
+         AppendInt32LE(bytes, value);
+         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(bytes);
+         SetInt(result, value);
+       }},
+  };
+}
+
+}  // namespace kelvo

@@ -1,0 +1,44 @@
+#pragma once
+// The natives of the kernel's file classes: FileReader and FileWriter (files of the page's
+// "files" folder), ResourceReader and ResourceWriter (files carrying the accessible-file
+// header), MemoryCard (save data), BinWriter and BinReader (integers packed into Base64).
+//
+// Every file name a script gives is read relative to the page's folder, which is the resource
+// tree's base directory: the folder of the page that is open (or of the class source that
+// `kelvo eval` runs).
+#include <string>
+#include <string_view>
+
+#include "natives/NativeBinding.h"
+
+namespace kelvo {
+
+class TBRegExp;
+class TKelvoSystem;
+class TResourceTree;
+
+// "files" below the page's folder; "" when there is no page folder.
+std::string ScriptFilesDir(const TResourceTree& tree);
+// The file a FileReader or FileWriter may open for `name`, or "" when it is refused: the name
+// loses every backslash, colon and slash ("untitled" when empty), is read relative to
+// `filesDir`, and must lie inside it; a symbolic link is refused too.
+std::string ScriptFilePath(TBRegExp& regExp, std::string_view filesDir, std::string name);
+
+// _n_FileReader, _n_close, _n_read, _n_readLn
+TNativeBindings FileReaderNatives(TKelvoSystem& system);
+// _n_FileWriter, _n_close, _n_write, _n_writeLn
+TNativeBindings FileWriterNatives(TKelvoSystem& system);
+// _n_close, _n_init, _n_read, _n_readInt; _n_init reads the file named by
+// "$_tmp_rrdr.getURL()".
+TNativeBindings ResourceReaderNatives(TKelvoSystem& system);
+// _n_close, _n_init, _n_write, _n_writeInt; _n_init writes the file named by
+// "$_tmp_rwrt.getURL()".
+TNativeBindings ResourceWriterNatives(TKelvoSystem& system);
+// _n_load, _n_unload, _n_get, _n_set
+TNativeBindings MemoryCardNatives(TKelvoSystem& system);
+// _n_init, _n_writeInt, _n_toB64, _n_free
+TNativeBindings BinWriterNatives(TKelvoSystem& system);
+// _n_init, _n_readInt, _n_free
+TNativeBindings BinReaderNatives(TKelvoSystem& system);
+
+}  // namespace kelvo

@@ -1,0 +1,12 @@
+#pragma once
+// Opening a document or a web page with the user's preferred program, through xdg-open. The
+// target is passed as one argument, never through a shell.
+#include <string>
+
+namespace kelvo {
+
+// Starts `xdg-open target` (found on PATH) without waiting for it; false when it could not be
+// started.
+bool ShellOpen(const std::string& target);
+
+}  // namespace kelvo
