@@ -277,8 +277,11 @@ void TEnveloper::Render() {
     int32_t out = 128;
     if (++half > 1) half = 0;
     for (int v = 0; v < kVoices; ++v) out += VoiceStep(v, toggle, half);
-    Time = AddW(Time, (TempoAcc + Tempo) / 120 - TempoAcc / 120);
-    TempoAcc += Tempo;
+    // A long render at a high tempo takes the accumulator past 2^31: it wraps, as the Part's
+    // 32-bit integers do.
+    const int32_t nextAcc = AddW(TempoAcc, Tempo);
+    Time = AddW(Time, SubW(nextAcc / 120, TempoAcc / 120));
+    TempoAcc = nextAcc;
     for (TEffectChannel& e : Effects) {
       if (e.Remaining <= 0) continue;
       out += MulW(static_cast<int32_t>(*e.Read) - 128, e.Volume) / 128;

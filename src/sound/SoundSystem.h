@@ -5,6 +5,16 @@
 // Effects reach scripts as integer handles of the host registry (never addresses): a handle
 // finds its effect only while the effect is loaded, so a stale handle, a made-up number or the
 // handle of another kind of host object plays nothing.
+//
+// The native library owns one (TNativeLibrary::Sound()). What the player around it does:
+// - the device: UseDevice(MakeSdlAudioStream()) in a window run; in headless runs a
+//   TNullAudioStream on the simulated clock (44100 x elapsed ms / 1000);
+// - the MIDI player: UseMidiLink(MakeMidiPlayerLink()) (sound/MidiPlayerLink.h);
+// - the system start (first paint): StartSystem();
+// - Pump() from the frame loop (Part 3.4 step 3.6, unless the loop failed), from the log line's
+//   keep-alive hook, and MZ.OnTimer() every MZ.Interval ms from the window's loop;
+// - the frame loop's StopGame: StopAllEffects(); the Sound menu item: SetSoundEnabled(on);
+//   closing the main window: CloseMainWindow(); `--wav FILE`: WriteRenderedSamplesTo(FILE).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,6 +78,9 @@ class TSoundSystem {
   void StopMusic();
   // MediaPlayer _n_freeAllSE: every handle becomes invalid.
   void FreeAllEffects();
+  // The frame loop's StopGame (Part 3.4): every effect channel falls silent; the effects stay
+  // loaded.
+  void StopAllEffects() { MZ.Synth().StopEffects(); }
   // MediaPlayer _n_setEnable.
   uint8_t SetOutput(bool on) { return MZ.RunOutput(on); }
   // The Sound item of the Options menu.

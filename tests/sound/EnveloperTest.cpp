@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "sound/SoundTestSupport.h"
 
 namespace kelvo::testing {
@@ -116,6 +117,23 @@ TEST(Enveloper, TempoSetsHowLongANoteLasts) {
     rig.RunUntil(samples + 1);
     EXPECT_EQ(rig.synth.Voices[0].State, TVoiceState::Stopped) << tempo;
   }
+}
+
+TEST(Enveloper, TheHighestTempoOverALongRingWrapsWithoutOverflowing) {
+  TManualAudioStream device;
+  TEnveloper e(device);
+  e.SetBufferSize(59999);
+  e.StartSynth();
+  TStream s;
+  s.Tempo(65535).Volume(10).Note(45, 65535).Jump(-3);
+  e.SetSequence(0, s.bytes.data(), s.Size());
+  device.played = 1;
+  e.Render();
+  device.played += 59998;
+  e.Render();  // the accumulator passes 2^31 within this call
+  EXPECT_EQ(e.LastEnd, 59999 % 59999);
+  EXPECT_GE(e.TempoAcc, -119);
+  EXPECT_LE(e.TempoAcc, 119);
 }
 
 TEST(Enveloper, TwoSyncPointsResumeBothVoicesOneTickLater) {
@@ -304,6 +322,31 @@ TEST_F(EnveloperSlots, InstrumentsPlayOnceAtThePartsStep) {
   rig.synth.NoteOn(0, 48, false);
   EXPECT_EQ(rig.synth.Voices[0].Step, 10810 * (50907919 / 65536));
   EXPECT_EQ(rig.synth.Voices[0].Phase, 0u);
+}
+
+TEST_F(EnveloperSlots, TheLoadCommandFindsInstrumentsInTheProgramDirectory) {
+  WriteWav("stream_inst.wav", 90, 100);
+  TManualAudioStream device;
+  TEnveloper e(device, StripTrailingBackslash(FromPosixPath(::testing::TempDir())));
+  e.StartSynth();
+  TStream s;
+  s.Op({0x75, 's', 't', 'r', 'e', 'a', 'm', '_', 'i', 'n', 's', 't', '.', 'w', 'a', 'v', 0, 98});
+  s.Wave(98).Volume(10).Note(36, 100).End();
+  e.SetSequence(0, s.bytes.data(), s.Size());
+  device.played = 1;
+  e.Render();
+  ASSERT_TRUE(e.InstrumentSlots[2]);
+  EXPECT_EQ(e.InstrumentSlots[2]->Len, 128);
+  EXPECT_EQ(e.Voices[0].WaveData[0], 90);
+  EXPECT_EQ(e.Voices[0].Shift, 7);
+  // A name without its slot byte does not fit: the voice stops there.
+  TStream cut;
+  cut.Op({0x75, 'x', 0});
+  e.SetSequence(1, cut.bytes.data(), cut.Size());
+  device.played += 1;
+  e.Render();
+  EXPECT_EQ(e.Voices[1].State, TVoiceState::Stopped);
+  EXPECT_EQ(e.Voices[1].Cmd, cut.bytes.data());
 }
 
 TEST_F(EnveloperSlots, ASampleAVoiceStillReadsStaysAliveWhenItsSlotIsReloaded) {

@@ -75,6 +75,8 @@ TEST(MidiPlayer, BgmStartsThePlayerWhichPlaysStopsAndExits) {
   EXPECT_TRUE(probe->IsPlayerRunning(3));
   sound.CloseMainWindow();
   EXPECT_TRUE(WaitUntil([&] { return !probe->IsPlayerRunning(1); }, 5000));
+  // The probes made the block again after the player removed it; no one holds it now.
+  TShareMem::Unlink(kMidiShareName);
   unsetenv("KELVO_MIDIPLAY_AUDIO");
   std::filesystem::remove(audio);
 }

@@ -1,0 +1,74 @@
+// kelvo-songc: song texts compile to the song file and command streams of Parts 6.2 and 6.4.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/RunKelvo.h"
+
+namespace kelvo::testing {
+namespace {
+
+struct TToolRun {
+  int exitCode;
+  std::string err;
+};
+
+TToolRun RunSongc(const std::string& text, const std::string& out) {
+  // Files of its own per output: ctest runs the tests of this file in parallel.
+  const std::string in = out + ".txt";
+  std::ofstream(in, std::ios::binary) << text;
+  const std::string tool = (std::filesystem::path(KELVO_EXE).parent_path() / "tools" / "kelvo-songc").string();
+  const std::string err = out + ".err";
+  const int status = std::system(("'" + tool + "' '" + in + "' '" + out + "' 2>'" + err + "'").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(err)};
+}
+
+TEST(SongCompiler, TextBecomesTheSongFileByteForByte) {
+  const std::string out = ::testing::TempDir() + "songc_out.svo";
+  TToolRun r = RunSongc(
+      "number 7\n"
+      "voice 0   # comment\n"
+      "tempo 150\nvol 90\nwave 3\nenv 2\nenvspeed 6\ndetune -2\nvibrato 1 5 -3\n"
+      "label top\nA4 C5/8 R/2. G4*300\ntie\nslide C4 G4/16\nsync\njump top\n"
+      "voice 2\noneshot 1\ntext \"hi\"\nnop\nraw 0x70 1\n",
+      out);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string svo = ReadWholeFile(out);
+  const std::string v0(
+      "\x67\x96\x00" "\x64\x5a" "\x66\x03" "\x6b\x02" "\x65\x06" "\x6e\xfe" "\x73\x01\x05\xfd"
+      "\x6d" "top" "\x00"
+      "\x2d\x11\x2b" "\x30\x88\x15" "\x63\x33\x81" "\x2b\x2c\x01"
+      "\x69" "\x6a\x24\x2b\xc4\x0a" "\x6c" "\x68\xe8\xff\xff\xff",
+      46);
+  const std::string v2("\x74\x01" "\x6f" "hi" "\x00" "\x70" "\x70\x01" "\xff", 10);
+  std::string expected("\x07\x00\x00\x00\x0a", 5);
+  for (int v = 0; v < 10; ++v) {
+    const std::string& block = v == 0 ? v0 : v == 2 ? v2 : std::string();
+    expected += static_cast<char>(block.size());
+    expected += std::string(3, '\0');
+    expected += block;
+  }
+  EXPECT_EQ(svo, expected);
+}
+
+TEST(SongCompiler, MistakesNameTheLine) {
+  const std::string out = ::testing::TempDir() + "songc_bad.svo";
+  struct Case {
+    const char* text;
+    const char* err;
+  };
+  for (const Case& c : {Case{"A4\n", ":1: commands need a voice first"},
+                        Case{"voice 0\nvol 300\n", ":2: 300 is outside 0 .. 255"},
+                        Case{"voice 0\nH4\n", ":2: unknown command or note 'H4'"},
+                        Case{"voice 0\nC9\n", ":2: note C9 is outside C1 .. B8"},
+                        Case{"voice 1\njump nowhere\n", ":2: no label nowhere in this voice"},
+                        Case{"voice 0\nC4/3000\n", ":2: 3000 is outside 1 .. 128"}}) {
+    TToolRun r = RunSongc(c.text, out);
+    EXPECT_EQ(r.exitCode, 1) << c.text;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::testing
