@@ -1,4 +1,4 @@
-// The synthesizer's Render (Part 6.2) under the heaviest load it has: ten voices with vibrato
+// The synthesizer's Render under the heaviest load it has: ten voices with vibrato
 // and slides plus nine effect channels, rendered as the sequencer renders (2205 samples per
 // call). One iteration is one second of sound; 300 times faster than real time is 3.3 ms.
 #include <benchmark/benchmark.h>

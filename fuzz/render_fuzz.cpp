@@ -1,4 +1,4 @@
-// The synthesizer's Render over random command streams (Part 6.2): the input is cut into ten
+// The synthesizer's Render over random command streams: the input is cut into ten
 // streams (a byte 0xFE ends one), and its last bytes are also played as an effect. Streams that
 // jump anywhere, end in the middle of a command or loop without time must neither read outside
 // their bytes nor hang.

@@ -1,4 +1,4 @@
-// The song loader on arbitrary bytes (Part 6.4), then the song played: whatever loaded is
+// The song loader on arbitrary bytes, then the song played: whatever loaded is
 // rendered for a few timer ticks, so the command streams of a hostile file run too.
 #include <cstdint>
 #include <cstdlib>

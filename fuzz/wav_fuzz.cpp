@@ -1,4 +1,4 @@
-// The WAV loader on arbitrary bytes (Part 6.1): truncated files, absurd sizes, block
+// The WAV loader on arbitrary bytes: truncated files, absurd sizes, block
 // alignments and rates give flags or fewer samples, never a read out of bounds; the padded
 // copy of what loaded is a power of two long.
 #include <cstdint>

@@ -25,7 +25,7 @@ int RunDump(const TOptions& options, const char* path);
 // not boot), 2 when it ended with a run-time error.
 int RunEval(const TOptions& options, const char* path);
 // kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE] (the arguments after "render"):
-// renders the song to a WAV file on the schedule of DESIGN.md section 5. 1 when the song does
+// renders the song to a WAV file on a fixed schedule (2205 samples a render, 20 renders a second). 1 when the song does
 // not load (status 1 or 3) or the tone file cannot be read, 2 for bad arguments.
 int RunRender(const TOptions& options, int argc, char** argv);
 

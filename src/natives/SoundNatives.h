@@ -1,5 +1,5 @@
 #pragma once
-// The natives of the kernel's sound classes (Part 6.3) over the sound system: "SoundEffect"
+// The natives of the kernel's sound classes over the sound system: "SoundEffect"
 // (_n_loadSE, _n_play), "BGM" (_n_play) and "MediaPlayer" (_n_freeAllSE, _n_stop,
 // _n_setEnable). Each native that takes arguments does nothing without one.
 #include "natives/NativeBinding.h"

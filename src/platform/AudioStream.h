@@ -1,5 +1,5 @@
 #pragma once
-// The audio stream the wave output engine plays through (Part 6.1): a device that loops a
+// The audio stream the wave output engine plays through: a device that loops a
 // ring of unsigned 8-bit mono samples at 44100 per second and counts the samples it has played
 // since it started. The engine owns the ring and keeps writing into it behind the play
 // position; the device only reads it.
@@ -12,7 +12,7 @@
 
 namespace kelvo {
 
-// Device results, with the numbers of the Windows wave-out results the Part names them by.
+// Device results, numbered as the Windows wave-out results they stand for.
 enum TAudioResult : int32_t {
   kAudioNoError = 0,       // MMSYSERR_NOERROR
   kAudioBadDeviceId = 2,   // MMSYSERR_BADDEVICEID: no such device

@@ -1,6 +1,6 @@
 #pragma once
-// The link between the player and the MIDI player program (Part 6.3) on Linux: the shared
-// block "KelvoMidiShare" is POSIX shared memory of 1024 bytes with the Part's layout, and the
+// The link between the player and the MIDI player program on Linux: the shared
+// block "KelvoMidiShare" is POSIX shared memory of 1024 bytes in the player's layout, and the
 // two window messages travel over a local socket. The player program publishes at offset 0 its
 // handle (its process id), and listens on the abstract local socket named after it; a message
 // is sent and its answer waited for, as a window message is.

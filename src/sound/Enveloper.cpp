@@ -10,7 +10,7 @@ namespace kelvo {
 
 namespace {
 
-// 32-bit arithmetic that wraps as the Part's integers do (no undefined overflow).
+// 32-bit arithmetic that wraps, as the synthesizer's integers do (no undefined overflow).
 inline int32_t AddW(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -218,7 +218,7 @@ void TEnveloper::StopEffects() {
 }
 
 uint32_t TEnveloper::NextNoise() {
-  // xorshift32: any uniform source serves (Part 6.2); a fixed seed keeps renders repeatable.
+  // xorshift32: any uniform source serves; a fixed seed keeps renders repeatable.
   uint32_t x = noiseState_;
   x ^= x << 13;
   x ^= x >> 17;
@@ -277,8 +277,8 @@ void TEnveloper::Render() {
     int32_t out = 128;
     if (++half > 1) half = 0;
     for (int v = 0; v < kVoices; ++v) out += VoiceStep(v, toggle, half);
-    // A long render at a high tempo takes the accumulator past 2^31: it wraps, as the Part's
-    // 32-bit integers do.
+    // A long render at a high tempo takes the accumulator past 2^31: it wraps, as 32-bit
+    // integers do.
     const int32_t nextAcc = AddW(TempoAcc, Tempo);
     Time = AddW(Time, SubW(nextAcc / 120, TempoAcc / 120));
     TempoAcc = nextAcc;
@@ -365,7 +365,7 @@ void TEnveloper::Execute(int v, int32_t& jumps) {
       if (!fits(5)) return;
       const int64_t target = (p - x.Begin) + static_cast<int64_t>(I32(p + 1));
       if (target < 0 || target >= x.End - x.Begin) {
-        StopVoice(v);  // a jump out of the stream (the Part would read there)
+        StopVoice(v);  // a jump out of the stream: nothing to read there
         return;
       }
       x.Cmd = x.Begin + target;

@@ -1,12 +1,12 @@
 #pragma once
-// TEnveloper (Part 6.2): the synthesizer. Ten music voices, each driven by its own stream of
+// TEnveloper: the synthesizer. Ten music voices, each driven by its own stream of
 // byte commands, plus ten effect channels that add WAV samples, all mixed into the ring of
-// TSoundGenerator with integer arithmetic (the Part's truncations, 32-bit wraps). Nothing is
+// TSoundGenerator with integer arithmetic (truncating divisions, 32-bit wraps). Nothing is
 // allocated while rendering.
 //
-// Two changes from the Part, both for safety:
+// Two rules for safety:
 // - A voice that selected an empty instrument slot keeps the sample it had; that sample stays
-//   alive as long as a voice reads it, even when its slot is reloaded (the Part frees it).
+//   alive as long as a voice reads it, even when its slot is reloaded.
 // - A command that does not fit in the voice's stream, and a jump whose target lies outside
 //   the stream, stop that voice instead of reading outside the stream.
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
-// The system's side of the MIDI player link (Part 6.3): the presence check, the start of the
+// The system's side of the MIDI player link: the presence check, the start of the
 // player program and the commands (a MIDI file path with the loop flag, "stop", "exit"). The
-// null link has no player: nothing answers, and commands go nowhere, as the Part says of a
+// null link has no player: nothing answers, and commands go nowhere, as with a
 // player that cannot be started.
 #include <string>
 

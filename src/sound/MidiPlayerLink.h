@@ -1,5 +1,5 @@
 #pragma once
-// The MIDI player link of Part 6.3 over the shared block "KelvoMidiShare" and the player's
+// The MIDI player link over the shared block "KelvoMidiShare" and the player's
 // local socket (platform/MidiShare.h). File paths are sent to the player as absolute host
 // paths, since it runs in a directory of its own.
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-// `kelvo render` (DESIGN.md section 5): a song rendered to samples deterministically. The
+// `kelvo render`: a song rendered to samples deterministically. The
 // sequencer is created as the system start creates it (ring length 20000, effect delay 1000),
 // the tone file is loaded, the song loaded and played against a simulated device whose play
 // position is 0 when the output starts; before each Render the position advances by 2205

@@ -58,8 +58,8 @@ uint8_t TSorvala::LoadSong(std::string_view path) {
 
 uint8_t TSorvala::LoadSongBytes(const uint8_t* bytes, size_t size) {
   SongStatus = kOk;
-  // A file too short for its number and voice count is malformed (the Part leaves reads past
-  // the end open; they never reach outside the file here).
+  // A file too short for its number and voice count is malformed; reads never reach
+  // outside the file.
   if (size < 5) {
     SongStatus = kMalformedSong;
     return SongStatus;

@@ -1,5 +1,5 @@
 #pragma once
-// TSorvala (Part 6.4): the sequencer component the rest of the system talks to for music and
+// TSorvala: the sequencer component the rest of the system talks to for music and
 // effects. It owns the synthesizer, the ten song slots of a song file (".svo"), the loaded WAV
 // effects and the tone file ("tones.wdt"), and pumps the synthesizer from its timer, the frame
 // loop and the log line.

@@ -1,7 +1,7 @@
 #pragma once
-// TSoundGenerator (Part 6.1): the ring of unsigned 8-bit mono samples at 44100 per second that
+// TSoundGenerator: the ring of unsigned 8-bit mono samples at 44100 per second that
 // the audio device plays in an endless loop, the tone table, and the start and stop of the
-// output. The synthesizer (TEnveloper, Part 6.2) derives from it and writes the ring.
+// output. The synthesizer (TEnveloper) derives from it and writes the ring.
 #include <array>
 #include <cstdint>
 #include <functional>

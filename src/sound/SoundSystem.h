@@ -1,5 +1,5 @@
 #pragma once
-// The sound state of Part 6.3 with the sequencer `MZ` of Part 6.4: what the SoundEffect, BGM
+// The sound state of the player with the sequencer `MZ`: what the SoundEffect, BGM
 // and MediaPlayer natives do, the Sound option of the menu and the close of the main window.
 //
 // Effects reach scripts as integer handles of the host registry (never addresses): a handle
@@ -11,7 +11,7 @@
 //   TNullAudioStream on the simulated clock (44100 x elapsed ms / 1000);
 // - the MIDI player: UseMidiLink(MakeMidiPlayerLink()) (sound/MidiPlayerLink.h);
 // - the system start (first paint): StartSystem();
-// - Pump() from the frame loop (Part 3.4 step 3.6, unless the loop failed), from the log line's
+// - Pump() from the frame loop (after the steps of a pass, unless the pass failed), from the log line's
 //   keep-alive hook, and MZ.OnTimer() every MZ.Interval ms from the window's loop;
 // - the frame loop's StopGame: StopAllEffects(); the Sound menu item: SetSoundEnabled(on);
 //   closing the main window: CloseMainWindow(); `--wav FILE`: WriteRenderedSamplesTo(FILE).
@@ -43,8 +43,7 @@ class TEffectHandle : public THostObject {
 class TSoundSystem {
  public:
   enum : int32_t { kBgmNone = 0, kBgmSequencer = 1, kBgmMidi = 2 };
-  // The player program the ".mid" music starts, in the program directory (Part 6.3's
-  // "Kernel\midiPlay.exe").
+  // The player program the ".mid" music starts, in the program directory.
   static constexpr const char* kMidiPlayerName = "kelvo-midiplay";
 
   // Until UseDevice, the output is a null device whose clock never moves (nothing plays), and
@@ -59,7 +58,7 @@ class TSoundSystem {
   void UseDevice(std::unique_ptr<TAudioStream> device);
   void UseMidiLink(std::unique_ptr<TMidiLink> link);
 
-  // The sound part of the system start (Part 6.4): enables the timer, loads the program
+  // The sound part of the system start: enables the timer, loads the program
   // directory's tones.wdt (a missing or short file raises its I/O error), then PlaySong and
   // RunOutput(false) install the timer handler and leave the device closed until the first
   // sound is wanted.
@@ -78,7 +77,7 @@ class TSoundSystem {
   void StopMusic();
   // MediaPlayer _n_freeAllSE: every handle becomes invalid.
   void FreeAllEffects();
-  // The frame loop's StopGame (Part 3.4): every effect channel falls silent; the effects stay
+  // The frame loop's StopGame: every effect channel falls silent; the effects stay
   // loaded.
   void StopAllEffects() { MZ.Synth().StopEffects(); }
   // MediaPlayer _n_setEnable.

@@ -1,5 +1,5 @@
 #pragma once
-// TWavLoader (Part 6.1): reads a WAV file and converts it to the sample format of the sound
+// TWavLoader: reads a WAV file and converts it to the sample format of the sound
 // subsystem (unsigned 8-bit, mono, 44100 per second) by taking the first channel and repeating
 // each frame 44100 div rate times. The file is taken as arbitrary bytes: truncated files,
 // absurd sizes and random bytes give flags or fewer samples, never a read out of bounds.

@@ -1,4 +1,4 @@
-// kelvo render (DESIGN.md section 5): the shipped song renders on the fixed schedule, a song
+// kelvo render: the shipped song renders on the fixed schedule, a song
 // built here gives the samples worked out by hand, and songs that do not load are errors.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The sound natives (Part 6.3) called from scripts on the booted kernel, over the sound
+// The sound natives called from scripts on the booted kernel, over the sound
 // system: effect handles from the host registry, BGM by extension with the remembered loop
 // flag, the MIDI player link, and MediaPlayer.
 #include <gtest/gtest.h>

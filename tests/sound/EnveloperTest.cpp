@@ -1,5 +1,5 @@
-// The synthesizer of Part 6.2 on streams built here, with sample values worked out by hand
-// from the Part's formulas.
+// The synthesizer on streams built here, with sample values worked out by hand from its
+// formulas.
 #include "sound/Enveloper.h"
 
 #include <gtest/gtest.h>

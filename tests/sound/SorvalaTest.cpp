@@ -1,4 +1,4 @@
-// TSorvala (Part 6.4) and the output engine under it (Part 6.1): song and tone files, the
+// TSorvala and the output engine under it: song and tone files, the
 // statuses, effects, the properties, and the null device that follows the clock.
 #include "sound/Sorvala.h"
 

@@ -1,4 +1,4 @@
-// TWavLoader (Part 6.1): conversion to unsigned 8-bit mono 44100 Hz, rate repetition,
+// TWavLoader: conversion to unsigned 8-bit mono 44100 Hz, rate repetition,
 // PadToPow2, and bad files that give flags or fewer samples instead of reads out of bounds.
 #include "sound/WavLoader.h"
 

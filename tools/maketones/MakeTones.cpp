@@ -1,5 +1,5 @@
 // kelvo-maketones OUT.wdt: writes the tone table the player ships in its program directory
-// ("tones.wdt", Part 6.4): 96 waveforms of 32 unsigned 8-bit samples (128 is the middle),
+// ("tones.wdt"): 96 waveforms of 32 unsigned 8-bit samples (128 is the middle),
 // then 16 envelopes of 32 levels (0-15). docs/sound.md lists what each number holds.
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// kelvo-midiplay: the MIDI player the Kelvo player starts for ".mid" music (Part 6.3), built on
+// kelvo-midiplay: the MIDI player the Kelvo player starts for ".mid" music, built on
 // FluidSynth with Debian's General MIDI sound font. It creates the shared block
 // "KelvoMidiShare", publishes its handle (its process id) at offset 0, answers the presence
 // check with w + 17, and on a command notice reads the block's command text: a MIDI file path

@@ -1,5 +1,5 @@
 // kelvo-songc SONG.txt OUT.svo: compiles a song written as text into the player's song file
-// (".svo", Part 6.4): ten command streams (Part 6.2). docs/sound.md describes the text.
+// (".svo"): ten command streams. docs/sound.md describes the text.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
