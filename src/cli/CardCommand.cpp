@@ -36,7 +36,8 @@ int RunCard(const char* file, const char* key, const char* value) {
     std::optional<std::string> bytes = ReadFileBytes(path);
     if (!bytes) return Fail("cannot read " + path);
     try {
-      for (const TCardEntry& e : TCardImage(std::move(*bytes)).Entries())
+      const TCardImage card(std::move(*bytes));
+      for (const TCardEntry& e : card.Entries())
         WriteUtf8Line(stdout, e.Key + "\t" + e.Value.substr(0, e.Value.find('\0')));
     } catch (const ECardDamaged& e) {
       return Fail(path + ": damaged card (" + e.what() + ")");

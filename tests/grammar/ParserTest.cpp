@@ -277,7 +277,9 @@ TEST_F(ShippedParser, LongSourcesParseAsPlainParsingDoes) {
   for (const Case& c : cases) {
     int32_t last = -2;
     EXPECT_EQ(Parsed(c.source, &last).empty(), !c.parses) << c.source.substr(0, 200);
-    if (!c.parses) EXPECT_GT(last, static_cast<int32_t>(c.source.size() / 2));
+    if (!c.parses) {
+      EXPECT_GT(last, static_cast<int32_t>(c.source.size() / 2));
+    }
   }
 }
 
