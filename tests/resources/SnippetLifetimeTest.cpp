@@ -1,0 +1,69 @@
+// What a snippet leaves behind: its object, stored somewhere during the run, lives on with its
+// class until nothing holds it.
+#include <gtest/gtest.h>
+
+#include "support/KernelFixture.h"
+#include "vm/Rtti.h"
+
+namespace kelvo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SnippetLifetimeTest : public KernelFixture {
+ protected:
+  SnippetLifetimeTest() {
+    Boot();
+    kernelClasses = system->Vm.Classes().size();
+  }
+  // Classes of the machine beyond those of the kernel: snippet classes kept for their objects.
+  size_t Kept() const { return system->Vm.Classes().size() - kernelClasses; }
+  size_t kernelClasses = 0;
+};
+
+TEST_F(SnippetLifetimeTest, AnEscapedSnippetObjectLivesUntilNothingHoldsIt) {
+  struct Case {
+    const char* keep;  // stores the snippet's object
+    const char* read;  // reads it back in a later snippet, which prints "5"
+    const char* drop;  // lets it go
+  };
+  const Case cases[] = {
+      {"$keep = this;", "print($keep.x);", "$keep = null;"},
+      {"$keep = new Array(); $keep.add(this);", "print($keep.get(0).x);", "$keep.clear();"},
+      {"$keep = new HashTable(); $keep.put(\"me\", this);", "print($keep.get(\"me\").x);",
+       "$keep.destroy();"},
+      // The process's stack holds the object while the process waits in idle().
+      {"$keep = new Process(this, \"idle\"); $keep.exec();",
+       "print(5 - $keep.isHalted());", "$keep.free();"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string("extends Object;\n"
+                              "function idle() { suspend(); }\n"
+                              "destructor done() { print(\"finalized \" + x); }\n"
+                              "x = 5;\n") +
+                  c.keep + "\nprint(\"kept\");"),
+              Lines{"kept"})
+        << c.keep;
+    EXPECT_EQ(Kept(), 1u) << c.keep;
+    EXPECT_EQ(Run(std::string("extends Object; ") + c.read), Lines{"5"}) << c.keep;
+    // The first evaluation after the object is dropped finalizes it and frees its class.
+    EXPECT_EQ(Run(c.drop), Lines{"finalized 5"}) << c.keep;
+    EXPECT_EQ(Kept(), 0u) << c.keep;
+  }
+  EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(SnippetLifetimeTest, ADestructorThatStoresThisKeepsItsObject) {
+  EXPECT_EQ(Run("extends Object; destructor done() { $back = this; print(\"done\"); } x = 7;"),
+            Lines{"done"});
+  EXPECT_EQ(Kept(), 1u);
+  EXPECT_EQ(Run("extends Object; print($back.x);"), Lines{"7"});
+  // Dropped again, it is finalized again, and keeps itself again.
+  EXPECT_EQ(Run("$back = null;"), Lines{"done"});
+  EXPECT_EQ(Kept(), 1u);
+  EXPECT_EQ(Global("$back").rfind("eval0@", 0), 0u) << Global("$back");
+  EXPECT_EQ(Boxes(), "");
+}
+
+}  // namespace
+}  // namespace kelvo::testing
