@@ -1,8 +1,10 @@
 // What a snippet leaves behind: its object, stored somewhere during the run, lives on with its
-// class until nothing holds it.
+// class until nothing holds it; processes are freed only by their owners, and one on the
+// current call chain ends instead of disappearing under its runner.
 #include <gtest/gtest.h>
 
 #include "support/KernelFixture.h"
+#include "vm/Collector.h"
 #include "vm/Rtti.h"
 
 namespace kelvo::testing {
@@ -63,6 +65,59 @@ TEST_F(SnippetLifetimeTest, ADestructorThatStoresThisKeepsItsObject) {
   EXPECT_EQ(Kept(), 1u);
   EXPECT_EQ(Global("$back").rfind("eval0@", 0), 0u) << Global("$back");
   EXPECT_EQ(Boxes(), "");
+}
+
+// Process.free() of a process that is running: the snippet's own (refused: its evaluator
+// frees it), a destructor's, a worker's own, and the process that runs the worker (both end
+// as kill() ends them and go when their run returns). kill() ends any process.
+TEST_F(SnippetLifetimeTest, ARunningProcessIsNeverFreedUnderItsRunner) {
+  struct Case {
+    const char* source;
+    Lines printed;
+  };
+  const Case cases[] = {
+      {"function noop() { }\n"
+       "p = new Process(this, \"noop\"); p._p = currentProcess(); p.free(); print(\"after\");",
+       {"after"}},
+      {"function noop() { }\n"
+       "destructor done() {\n"
+       "  p = new Process(this, \"noop\"); p._p = currentProcess(); p.free(); print(\"done\");\n"
+       "}\n"
+       "print(\"main\");",
+       {"main", "done"}},
+      {"function worker() { print(\"w1\"); $q.free(); print(\"never\"); }\n"
+       "$q = new Process(this, \"worker\"); $q.exec(); print(\"halted \" + $q.isHalted());",
+       {"w1", "halted 1"}},
+      {"function outer() { print(\"o1\"); $inner.exec(); print(\"never\"); }\n"
+       "function inner() { print(\"i1\"); $outer.free(); print(\"i2\"); suspend(); print(\"i3\"); }\n"
+       "$outer = new Process(this, \"outer\"); $inner = new Process(this, \"inner\");\n"
+       "$outer.exec(); print(\"outer halted \" + $outer.isHalted());\n"
+       "$inner.exec(); $inner.free();",
+       {"o1", "i1", "i2", "outer halted 1", "i3"}},
+      {"function worker() { print(\"w1\"); $m.kill(); print(\"w2\"); }\n"
+       "$m = new Process(this, \"worker\"); $m._p = currentProcess();\n"
+       "$w = new Process(this, \"worker\"); $w.exec(); print(\"never\");",
+       {"w1", "w2"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Run(std::string("extends Object;\n") + c.source), c.printed) << c.source;
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(system->Vm.RunState().CurrentProcess, nullptr);
+}
+
+TEST_F(SnippetLifetimeTest, ACollectorHookCannotFreeItsOwnProcess) {
+  Run("extends Object;\n"
+      "function noop() { }\n"
+      "function gc_mark() {\n"
+      "  p = new Process(this, \"noop\"); p.free();\n"
+      "  p._p = currentProcess(); p.free(); print(\"marked\");\n"
+      "}\n"
+      "$keep = this;");
+  printed.clear();
+  system->Vm.Collector().CollectGarbage();
+  EXPECT_EQ(printed, Lines{"marked"});
+  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(system->Vm.RunState().LiveProcesses, 0);
 }
 
 }  // namespace
