@@ -79,7 +79,9 @@ void TEvaluator::DisposeClass(TRTTI* cls) {
 }
 
 void TEvaluator::RetryRetired() {
-  if (retired_.empty() || retrying_) return;
+  // Only while no process runs: a killed process may still stand in a retired class's code
+  // until the run that it was killed in returns.
+  if (retired_.empty() || retrying_ || vm_.RunState().RunNesting > 0) return;
   retrying_ = true;
   // Finalizing runs destructors, which may evaluate snippets (and retire classes) in turn.
   std::vector<TRTTI*> classes;

@@ -7,7 +7,8 @@
 // The snippet's object is released rather than destroyed: when the snippet stored `this`
 // somewhere (a global, an array, a hash table, a process), the object lives on as long as it
 // is held, and so does its class. Such a class is retired, and destroyed (its objects
-// finalized) by the first later evaluation that finds none of its objects held.
+// finalized) by the first later evaluation outside any process run that finds none of its
+// objects held.
 //
 // TMultiEvaluator collects many snippets into one class source with progress markers: when
 // that source runs, "$_exec_checkPoint" holds the number of the last snippet completed.

@@ -67,6 +67,27 @@ TEST_F(SnippetLifetimeTest, ADestructorThatStoresThisKeepsItsObject) {
   EXPECT_EQ(Boxes(), "");
 }
 
+// A process standing in a retired class's code is killed by a destructor that runs inside one
+// of its native calls (_newInstance reuses a record), and the destructor then evaluates a
+// snippet (getResource wraps the resource in an object). The killed process returns into the
+// retired class's code once the native call ends, so the class must still be there.
+TEST_F(SnippetLifetimeTest, ARetiredClassStaysWhileAKilledProcessStandsInItsCode) {
+  AddClass("Victim", "extends Object;\n"
+                     "destructor done() { $p.kill(); r = getResource(\"classes\"); print(\"done\"); }\n");
+  kernelClasses = system->Vm.Classes().size();
+  EXPECT_EQ(Run("extends Object;\n"
+                "function worker() { suspend(); v = _newInstance(\"Victim\"); print(\"never\"); }\n"
+                "$p = new Process(this, \"worker\"); $p.exec();\n"
+                "$v = _newInstance(\"Victim\"); $v = null;"),
+            Lines{});
+  EXPECT_EQ(Kept(), 1u);
+  EXPECT_EQ(Run("extends Object; $p.exec(); print($p.isHalted());"), (Lines{"done", "1"}));
+  // Killed, the process holds nothing: the next evaluation outside a run lets the class go.
+  EXPECT_EQ(Run("$p.free();"), Lines{});
+  EXPECT_EQ(Kept(), 0u);
+  EXPECT_EQ(Boxes(), "");
+}
+
 // Process.free() of a process that is running: the snippet's own (refused: its evaluator
 // frees it), a destructor's, a worker's own, and the process that runs the worker (both end
 // as kill() ends them and go when their run returns). kill() ends any process.
