@@ -1,10 +1,13 @@
 // What a snippet leaves behind: its object, stored somewhere during the run, lives on with its
 // class until nothing holds it; processes are freed only by their owners, and one on the
-// current call chain ends instead of disappearing under its runner.
+// current call chain ends instead of disappearing under its runner; the teardown of the system
+// touches no freed record, whatever was left.
 #include <gtest/gtest.h>
 
 #include "support/KernelFixture.h"
 #include "vm/Collector.h"
+#include "vm/HostAccess.h"
+#include "vm/Process.h"
 #include "vm/Rtti.h"
 
 namespace kelvo::testing {
@@ -139,6 +142,25 @@ TEST_F(SnippetLifetimeTest, ACollectorHookCannotFreeItsOwnProcess) {
   EXPECT_EQ(printed, Lines{"marked"});
   EXPECT_EQ(Boxes(), "");
   EXPECT_EQ(system->Vm.RunState().LiveProcesses, 0);
+}
+
+// A collection finalizes what only a process out of its sight holds (the script took the
+// process's handle out of its Process object), so counts no longer tell every holder. The
+// teardown must still release the process's stack into records that exist: no class is freed
+// before everything else has let go (the sanitizer build shows a fault here).
+TEST_F(SnippetLifetimeTest, TeardownAfterACollectionTouchesNoFreedRecord) {
+  Run("extends Object;\n"
+      "function worker() { var a; a = new Array(); a.add(\"x\"); while (1) suspend(); }\n"
+      "$p = new Process(this, \"worker\"); $p.exec(); $h = $p._p; $p._p = null;");
+  system->Vm.Collector().CollectGarbage();
+  // The array in the hidden process's local was finalized although the stack still holds it.
+  int finalizedButHeld = 0;
+  HostCast<TProcess>(system->Vm, *GlobalCell(system->Tree, "$h"))
+      .ForEachStackCell([&](const TScriptValue& cell) {
+        if (TInstance* inst = GetObject(cell); inst && inst->RefCount < 0) ++finalizedButHeld;
+      });
+  EXPECT_GT(finalizedButHeld, 0);
+  system.reset();
 }
 
 }  // namespace
