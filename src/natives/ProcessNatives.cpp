@@ -50,7 +50,12 @@ TNativeBindings TCoreNatives::ProcessNatives() {
        [this, &vm](TScriptValue& r, int32_t n, int32_t) {
          if (n < 1) return;
          TProcess& p = ProcessArg(vm, r);
-         processes_.erase(p.HostHandle());
+         // Only processes made here are freed here. The host's own processes (a snippet's,
+         // a destructor's, the page's root) reach scripts through currentProcess(), but their
+         // owners free them: freeing one is refused.
+         if (processes_.erase(p.HostHandle()) == 0) return;
+         // A process on the current call chain ends now, as kill() ends it; its record goes
+         // when its run returns.
          FreeProcess(&p);
        }},
       {"native_kill",

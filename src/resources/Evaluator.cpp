@@ -10,12 +10,11 @@ namespace kelvo {
 
 namespace {
 
-// Destroys the snippet's class; a class that still has objects (the snippet stored `this`
-// or made instances of itself that live on) is kept rather than freed under them.
-void DisposeSnippetClass(TVirtualMachine& vm, TRTTI* cls) {
+void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
   try {
-    vm.DestroyClass(cls);
+    SetNull(cell);
   } catch (const std::exception& e) {
+    ClearCell(cell);
     vm.Report().LogLine(e.what());
   }
 }
@@ -34,21 +33,69 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   } pop{live_};
   bool failed = driver_.CompileClass(*cls, text, report, sourceName);
   if (failed || !cls->Compiled) {
-    DisposeSnippetClass(vm_, cls);
+    DisposeClass(cls);
     return kDoesNotCompile;
   }
-  TInstance* inst = cls->NewInstance();
-  TProcess* process = CreateProcess(vm_, inst);
-  TRunState& rs = vm_.RunState();
-  const bool preempted = rs.Preempted;
-  // A process without a frame has nothing left to run, halted or not.
-  while (!process->Halted && process->Frame) Run(process, TRunState::kStandardBudget);
-  rs.Preempted = preempted;
-  int result = process->ErrorCode == 0 ? kOk : kRunTimeError;
-  FreeProcess(process);
-  cls->DestroyInstance(*inst);
-  DisposeSnippetClass(vm_, cls);
+  // The evaluator holds the snippet's object by a counted reference of its own while the
+  // snippet runs; the object may be stored elsewhere meanwhile (`$keep = this;`).
+  TScriptValue self;
+  SetObject(self, cls->NewInstance());
+  int result = kRunTimeError;
+  try {
+    TProcess* process = CreateProcess(vm_, self.Object);
+    TRunState& rs = vm_.RunState();
+    const bool preempted = rs.Preempted;
+    // A process without a frame has nothing left to run, halted or not.
+    while (!process->Halted && process->Frame) Run(process, TRunState::kStandardBudget);
+    rs.Preempted = preempted;
+    result = process->ErrorCode == 0 ? kOk : kRunTimeError;
+    FreeProcess(process);
+  } catch (const std::exception& e) {
+    // The main code could not be started: reported like an error inside it.
+    ReportProcessError(vm_, e.what());
+  }
+  TInstance* inst = self.Object;
+  ReleaseQuietly(vm_, self);
+  // An object that nothing else holds is finalized now (its destructor runs); one that is
+  // still held lives on, and its class with it.
+  if (inst->RefCount == 0) cls->DestroyInstance(*inst);
+  DisposeClass(cls);
+  RetryRetired();
   return result;
+}
+
+void TEvaluator::DisposeClass(TRTTI* cls) {
+  // Objects of the class that are still held keep it: it is retired, and destroyed by a
+  // later evaluation once nothing holds them any more.
+  if (cls->HasReferencedRecords()) {
+    retired_.push_back(cls);
+    return;
+  }
+  try {
+    vm_.DestroyClass(cls);
+  } catch (const std::exception& e) {
+    vm_.Report().LogLine(e.what());
+  }
+}
+
+void TEvaluator::RetryRetired() {
+  // Only while no process runs: a killed process may still stand in a retired class's code
+  // until the run that it was killed in returns.
+  if (retired_.empty() || retrying_ || vm_.RunState().RunNesting > 0) return;
+  retrying_ = true;
+  // Finalizing runs destructors, which may evaluate snippets (and retire classes) in turn.
+  std::vector<TRTTI*> classes;
+  classes.swap(retired_);
+  for (TRTTI* cls : classes) {
+    if (cls->HasReferencedRecords()) {
+      retired_.push_back(cls);
+      continue;
+    }
+    for (size_t i = 0; i < cls->Instances.size(); ++i)
+      if (cls->Instances[i]->RefCount == 0) cls->DestroyInstance(*cls->Instances[i]);
+    DisposeClass(cls);  // retired again when a destructor brought its object back
+  }
+  retrying_ = false;
 }
 
 const TEvaluator::TSnippet* TEvaluator::LiveSnippet(std::string_view className) const {

@@ -1,8 +1,14 @@
 #pragma once
 // Evaluation of source snippets: a snippet is compiled as the main code of a throw-away class
 // (eval0, eval1, …), one instance of it runs as a process to the end of its main code (across
-// suspensions and preemption), and the class, the instance and the process are destroyed
-// again. Results come back through global variables.
+// suspensions and preemption), and the process, the instance and the class go again.
+// Results come back through global variables.
+//
+// The snippet's object is released rather than destroyed: when the snippet stored `this`
+// somewhere (a global, an array, a hash table, a process), the object lives on as long as it
+// is held, and so does its class. Such a class is retired, and destroyed (its objects
+// finalized) by the first later evaluation outside any process run that finds none of its
+// objects held.
 //
 // TMultiEvaluator collects many snippets into one class source with progress markers: when
 // that source runs, "$_exec_checkPoint" holds the number of the last snippet completed.
@@ -14,6 +20,7 @@
 namespace kelvo {
 
 class TCompileDriver;
+class TRTTI;
 class TVirtualMachine;
 
 class TEvaluator {
@@ -24,6 +31,8 @@ class TEvaluator {
   static constexpr int kRunTimeError = 2;
 
   TEvaluator(TVirtualMachine& vm, TCompileDriver& driver) : vm_(vm), driver_(driver) {}
+  TEvaluator(const TEvaluator&) = delete;
+  TEvaluator& operator=(const TEvaluator&) = delete;
 
   int Eval(std::string_view text) { return EvalWith(text, true); }
   // Compiles and runs the snippet; with `report` compile errors are reported, positioned in
@@ -42,9 +51,17 @@ class TEvaluator {
   const TSnippet* LiveSnippet(std::string_view className) const;
 
  private:
+  // Destroys the class, or retires it while objects of it are held.
+  void DisposeClass(TRTTI* cls);
+  // Destroys the retired classes whose objects are no longer held.
+  void RetryRetired();
+
   TVirtualMachine& vm_;
   TCompileDriver& driver_;
   std::vector<TSnippet> live_;  // innermost last: evaluations nest
+  // The machine owns them still: those left at the end go with it.
+  std::vector<TRTTI*> retired_;
+  bool retrying_ = false;
 };
 
 class TMultiEvaluator {

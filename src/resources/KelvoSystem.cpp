@@ -38,7 +38,10 @@ void TKelvoSystem::SetStatusTextHook(std::function<void(const std::string&)> hoo
 }
 
 TKelvoSystem::~TKelvoSystem() {
-  // No snippet runs while the system is torn down; the natives go with the tree.
+  // No snippet runs while the system is torn down, and no class or record is freed before the
+  // machine goes: the tree's globals and the processes the natives made release what they
+  // hold into records that are all still there. The natives go right after the tree.
+  Vm.BeginTeardown();
   Tree.SetCaller(nullptr);
   Tree.SetRoot(nullptr);
   Natives.reset();

@@ -9,8 +9,9 @@
 // wired together. `main` creates one; tests create a fresh one each.
 //
 // Members are declared in dependency order and destroyed in reverse: the tree goes before
-// the machine. No snippet runs while the system is torn down, and the natives are dropped
-// right after the tree.
+// the machine. No snippet runs while the system is torn down, the natives are dropped right
+// after the tree, and classes and their records are freed only with the machine, after
+// everything that could still release a value into them.
 #include <functional>
 #include <memory>
 #include <string>

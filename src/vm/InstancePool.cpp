@@ -31,23 +31,11 @@ TInstance* TRTTI::NewInstance() {
     }
     ReuseCandidates.Reset(index);
   }
-  if (!inst) {
-    const size_t bytes = sizeof(TInstance) + sizeof(TScriptValue) * static_cast<size_t>(RecordSize);
-    inst = static_cast<TInstance*>(vm_.Allocator().Alloc(bytes));
-    inst->Handle = vm_.InstanceHandles().Add(inst);
-    if (inst->Handle == 0) {
-      vm_.Allocator().Free(inst);
-      throw EScriptError(SJ("オブジェクトが多すぎます"));
-    }
-    inst->Class = this;
-    inst->MemberCount = static_cast<uint32_t>(RecordSize);
-    inst->RefCount = -1;
-    inst->PoolIndex = static_cast<uint32_t>(Instances.size());
-    Instances.push_back(inst);
-    ReuseCandidates.Grow(Instances.size());
-  }
-  // An unreferenced instance that was never finalized is finalized now, at its reuse.
-  if (inst->RefCount == 0) DestroyInstance(*inst);
+  if (!inst) inst = AppendRecord();
+  // An unreferenced instance that was never finalized is finalized now, at its reuse. When
+  // its destructor stores it somewhere, it lives on there, and a new record is taken (never
+  // another reusable one: destructors that keep bringing each other back must not loop).
+  if (inst->RefCount == 0 && !DestroyInstance(*inst)) inst = AppendRecord();
 
   // Handed out unreferenced: reusable until its creator stores it.
   inst->RefCount = 0;
@@ -60,8 +48,30 @@ TInstance* TRTTI::NewInstance() {
   return inst;
 }
 
-void TRTTI::DestroyInstance(TInstance& inst) {
-  if (DestructorOf() && vm_.Runner()) vm_.Runner()->RunDestructor(inst);
+TInstance* TRTTI::AppendRecord() {
+  const size_t bytes = sizeof(TInstance) + sizeof(TScriptValue) * static_cast<size_t>(RecordSize);
+  auto* inst = static_cast<TInstance*>(vm_.Allocator().Alloc(bytes));
+  inst->Handle = vm_.InstanceHandles().Add(inst);
+  if (inst->Handle == 0) {
+    vm_.Allocator().Free(inst);
+    throw EScriptError(SJ("オブジェクトが多すぎます"));
+  }
+  inst->Class = this;
+  inst->MemberCount = static_cast<uint32_t>(RecordSize);
+  inst->RefCount = -1;
+  inst->PoolIndex = static_cast<uint32_t>(Instances.size());
+  Instances.push_back(inst);
+  ReuseCandidates.Grow(Instances.size());
+  return inst;
+}
+
+bool TRTTI::DestroyInstance(TInstance& inst) {
+  if (DestructorOf() && vm_.Runner()) {
+    const int32_t held = inst.RefCount;
+    vm_.Runner()->RunDestructor(inst);
+    // The destructor stored `this` somewhere: the object is held again and stays as it is.
+    if (inst.RefCount > held) return false;
+  }
   if (this == vm_.StringClass()) FreeOwnBody(vm_, inst);
   TScriptValue* members = inst.Members();
   for (uint32_t slot = 0; slot < inst.MemberCount; ++slot) {
@@ -76,6 +86,7 @@ void TRTTI::DestroyInstance(TInstance& inst) {
   inst.RefCount = -1;
   NoteReusable(inst);
   --vm_.LiveInstanceCount;
+  return true;
 }
 
 void TRTTI::ForgetValues() {

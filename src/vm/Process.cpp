@@ -30,11 +30,7 @@ void ReportRunError(TVirtualMachine& vm, TProcess* process, const std::string& m
   std::string text = message;
   std::string trace = ProcessTrace(process);
   if (!trace.empty()) text += "\n" + trace;
-  TRunState& rs = vm.RunState();
-  if (rs.Diagnostics)
-    rs.Diagnostics->Report(text, true);
-  else
-    vm.Report().MessageBox(text);
+  ReportProcessError(vm, text);
 }
 
 void DestroyProcess(TProcess* process) {
@@ -44,6 +40,14 @@ void DestroyProcess(TProcess* process) {
 }
 
 }  // namespace
+
+void ReportProcessError(TVirtualMachine& vm, const std::string& text) {
+  TRunState& rs = vm.RunState();
+  if (rs.Diagnostics)
+    rs.Diagnostics->Report(text, true);
+  else
+    vm.Report().MessageBox(text);
+}
 
 void ThrowStackOverflow() { throw EScriptError(SJ("スタックがあふれました")); }
 

@@ -132,6 +132,9 @@ void MarkProcess(TCollector& collector, const TProcess* process);
 // Releases the stack, returns the block and destroys the process. A process whose Run is
 // still active (freed from one of its own natives) is destroyed when that Run ends.
 void FreeProcess(TProcess* process);
+// Reports an error of a process, or of starting one, as Run reports errors inside it: with
+// the dialog, through the diagnostics when they are installed.
+void ReportProcessError(TVirtualMachine& vm, const std::string& text);
 // The debugger's stack text.
 void DumpStack(const TProcess* process, std::vector<std::string>& lines);
 

@@ -1,6 +1,5 @@
 #include "vm/ProcessRunner.h"
 
-#include "vm/Diagnostics.h"
 #include "vm/Process.h"
 
 namespace kelvo {
@@ -16,11 +15,7 @@ void TProcessRunner::RunHook(TInstance& inst, const char* method) {
   try {
     process = CreateProcess(vm_, &inst, method);
   } catch (const std::exception& e) {
-    TRunState& rs = vm_.RunState();
-    if (rs.Diagnostics)
-      rs.Diagnostics->Report(e.what(), true);
-    else
-      vm_.Report().MessageBox(e.what());
+    ReportProcessError(vm_, e.what());
     return;
   }
   Run(process, TRunState::kStandardBudget);

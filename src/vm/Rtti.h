@@ -90,7 +90,9 @@ class TRTTI : public THostObject {
   // pool (finalizing an unreferenced one first) or a new record. The class must be compiled.
   TInstance* NewInstance();
   // Runs the destructor, releases the members in slot order, makes the record a free slot.
-  void DestroyInstance(TInstance& inst);
+  // A destructor that stores `this` somewhere brings the object back: it is left as it is
+  // (finalized again once it is dropped) and the answer is false.
+  bool DestroyInstance(TInstance& inst);
   // Called when a record's count falls to 0 or below: NewInstance considers it again.
   void NoteReusable(const TInstance& inst) { ReuseCandidates.Set(inst.PoolIndex); }
   // DestroyInstance of every record with RefCount >= 0, in pool order.
@@ -134,6 +136,8 @@ class TRTTI : public THostObject {
  private:
   [[noreturn]] static void ThrowMethodIndex(int32_t index);
   void LoseUser(TFunction* function);
+  // A new record at the end of the pool, a free slot of the current record size.
+  TInstance* AppendRecord();
   void FreeRecord(TInstance* inst);
   TFunction* LastOfKind(TFunctionKind kind) const;
 

@@ -30,7 +30,7 @@ TRTTI* TVirtualMachine::NewClass(std::string name, std::string fullName, std::st
 }
 
 void TVirtualMachine::DestroyClass(TRTTI* cls) {
-  if (!cls) return;
+  if (!cls || tearingDown_) return;
   if (cls->HasReferencedRecords())
     throw EScriptError(ObjectsRemainText(cls->IdentityText()));
   cls->ResetClass();

@@ -8,7 +8,8 @@
 // each test creates a fresh one. Everything that needs this state takes it by reference.
 //
 // Destruction order matters: the host registry (which owns classes, functions and string
-// bodies) goes first, then the handle tables and the allocator the class pools use.
+// bodies) goes first, then the handle tables and the allocator the class pools use. In the
+// registry the host objects that hold values (element lists, tables) go before the classes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,8 +68,14 @@ class TVirtualMachine {
   // Creates a class owned by the machine. FullName defaults to the name.
   TRTTI* NewClass(std::string name, std::string fullName = {}, std::string src = {});
   // Destroys a class: "IdentityText:オブジェクトがまだ残っています" while it has live
-  // instances (the class stays); otherwise resets it and frees it.
+  // instances (the class stays); otherwise resets it and frees it. Once the teardown has
+  // begun it does nothing: every class stays until the machine goes.
   void DestroyClass(TRTTI* cls);
+  // The owner of the machine is tearing everything down: from now on no class and no record
+  // is freed before the machine itself goes. Whatever still holds values (globals, element
+  // lists, hash tables, processes) may release them in any order meanwhile, also when a count
+  // no longer tells every holder (objects a collection finalized while held out of its sight).
+  void BeginTeardown() { tearingDown_ = true; }
   const std::vector<TRTTI*>& Classes() const { return classes_; }
   // Creates a function of one of the four kinds, owned by the machine.
   template <class F>
@@ -115,6 +122,7 @@ class TVirtualMachine {
   TRunState runState_;
   TStackBlocks stackBlocks_;
   TStringBodies stringBodies_;
+  bool tearingDown_ = false;
 };
 
 }  // namespace kelvo

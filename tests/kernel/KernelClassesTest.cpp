@@ -25,14 +25,6 @@ class KernelClassesTest : public KernelFixture {
     for (const Case& c : cases)
       EXPECT_EQ(Run(std::string("extends Object;\n") + c.source), c.printed) << c.source;
   }
-  // A class of the tree compiled from the source (given in UTF-8).
-  void AddClass(const std::string& name, const std::string& source) {
-    const std::string src = dir.Write(name + ".kelvo", Utf8ToSjis(source));
-    TResource* r = system->Tree.Root()->addChild(
-        system->Tree.parseResource("<class name=\"" + name + "\" src=\"" + src + "\"/>"));
-    ASSERT_NE(r, nullptr);
-    r->init();
-  }
 };
 
 // A string owns its text: once dropped and its record reused, the text is given back.

@@ -13,6 +13,7 @@
 #include "platform/ShiftJis.h"
 #include "resources/Boot.h"
 #include "resources/Globals.h"
+#include "resources/Resource.h"
 #include "resources/KelvoSystem.h"
 #include "support/ScratchDir.h"
 #include "vm/Conversions.h"
@@ -51,6 +52,14 @@ class KernelFixture : public ::testing::Test {
     std::vector<std::string> lines;
     for (const std::string& line : printed) lines.push_back(SjisToUtf8(line));
     return lines;
+  }
+  // A class of the tree compiled from the source (given in UTF-8).
+  void AddClass(const std::string& name, const std::string& source) {
+    const std::string src = dir.Write(name + ".kelvo", Utf8ToSjis(source));
+    TResource* r = system->Tree.Root()->addChild(
+        system->Tree.parseResource("<class name=\"" + name + "\" src=\"" + src + "\"/>"));
+    ASSERT_NE(r, nullptr);
+    r->init();
   }
   std::string Global(const std::string& name) {
     TScriptValue* cell = GlobalCell(system->Tree, name);

@@ -182,6 +182,46 @@ TEST_F(ProcessTest, DestructorRunsWhenTheRecordIsReused) {
   vm.Cells().Unregister(&witness);
 }
 
+TEST_F(ProcessTest, ADestructorThatKeepsItsObjectMakesTheNewObjectTakeAFreshRecord) {
+  // The destructor stores its object into `keeper`, dropping the object held there before.
+  TScriptValue keeper;
+  const int64_t live = vm.LiveInstanceCount;
+  TRTTI* phoenix = MakeClass("Phoenix", {"id"});
+  Asm dtor;
+  dtor.Op(Op_Push, {vkRef, vm.Cells().HandleOf(&keeper)}).Op(Op_PushThis).Op(Op_Subst);
+  dtor.Op(Op_Pop).PushInt(0).Op(Op_Ret);
+  Special<TDestructor>(phoenix, "destructor", 0, 0, dtor);
+  TScriptValue a = NewObject(phoenix);
+  SetInt(Member(a, "id"), 1);
+  TInstance* first = a.Object;
+  SetNull(a);
+  TScriptValue b = NewObject(phoenix);  // finalizes the first, which its destructor keeps
+  EXPECT_NE(b.Object, first);
+  EXPECT_EQ(keeper.Object, first);
+  EXPECT_EQ(first->RefCount, 1);
+  EXPECT_EQ(Text(Member(keeper, "id")), "1");
+  // Now each finalization keeps one object and lets the other go: every new object still
+  // gets a record of its own, and creating one never loops.
+  TInstance* second = b.Object;
+  SetNull(b);
+  TScriptValue c = NewObject(phoenix);
+  EXPECT_EQ(keeper.Object, second);
+  EXPECT_EQ(first->RefCount, 0);
+  TScriptValue d = NewObject(phoenix);
+  EXPECT_EQ(keeper.Object, first);
+  for (TInstance* held : {c.Object, d.Object}) {
+    EXPECT_NE(held, first);
+    EXPECT_NE(held, second);
+    EXPECT_EQ(held->RefCount, 1);
+  }
+  EXPECT_NE(c.Object, d.Object);
+  EXPECT_EQ(vm.LiveInstanceCount, live + 4);
+  SetNull(c);
+  SetNull(d);
+  SetNull(keeper);
+  vm.Cells().Unregister(&keeper);
+}
+
 // Roots for the collector: every class, then the one process.
 class ProcessRoots : public TGcRoots {
  public:
