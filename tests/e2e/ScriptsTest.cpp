@@ -6,6 +6,9 @@
 //   // exit: N        the exit status expected (default 0)
 //   // stderr: TEXT   a text standard error must contain (one line each; without any,
 //                    standard error must be empty)
+// Whatever a script does, the program ends by itself with that status and (in the sanitizer
+// build) without a report of a memory fault, undefined behaviour or a leak, teardown included:
+// tests/scripts/hostile/ holds scripts that try hard to break it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +63,9 @@ std::vector<std::string> ScriptNames() {
   return names;
 }
 
+const char* const kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                         "runtime error:"};
+
 class ScriptsTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScriptsTest, PrintsItsExpectedOutput) {
@@ -85,6 +91,8 @@ TEST_P(ScriptsTest, PrintsItsExpectedOutput) {
   if (expect.errTexts.empty()) {
     EXPECT_EQ(r.err, "");
   }
+  for (const char* report : kSanitizerReports)
+    EXPECT_EQ(r.err.find(report), std::string::npos) << r.err;
   for (const std::string& part : expect.errTexts)
     EXPECT_NE(r.err.find(part), std::string::npos) << "stderr lacks: " << part << "\n" << r.err;
 }
