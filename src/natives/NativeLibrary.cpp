@@ -1,6 +1,8 @@
 #include "natives/NativeLibrary.h"
 
+#include "graphics/Graphics.h"
 #include "natives/HashTableNatives.h"
+#include "natives/SpriteNatives.h"
 #include "natives/StringNatives.h"
 #include "resources/KelvoSystem.h"
 
@@ -15,6 +17,12 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("AbstractHashTable", AbstractHashTableNatives(system.Vm));
   Add("LightHashTable", LightHashTableNatives(system.Vm));
   Add("HashTable", HashTableNatives(system.Vm));
+  if (TGraphics* graphics = TGraphics::Of(system)) {
+    Add("classes.lang.Object", ObjectDrawingNatives());
+    Add("classes.scr.Sprite", SpriteNatives(*graphics, system.Vm));
+    Add("Window", WindowNatives(*graphics));
+    Add("Panel", PanelNatives(*graphics, system.Vm));
+  }
 }
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {
