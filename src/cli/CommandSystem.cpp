@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -30,6 +31,7 @@ std::string ProgramDirOf(const TOptions& options) {
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
   system->Messages.SetMessageBoxSink([](const std::string& text) { WriteUtf8Line(stderr, text); });
+  InstallGraphics(*system);
   InstallNativeLibrary(*system);
   return system;
 }

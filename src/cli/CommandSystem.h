@@ -18,7 +18,7 @@ void WriteUtf8Line(std::FILE* to, const std::string& sjis);
 std::string ProgramDirOf(const TOptions& options);
 
 // A system on the options' program directory whose message boxes go to standard error as
-// UTF-8 lines (log lines are dropped), with the native library installed.
+// UTF-8 lines (log lines are dropped), with its graphics and the native library installed.
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options);
 
 // Boots the kernel; on failure writes "kelvo COMMAND: ..." with the reason to standard error
