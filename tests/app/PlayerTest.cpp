@@ -134,6 +134,32 @@ while (1) {
   graphics->DrawStepFlag = &player->Loop.drawStep;
 }
 
+// The kernel's drawing methods give left-out arguments their defaults.
+TEST_F(PlayerTest, KernelDrawingMethodsFillInTheirDefaults) {
+  bool drawing = true;
+  graphics->DrawStepFlag = &drawing;
+  Run("extends classes.scr.Sprite; drawText(1, 1, \"x\"); drawLine(0, 0, 5, 5);"
+      "drawEx(10, 10, 0, 0, 0, 0, 255, 2); q = new Panel(4, 4); q.draw(0, 0, 0, 0, 4, 4);");
+  TSpriteList& sprites = graphics->Sprites;
+  ASSERT_EQ(sprites.Count(), 4u) << Boxes();
+  auto* text = dynamic_cast<TTxtSprite*>(&sprites.At(0));
+  auto* line = dynamic_cast<TLineSprite*>(&sprites.At(1));
+  auto* dx = dynamic_cast<TDxGrpSprite*>(&sprites.At(2));
+  auto* map = dynamic_cast<TMapSprite*>(&sprites.At(3));
+  ASSERT_TRUE(text && line && dx && map);
+  EXPECT_EQ(text->Color, 0xFFFFFFu);
+  EXPECT_EQ(text->Size, 12);
+  EXPECT_EQ(line->Color, 0xFFFFFFu);
+  EXPECT_EQ(dx->ScaleY, 2.0L);
+  EXPECT_EQ(map->Alpha, 255);
+  EXPECT_EQ(map->Depth, 10);
+  graphics->DrawStepFlag = &player->Loop.drawStep;
+
+  Run("extends Window; setSize(300, 200);");
+  EXPECT_TRUE(graphics->Screen.PublishSize);
+  EXPECT_EQ(Global("$screenHeight"), "200");
+}
+
 TEST_F(PlayerTest, FontsAndWindowSize) {
   Run("extends classes.scr.Sprite; _n_setFont(\"ＭＳ 明朝\", 1, 0, 1);");
   EXPECT_EQ(graphics->Context.CurFont.Face, SJ("ＭＳ 明朝"));
