@@ -22,24 +22,25 @@ using namespace kelvo;
 
 constexpr uint32_t kBg = 0x808080;
 
-// A sheet of 64 x 64 cells of 16 pixels: each a 14-pixel frame around a 12 x 12 pattern
-// whose pixels are half key colour, half ink (two background columns and rows between).
-TSurface MakeSheetPicture() {
-  TSurface s(1024, 1024);
+// A sheet of `cells` x `cells` cells of `cell` pixels: in each, from (1, 1), a frame around
+// an `inner` x `inner` pattern whose pixels are half key colour, half ink. The top-left pixel
+// stays background; frames end at least two columns before the next cell (and the edge).
+TSurface MakeSheetPicture(int32_t size, int32_t cells, int32_t cell, int32_t inner) {
+  TSurface s(size, size);
   s.Fill(kBg);
-  for (int32_t cy = 0; cy < 64; ++cy)
-    for (int32_t cx = 0; cx < 64; ++cx) {
-      const int32_t x = cx * 16, y = cy * 16;
-      s.FillRect(x, y, x + 14, y + 14, 0x0000FF);
-      for (int32_t py = 1; py < 13; ++py)
-        for (int32_t px = 1; px < 13; ++px)
+  for (int32_t cy = 0; cy < cells; ++cy)
+    for (int32_t cx = 0; cx < cells; ++cx) {
+      const int32_t x = cx * cell + 1, y = cy * cell + 1;
+      s.FillRect(x, y, x + inner + 2, y + inner + 2, 0x0000FF);
+      for (int32_t py = 1; py <= inner; ++py)
+        for (int32_t px = 1; px <= inner; ++px)
           s.SetPixel(x + px, y + py, (px + py) % 2 ? 0x0000FF : 0x00FF00 + cx + cy);
     }
   return s;
 }
 
 // The picture as a 24-bit bitmap file in a fresh directory; answers its system path.
-std::string WriteSheetFile(const TSurface& s) {
+std::string WriteSheetFile(const TSurface& s, const std::string& name) {
   const std::string dir = "/tmp/kelvo-bench-" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   const int32_t stride = (s.Width() * 3 + 3) & ~3;
@@ -62,14 +63,16 @@ std::string WriteSheetFile(const TSurface& s) {
   put(1, 2), put(24, 2), put(0, 4), put(static_cast<uint32_t>(data.size()), 4);
   put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
   file += data;
-  std::ofstream(dir + "/sheet.bmp", std::ios::binary) << file;
-  return FromPosixPath(dir + "/sheet.bmp");
+  std::ofstream(dir + "/" + name, std::ios::binary) << file;
+  return FromPosixPath(dir + "/" + name);
 }
 
+// Two sheets in a scratch directory: 4,096 patterns of 11 x 11 on 1024 x 1024 (analysis),
+// and 625 patterns of 16 x 16 on 512 x 512 (the frame, as patterns 0 … 624).
 struct TSheetWorld {
   TSheetWorld() {
-    path = WriteSheetFile(MakeSheetPicture());
-    patterns.AddSheet(path);
+    path = WriteSheetFile(MakeSheetPicture(1024, 64, 16, 11), "big.bmp");
+    patterns.AddSheet(WriteSheetFile(MakeSheetPicture(512, 25, 20, 16), "sprites.bmp"));
   }
   ~TSheetWorld() { std::filesystem::remove_all(std::filesystem::path(ToPosixPath(path)).parent_path()); }
   std::string path;
@@ -97,7 +100,7 @@ void BM_FrameOf10000KeyedSprites(benchmark::State& state) {
       auto s = std::make_unique<TGrpSprite>(w.context);
       s->X = static_cast<int32_t>(next() >> 8) % 560;
       s->Y = static_cast<int32_t>(next() >> 8) % 384;
-      s->Pat = static_cast<int32_t>(next() >> 8) % 4096;
+      s->Pat = static_cast<int32_t>(next() >> 8) % 625;
       s->Depth = static_cast<int32_t>(next() >> 8) % 100;
       list.Add(std::move(s));
     }
@@ -144,7 +147,7 @@ void BM_AnalyseSheet1024With4096Frames(benchmark::State& state) {
     TPatRects sheet;
     sheet.Surface = std::make_unique<TSurface>(*decoded);
     w.cache.Analyse(sheet);
-    frames = sheet.Elems.size();
+    frames = sheet.Elems.size();  // 4096 when every frame was traced
   }
   state.counters["frames"] = static_cast<double>(frames);
 }
@@ -162,6 +165,7 @@ BENCHMARK(BM_MakeAllSpPatsFirstRequest)->Unit(benchmark::kMillisecond);
 
 void BM_MakeAllSpPatsCacheHit(benchmark::State& state) {
   TSheetWorld& w = World();
+  w.cache.MakeAllSpPats(w.path);
   for (auto _ : state) benchmark::DoNotOptimize(w.cache.MakeAllSpPats(w.path));
 }
 BENCHMARK(BM_MakeAllSpPatsCacheHit);

@@ -199,19 +199,23 @@ void TSurface::DrawRotated(double centreX, double centreY, const TSurface& src, 
   const double scaleY = static_cast<double>(srcH) / drawHeight;
   const uint32_t key = src.colorKey_;
   const bool opaque = alpha >= 255;
+  const double halfSrcW = static_cast<double>(srcW) / 2;
+  const double halfSrcH = static_cast<double>(srcH) / 2;
   for (int32_t py = static_cast<int32_t>(y0); py < static_cast<int32_t>(y1); ++py) {
     const double dy = py + 0.5 - centreY;
+    const double dx0 = x0 + 0.5 - centreX;
+    // (u, v): the pixel's offset in the drawn rectangle, stepped along the row.
+    double u = dx0 * c + dy * s;
+    double v = -dx0 * s + dy * c;
     uint32_t* d = Row(py);
-    for (int32_t px = static_cast<int32_t>(x0); px < static_cast<int32_t>(x1); ++px) {
-      const double dx = px + 0.5 - centreX;
-      const double u = dx * c + dy * s;
-      const double v = -dx * s + dy * c;
+    for (int32_t px = static_cast<int32_t>(x0); px < static_cast<int32_t>(x1);
+         ++px, u += c, v -= s) {
       if (u < -halfW || u >= halfW || v < -halfH || v >= halfH) continue;
       // Offsets in source pixels from the source rectangle's centre.
-      const double sx = std::floor(static_cast<double>(srcW) / 2 + u * scaleX);
-      const double sy = std::floor(static_cast<double>(srcH) / 2 + v * scaleY);
-      const int64_t ix = from.Left + std::clamp<int64_t>(static_cast<int64_t>(sx), 0, srcW - 1);
-      const int64_t iy = from.Top + std::clamp<int64_t>(static_cast<int64_t>(sy), 0, srcH - 1);
+      const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>(std::floor(halfSrcW + u * scaleX)), 0, srcW - 1);
+      const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(std::floor(halfSrcH + v * scaleY)), 0, srcH - 1);
+      const int64_t ix = from.Left + sx;
+      const int64_t iy = from.Top + sy;
       if (ix < 0 || iy < 0 || ix >= src.width_ || iy >= src.height_) continue;
       const uint32_t p = src.Row(static_cast<int32_t>(iy))[ix];
       if (p == key) continue;
