@@ -26,10 +26,9 @@ void TFormScr::SetGameHeight(int32_t h) {
 }
 
 void TFormScr::SetClientSize(int32_t width, int32_t height) {
-  // The window keeps a size a surface can have.
-  width = std::clamp(width, 1, TSurface::kMaxSide - kBackBufferMargin);
-  height = std::clamp(height, 1 + (statusBar_ ? kStatusBarHeight : 0),
-                      TSurface::kMaxSide - kBackBufferMargin);
+  // The window keeps a size its surfaces can have.
+  width = std::clamp(width, 1, kMaxClientSide);
+  height = std::clamp(height, 1 + (statusBar_ ? kStatusBarHeight : 0), kMaxClientSide);
   if (width == clientWidth_ && height == clientHeight_) return;
   clientWidth_ = width;
   clientHeight_ = height;

@@ -34,6 +34,9 @@ class TFormScr {
   static constexpr int32_t kStatusBarHeight = 19;
   // The back buffer grows with this margin each way, so small resizes keep it.
   static constexpr int32_t kBackBufferMargin = 50;
+  // The largest client side a game may ask for (its surfaces stay within what a surface
+  // may have).
+  static constexpr int32_t kMaxClientSide = 4096;
 
   TFormScr(TKelvoSystem& system, TSpriteList& sprites);
 

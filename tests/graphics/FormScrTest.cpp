@@ -49,6 +49,13 @@ TEST_F(FormScrTest, ResizingPublishesTheGameAreaAndKeepsTheBackBuffer) {
   EXPECT_EQ(screen.ClientHeight(), 319);
   EXPECT_EQ(Global("$screenHeight"), "381");  // not written
 
+  // Sizes stay within what the window's surfaces can have.
+  screen.SetClientSize(INT32_MAX, -5);
+  EXPECT_EQ(screen.ClientWidth(), TFormScr::kMaxClientSide);
+  EXPECT_EQ(screen.GameHeight(), 1);
+  screen.DrawAll();
+  screen.SetClientSize(590, 400);
+
   // Before the system is ready, resizes from the window are ignored.
   system->Boot.SystemReady = false;
   screen.PublishSize = true;
