@@ -6,7 +6,11 @@
 // it names (1-based), through the handlers the window uses.
 //   FRAME key down|up VK
 //   FRAME mouse move|down|up X Y [left|right]
-// "#" starts a comment; blank lines are skipped.
+//   FRAME joy J axis X Y            (positions 0-65535)
+//   FRAME joy J button B down|up
+//   FRAME text "TEXT"               (typed into the open input box, UTF-8)
+//   FRAME inputbox ok|cancel
+// "#" starts a comment outside a quoted text; blank lines are skipped.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,13 +18,18 @@
 namespace kelvo {
 
 struct TInputEvent {
-  enum class TKind { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp };
+  enum class TKind {
+    KeyDown, KeyUp, MouseMove, MouseDown, MouseUp,
+    JoyAxis, JoyButtonDown, JoyButtonUp, Text, InputBoxOk, InputBoxCancel
+  };
   int64_t Frame = 0;
   TKind Kind = TKind::KeyDown;
-  int32_t Key = 0;  // the virtual-key code of key events
-  int32_t X = 0;
+  int32_t Key = 0;  // the virtual-key code of key events; the button of joystick buttons
+  int32_t Joy = 0;  // the joystick of joystick events
+  int32_t X = 0;    // mouse position; joystick axis position
   int32_t Y = 0;
   bool Right = false;  // the button of mouse events (left unless "right")
+  std::string Text;    // the text of text events (UTF-8)
 };
 
 // The events of the script in frame order (lines of one frame keep their order). A line that

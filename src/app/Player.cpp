@@ -95,6 +95,15 @@ void TPlayer::Deliver(const TInputEvent& e) {
       (e.Right ? buttons_.Right : buttons_.Left) = false;
       screen.SP1MapMouseUp(button, e.X, e.Y);
       break;
+    // Joysticks and the input box come with the input natives; until then nothing reads
+    // these events.
+    case K::JoyAxis:
+    case K::JoyButtonDown:
+    case K::JoyButtonUp:
+    case K::Text:
+    case K::InputBoxOk:
+    case K::InputBoxCancel:
+      break;
   }
 }
 

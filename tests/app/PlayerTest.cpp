@@ -56,9 +56,17 @@ TEST_F(PlayerTest, ClicksReachTheObjectsUnderTheMouseOrTheMouseEventObject) {
   ASSERT_TRUE(player->OpenClassPage(Fixture("Clicker.kelvo"), false)) << Boxes();
   Passes(2);
   printed.clear();
-  player->Deliver({3, TInputEvent::TKind::MouseDown, 0, 100, 50, false});
-  player->Deliver({3, TInputEvent::TKind::MouseUp, 0, 100, 50, false});
-  player->Deliver({3, TInputEvent::TKind::MouseDown, 0, 400, 300, true});
+  auto mouse = [](TInputEvent::TKind kind, int32_t x, int32_t y, bool right) {
+    TInputEvent e;
+    e.Kind = kind;
+    e.X = x;
+    e.Y = y;
+    e.Right = right;
+    return e;
+  };
+  player->Deliver(mouse(TInputEvent::TKind::MouseDown, 100, 50, false));
+  player->Deliver(mouse(TInputEvent::TKind::MouseUp, 100, 50, false));
+  player->Deliver(mouse(TInputEvent::TKind::MouseDown, 400, 300, true));
   ASSERT_EQ(printed.size(), 2u) << Boxes();
   EXPECT_EQ(printed[0], "mouseDown 100,50,1,0");
   EXPECT_EQ(printed[1], "onDown 400,300,0,1");
