@@ -102,18 +102,23 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       window->Present(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight());
     };
 
-  // The system start: the back buffer, the kernel, the published screen size.
-  screen.CreateBackBuffer();
-  try {
-    startProject(*system);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelvo: the kernel did not boot: %s\n", SjisToUtf8(e.what()).c_str());
-    return 2;
-  }
-  screen.FormResize(false);
-
+  // The first paint starts the system: the kernel, then the page.
   const std::string systemPath = ResolvePath(FromPosixPath(page), CurrentDir());
-  if (!player.OpenClassPage(systemPath, play.Design)) return 2;
+  int failed = 0;
+  screen.StartSystem = [&] {
+    try {
+      startProject(*system);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelvo: the kernel did not boot: %s\n", SjisToUtf8(e.what()).c_str());
+      system->Boot.Booting = false;
+      failed = 2;
+      return;
+    }
+    screen.FormResize(false);
+    if (!player.OpenClassPage(systemPath, play.Design)) failed = 2;
+  };
+  screen.FormPaint();
+  if (failed) return failed;
   if (window) window->SetCaption("Kelvo System");
 
   const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
@@ -127,7 +132,6 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     }
   } else {
     TWindowInput input(*system, screen);
-    screen.FormPaint();
     for (int64_t pass = 0; !input.closed && (frames < 0 || pass < frames);) {
       // Events first; the frame loop runs when none is waiting, and then waits for the next
       // step, so an idle page does not spin.

@@ -115,10 +115,26 @@ void TFormScr::B1Click() {
 }
 
 void TFormScr::FormPaint() {
-  if (system_.Boot.SystemReady || system_.Boot.Booting) {
+  TBootState& boot = system_.Boot;
+  if (boot.SystemReady || boot.Booting) {
     SkipDraw = false;
     DrawAll();
+    return;
   }
+  boot.Booting = true;
+  CreateBackBuffer();
+  boot.Stopped = true;
+  if (Settings["statusBar"] == "0") B1Click();
+  if (SavedWidth != 0) {
+    SetClientSize(SavedWidth, clientHeight_);
+    SetGameHeight(SavedHeight);
+  } else {
+    SavedWidth = clientWidth_;
+    SavedHeight = GameHeight();
+  }
+  CurrentSurface().FillRect(0, 0, clientWidth_, clientHeight_, 0xFFFFFF);
+  DrawAll();
+  if (StartSystem) StartSystem();
 }
 
 void TFormScr::ShowBusy(bool force) {

@@ -70,7 +70,9 @@ class TFormScr {
   void B1Click();
   void ShowBusy(bool force);
   void EndBusy() { BusyOn = false; }
-  // A paint of the window: redraws once the system is up (the system start is the player's).
+  // A paint of the window. The first one starts the system: the back buffer, the status bar
+  // setting, the size recorded, a white frame, then StartSystem (the kernel, the project,
+  // the first page). Later ones redraw the frame and let frames be presented again.
   void FormPaint();
 
   // ---- Mouse ----
@@ -84,6 +86,7 @@ class TFormScr {
   std::function<void()> Flip;           // show the device surface
   std::function<void()> PopupObjectMenu;
   std::function<double()> ClockMs;      // the millisecond clock of mouse moves
+  std::function<void()> StartSystem;    // the second half of the system start
 
   // ---- State ----
   bool DesignMode = false;   // the page runs its Boot process in design mode
@@ -100,6 +103,8 @@ class TFormScr {
   bool PopupPending = false;
   bool BusyOn = false;
   int32_t BusyCount = 0;
+  int32_t SavedWidth = 0;  // the client size recorded at the first paint
+  int32_t SavedHeight = 0;
   // The settings store's values this window writes ("statusBar"), kept until the store comes.
   std::map<std::string, std::string> Settings;
 

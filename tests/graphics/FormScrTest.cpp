@@ -100,6 +100,35 @@ TEST_F(FormScrTest, DrawAllFillsWithTheBackgroundAndPresentsInEachMode) {
   EXPECT_EQ(screen.PresentedFrame().Pixel(0, 0), 0x123456u);
 }
 
+TEST_F(FormScrTest, TheFirstPaintStartsTheSystemAndLaterOnesRedraw) {
+  system->Boot.SystemReady = false;
+  screen.Settings["statusBar"] = "0";
+  int starts = 0;
+  uint32_t shownAtStart = 0;
+  screen.StartSystem = [&] {
+    ++starts;
+    EXPECT_TRUE(system->Boot.Booting);
+    shownAtStart = screen.PresentedFrame().Pixel(100, 100);
+    system->Boot.Booting = false;
+    system->Boot.SystemReady = true;
+  };
+  screen.FormPaint();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(shownAtStart, 0xFFFFFFu);  // a white frame while the system starts
+  EXPECT_TRUE(system->Boot.Stopped);
+  EXPECT_FALSE(screen.StatusBarVisible());
+  EXPECT_EQ(screen.SavedWidth, 560);
+  EXPECT_EQ(screen.SavedHeight, 384);
+  ASSERT_NE(screen.BackBuffer(), nullptr);
+
+  screen.SkipDraw = true;
+  flips = 0;
+  screen.FormPaint();
+  EXPECT_EQ(starts, 1);
+  EXPECT_FALSE(screen.SkipDraw);
+  EXPECT_EQ(flips, 1);
+}
+
 TEST_F(FormScrTest, TheBusyMarkBlinks) {
   screen.ShowBusy(false);
   EXPECT_EQ(screen.BusyCount, 0);  // not forced, not on
