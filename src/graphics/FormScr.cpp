@@ -22,7 +22,8 @@ int32_t TFormScr::GameHeight() const {
 }
 
 void TFormScr::SetGameHeight(int32_t h) {
-  SetClientSize(clientWidth_, h + (statusBar_ ? kStatusBarHeight : 0));
+  const int64_t client = int64_t{h} + (statusBar_ ? kStatusBarHeight : 0);
+  SetClientSize(clientWidth_, static_cast<int32_t>(std::min<int64_t>(client, kMaxClientSide)));
 }
 
 void TFormScr::SetClientSize(int32_t width, int32_t height) {

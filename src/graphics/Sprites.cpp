@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "graphics/PatternSheets.h"
@@ -35,13 +36,22 @@ void TGrpSprite::Draw(TSurface& surface) {
                {p.Elem->Left, p.Elem->Top, p.Elem->Right, p.Elem->Bottom}, true, Flip);
 }
 
+namespace {
+
+// A bounds coordinate kept in the 32-bit range.
+int32_t Saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 TRect TGrpSprite::GetBounds(TSurface&) {
   const TPatRef p = Pat < 0 ? TPatRef{} : Context.Patterns.Find(Pat);
-  if (!p) return {X, Y, X + 1, Y + 1};
-  const int32_t w = p.Elem->Right - p.Elem->Left;
-  const int32_t h = p.Elem->Bottom - p.Elem->Top;
-  const int32_t left = X - w / 2, top = Y - h / 2;
-  return {left, top, left + w, top + h};
+  if (!p) return {X, Y, Saturate(int64_t{X} + 1), Saturate(int64_t{Y} + 1)};
+  const int64_t w = p.Elem->Right - p.Elem->Left;
+  const int64_t h = p.Elem->Bottom - p.Elem->Top;
+  const int64_t left = X - w / 2, top = Y - h / 2;
+  return {Saturate(left), Saturate(top), Saturate(left + w), Saturate(top + h)};
 }
 
 // ---- TDxGrpSprite ----
@@ -87,8 +97,7 @@ void TTxtSprite::Draw(TSurface& surface) {
 TRect TTxtSprite::GetBounds(TSurface& surface) {
   surface.Font.Points = Size;  // face and style stay as the surface last had them
   const TTextSize size = Context.Fonts.Measure(surface, Text);
-  return {X, Y, static_cast<int32_t>(int64_t{X} + size.Width),
-          static_cast<int32_t>(int64_t{Y} + size.Height)};
+  return {X, Y, Saturate(int64_t{X} + size.Width), Saturate(int64_t{Y} + size.Height)};
 }
 
 // ---- TLineSprite, TRectSprite ----

@@ -50,6 +50,8 @@ TEST_F(FormScrTest, ResizingPublishesTheGameAreaAndKeepsTheBackBuffer) {
   EXPECT_EQ(Global("$screenHeight"), "381");  // not written
 
   // Sizes stay within what the window's surfaces can have.
+  screen.SetGameHeight(INT32_MAX);
+  EXPECT_EQ(screen.ClientHeight(), TFormScr::kMaxClientSide);
   screen.SetClientSize(INT32_MAX, -5);
   EXPECT_EQ(screen.ClientWidth(), TFormScr::kMaxClientSide);
   EXPECT_EQ(screen.GameHeight(), 1);

@@ -73,6 +73,11 @@ TEST_F(SpritesTest, PatternsAreCentredKeyedAndMirroredInPlace) {
   TSurface s(1, 1);
   EXPECT_EQ(Pattern(1, 100, 50)->GetBounds(s), (TRect{99, 49, 102, 51}));
   EXPECT_EQ(Pattern(9, 100, 50)->GetBounds(s), (TRect{100, 50, 101, 51}));
+  // At the ends of the 32-bit range the bounds stay in it.
+  EXPECT_EQ(Pattern(1, INT32_MIN, INT32_MAX)->GetBounds(s),
+            (TRect{INT32_MIN, INT32_MAX - 1, INT32_MIN + 2, INT32_MAX}));
+  EXPECT_EQ(Pattern(9, INT32_MAX, INT32_MAX)->GetBounds(s),
+            (TRect{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}));
 }
 
 TEST_F(SpritesTest, ScaledRotatedPatternsFollowTheDeviceMapping) {
