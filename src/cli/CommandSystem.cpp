@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -37,6 +38,7 @@ void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath) {
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
   system->Messages.SetMessageBoxSink([](const std::string& text) { WriteUtf8Line(stderr, text); });
+  InstallGraphics(*system);
   InstallNativeLibrary(*system);
   return system;
 }

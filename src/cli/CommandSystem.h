@@ -23,7 +23,7 @@ std::string AbsoluteSystemPath(const std::string& hostPath);
 void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath);
 
 // A system on the options' program directory whose message boxes go to standard error as
-// UTF-8 lines (log lines are dropped), with the native library installed.
+// UTF-8 lines (log lines are dropped), with its graphics and the native library installed.
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options);
 
 // Boots the kernel; on failure writes "kelvo COMMAND: ..." with the reason to standard error

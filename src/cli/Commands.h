@@ -2,6 +2,7 @@
 // cli/ holds main() and the command-line modes; it may include every folder.
 //
 // The modes of the kelvo command line, one function each.
+#include <cstdint>
 #include <string>
 
 namespace kelvo::cli {
@@ -13,6 +14,23 @@ struct TOptions {
   // The program directory as the user gave it (a POSIX path); empty: the executable's.
   std::string Root;
 };
+
+// Options of a play run.
+struct TPlayOptions {
+  bool Headless = false;
+  int64_t Frames = -1;      // passes before the run stops; -1: 60 headless, else until closed
+  std::string Screenshot;   // PNG file of the last presented frame
+  std::string Input;        // scripted input (headless)
+  std::string Log;          // log lines as UTF-8: a file, or "-" for standard output
+  bool Design = false;
+  int Scale = 1;
+  bool Fullscreen = false;
+};
+
+// kelvo [options] PAGE: boots, opens the page and plays it; a class source FILE.kelvo runs as
+// the one game object of an empty page. 0, or 2 when the page could not be loaded or its
+// classes did not compile.
+int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page);
 
 // kelvo tokens FILE: prints each token as its definition name, a tab and its text in UTF-8.
 int RunTokens(const TOptions& options, const char* path);

@@ -1,7 +1,11 @@
 // kelvo: the player's command line.
 #include <malloc.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -14,12 +18,26 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kelvo [options] eval FILE.kelvo\n"
+    "Usage: kelvo [options] [play options] FILE.kelvo\n"
+    "       kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo card FILE [KEY VALUE]\n"
     "       kelvo --help | --version\n"
+    "\n"
+    "Playing:\n"
+    "  FILE.kelvo          run the class as the one game object of an empty page, in a\n"
+    "                      window (exit status 0, 2 when it does not compile)\n"
+    "  --headless          no window, simulated clock: each pass is one 17 ms step\n"
+    "  --frames N          stop after N passes (default 60 with --headless)\n"
+    "  --screenshot F.png  after the last pass, write the presented frame as a PNG\n"
+    "  --input FILE        scripted input: FRAME key down|up VK,\n"
+    "                      FRAME mouse move|down|up X Y [left|right]\n"
+    "  --log FILE|-        write log lines (LogLine, print) as UTF-8 to FILE or stdout\n"
+    "  --design            open the page in design mode\n"
+    "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
+    "  --fullscreen        full screen (also Alt+Enter)\n"
     "\n"
     "Commands:\n"
     "  eval FILE.kelvo     boot the kernel and run the file as a snippet; standard output\n"
@@ -70,6 +88,14 @@ int RunCommand(const TFileCommand& c, const kelvo::cli::TOptions& options, const
   return 2;
 }
 
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  for (size_t k = 0; k < suffix.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + k])) != suffix[k])
+      return false;
+  return true;
+}
+
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "kelvo: %s\n\n%s", problem.c_str(), kUsage);
   return 2;
@@ -83,6 +109,21 @@ int main(int argc, char** argv) {
   mallopt(M_TOP_PAD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
   kelvo::cli::TOptions options;
+  kelvo::cli::TPlayOptions play;
+  // An option's value, or the usage error when it is missing.
+  auto value = [&](int& at, const char*& out) {
+    if (at + 1 >= argc) return false;
+    out = argv[++at];
+    return true;
+  };
+  auto number = [](const char* text, int64_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || v < 0) return false;
+    out = v;
+    return true;
+  };
   int i = 1;
   for (; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -97,6 +138,36 @@ int main(int argc, char** argv) {
     if (arg == "--root") {
       if (i + 1 >= argc) return Usage("--root needs a directory");
       options.Root = argv[++i];
+      continue;
+    }
+    const char* v = nullptr;
+    int64_t n = 0;
+    if (arg == "--headless") { play.Headless = true; continue; }
+    if (arg == "--design") { play.Design = true; continue; }
+    if (arg == "--fullscreen") { play.Fullscreen = true; continue; }
+    if (arg == "--frames") {
+      if (!value(i, v) || !number(v, n)) return Usage("--frames needs a count");
+      play.Frames = n;
+      continue;
+    }
+    if (arg == "--scale") {
+      if (!value(i, v) || !number(v, n) || n < 1 || n > 8) return Usage("--scale needs 1 to 8");
+      play.Scale = static_cast<int>(n);
+      continue;
+    }
+    if (arg == "--screenshot") {
+      if (!value(i, v)) return Usage("--screenshot needs a file");
+      play.Screenshot = v;
+      continue;
+    }
+    if (arg == "--input") {
+      if (!value(i, v)) return Usage("--input needs a file");
+      play.Input = v;
+      continue;
+    }
+    if (arg == "--log") {
+      if (!value(i, v)) return Usage("--log needs a file or -");
+      play.Log = v;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option '" + std::string(arg) + "'");
@@ -124,5 +195,14 @@ int main(int argc, char** argv) {
     }
     return RunCommand(c, options, argv[i + 1]);
   }
-  return Usage("unknown command '" + std::string(command) + "'");
+  // Anything else is a page to play: a class source (page files come with projects).
+  if (!EndsWithNoCase(command, ".kelvo") && !EndsWithNoCase(command, ".cmml"))
+    return Usage("unknown command '" + std::string(command) + "'");
+  if (argc - i != 1) return Usage("one page to play");
+  if (EndsWithNoCase(command, ".cmml")) {
+    std::fprintf(stderr, "kelvo: %s: page files cannot be played yet, only class sources\n",
+                 argv[i]);
+    return 2;
+  }
+  return kelvo::cli::RunPlay(options, play, argv[i]);
 }

@@ -1,8 +1,10 @@
 #include "natives/NativeLibrary.h"
 
+#include "graphics/Graphics.h"
 #include "natives/FileNatives.h"
 #include "natives/HashTableNatives.h"
 #include "natives/SoundNatives.h"
+#include "natives/SpriteNatives.h"
 #include "natives/StringNatives.h"
 #include "natives/SystemNatives.h"
 #include "resources/KelvoSystem.h"
@@ -32,6 +34,12 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("BinReader", BinReaderNatives(system));
   Add("System", SystemNatives(systemHost_));
   Add("Ranking", RankingNatives(system, ranking_, systemHost_));
+  if (TGraphics* graphics = TGraphics::Of(system)) {
+    Add("classes.lang.Object", ObjectDrawingNatives());
+    Add("classes.scr.Sprite", SpriteNatives(*graphics, system.Vm));
+    Add("Window", WindowNatives(*graphics));
+    Add("Panel", PanelNatives(*graphics, system.Vm));
+  }
 }
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {

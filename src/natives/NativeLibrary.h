@@ -4,7 +4,8 @@
 //
 // The player's native library: every host callback the natives files provide, by the class
 // the binding table binds them on. InstallNativeLibrary gives a system its library before
-// the boot; natives that are not built keep their placeholders.
+// the boot; natives that are not built keep their placeholders. The drawing natives are
+// there when the system's graphics were installed first.
 #include <map>
 #include <memory>
 #include <string>

@@ -146,8 +146,8 @@ void bootKernel(TKelvoSystem& system) {
 
   BindRows(system, {BootGenerateRow()});
 
-  // Kernel patterns are numbered first; the count is taken once the pattern list exists.
-  system.Boot.kernelPatternCount = 0;
+  // Kernel patterns are numbered first: the kernel's "patterns" list has added its sheets.
+  system.Boot.kernelPatternCount = system.Graphics ? system.Graphics->TotalPatternCount() : 0;
 
   TPageFileEnum files;
   tree.Root()->accept(files);

@@ -45,6 +45,7 @@ TKelvoSystem::~TKelvoSystem() {
   Tree.SetCaller(nullptr);
   Tree.SetRoot(nullptr);
   Natives.reset();
+  Graphics.reset();
   Vm.Collector().SetRoots(nullptr);
   Vm.RunState().Diagnostics = nullptr;
   Vm.RunState().DescribePosition = nullptr;

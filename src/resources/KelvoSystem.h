@@ -25,6 +25,7 @@
 #include "resources/BindingTable.h"
 #include "resources/Boot.h"
 #include "resources/Evaluator.h"
+#include "resources/GraphicsHost.h"
 #include "resources/Modules.h"
 #include "resources/ResourceGcRoots.h"
 #include "resources/ResourceTree.h"
@@ -86,6 +87,9 @@ class TKelvoSystem : public TScriptCaller {
   TModuleHost Modules;
   // The host callbacks of the kernel's natives, installed before the boot binds them.
   std::unique_ptr<TNativeSource> Natives;
+  // The screen's state (pattern sheets, sprites, window logic), installed by the graphics
+  // layer before the boot; the natives use it, so it goes after them.
+  std::unique_ptr<TGraphicsHost> Graphics;
   TResourceTree Tree;
   TTreeRelinkLookup Lookup;
   TCompileDriver Driver;

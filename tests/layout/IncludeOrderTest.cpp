@@ -35,7 +35,9 @@ struct TLibraryRule {
   std::vector<std::string> allowedIn;
 };
 const TLibraryRule kLibraryRules[] = {
-    {"SDL", {"platform/sdl/", "app/", "cli/"}},
+    // Image decoding and glyph rendering work headless: platform/ keeps them behind its own
+    // interfaces; the window is platform/sdl/.
+    {"SDL", {"platform/", "app/", "cli/"}},
     {"imgui", {"app/"}},
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // A system booted from the shipped kernel class library: the kernel is copied into a fresh
 // program directory (so its class files and any changes a test makes stay there), the native
-// library is installed, and message boxes, log lines and print lines are recorded.
+// library is installed (with the graphics it draws with), and message boxes, log lines and print lines are recorded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
 #include "platform/ShiftJis.h"
 #include "resources/Boot.h"
@@ -35,6 +36,7 @@ class KernelFixture : public ::testing::Test {
     system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
     system->Messages.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
     system->Diagnostics.SetPrintSink([this](const std::string& t) { printed.push_back(t); });
+    InstallGraphics(*system);
     InstallNativeLibrary(*system);
     return *system;
   }

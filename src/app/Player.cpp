@@ -1,0 +1,149 @@
+#include "app/Player.h"
+
+#include <exception>
+
+#include "graphics/Graphics.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "resources/ClassResource.h"
+#include "resources/Globals.h"
+#include "resources/KelvoSystem.h"
+#include "resources/SGML.h"
+#include "vm/Process.h"
+#include "vm/Rtti.h"
+
+namespace kelvo {
+
+TPlayer::TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock)
+    : Loop(*this, clock), system_(system), graphics_(graphics), clock_(clock) {
+  graphics_.DrawStepFlag = &Loop.drawStep;
+  TFormScr& screen = graphics_.Screen;
+  screen.RunFrame = [this] { Loop.Main(); };
+  screen.RunDrawStep = [this] { Loop.RunDrawStep(); };
+  screen.ClockMs = [this] { return clock_.NowMs(); };
+}
+
+TPlayer::~TPlayer() {
+  graphics_.Screen.RunFrame = nullptr;
+  graphics_.Screen.RunDrawStep = nullptr;
+  graphics_.Screen.ClockMs = nullptr;
+  graphics_.DrawStepFlag = nullptr;
+  graphics_.Sprites.ClearSprites();
+  FreeRootProcess();
+  SetNull(bootObject_);
+}
+
+bool TPlayer::OpenClassPage(const std::string& file, bool design) {
+  TResourceTree& tree = system_.Tree;
+  const std::string name = ExtractBaseName(file);
+  try {
+    TResource* root = tree.Root();
+    if (!root) throw std::runtime_error("no kernel");
+    if (TResource* old = tree.Lookup("usr")) root->removeChild(old);
+    TResource* usr = root->addChild(tree.parseResource(
+        "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"" +
+        TSGML::escapeAttr(name) + "\" src=\"" + TSGML::escapeAttr(file) +
+        "\"/></resourcelist></resourcelist>"));
+    if (!usr) throw std::runtime_error("the page's resources could not be attached");
+    usr->init();
+    TRTTI* cls = ClassOf(tree.Lookup("usr.classes." + name));
+    if (!cls || !cls->Compiled || cls->CompileFailed) return false;
+
+    // The page's generation: one object of the class, appeared.
+    TRTTI* bootClass = ClassOf(tree.Lookup("classes.lang.Boot"));
+    if (!bootClass) throw std::runtime_error("the kernel has no classes.lang.Boot");
+    const std::string fullName = "usr.classes." + name;
+    bootClass->BindNative("generate", [&system = system_, fullName](TScriptValue&, int32_t, int32_t) {
+      system.Evaluator.Eval("extends classes.lang.Object; appear(new " + fullName + "());");
+    });
+
+    graphics_.Screen.DesignMode = design;
+    graphics_.Screen.PublishSize = design;
+    if (TScriptValue* cell = GlobalCell(tree, globals::kBgColor); cell && cell->Tag == vkNull)
+      SetInt(*cell, 0);
+    FreeRootProcess();
+    SetObject(bootObject_, bootClass->NewInstance());
+    root_ = CreateProcess(system_.Vm, GetObject(bootObject_), design ? "design" : "execute");
+    system_.Boot.Stopped = false;
+    Loop.loopFailed = false;
+    Loop.runSwitch = !design;
+    Loop.frameBase = clock_.NowMs();
+    return true;
+  } catch (const std::exception& e) {
+    system_.Diagnostics.Report(e.what(), true);
+    return false;
+  }
+}
+
+void TPlayer::Deliver(const TInputEvent& e) {
+  TFormScr& screen = graphics_.Screen;
+  const TMouseButton button = e.Right ? TMouseButton::Right : TMouseButton::Left;
+  using K = TInputEvent::TKind;
+  switch (e.Kind) {
+    case K::KeyDown:
+    case K::KeyUp:
+      system_.Keys.SetKeyDown(e.Key, e.Kind == K::KeyDown);
+      break;
+    case K::MouseMove:
+      screen.SP1MapMouseMove(buttons_, e.X, e.Y);
+      break;
+    case K::MouseDown:
+      (e.Right ? buttons_.Right : buttons_.Left) = true;
+      screen.SP1MapMouseDown(buttons_, button, e.X, e.Y);
+      break;
+    case K::MouseUp:
+      (e.Right ? buttons_.Right : buttons_.Left) = false;
+      screen.SP1MapMouseUp(button, e.X, e.Y);
+      break;
+    // Joysticks and the input box come with the input natives; until then nothing reads
+    // these events.
+    case K::JoyAxis:
+    case K::JoyButtonDown:
+    case K::JoyButtonUp:
+    case K::Text:
+    case K::InputBoxOk:
+    case K::InputBoxCancel:
+      break;
+  }
+}
+
+// ---- TFrameHost ----
+
+void TPlayer::RunRootProcess(int32_t budget) { Run(root_, budget); }
+
+void TPlayer::FreeRootProcess() {
+  if (!root_) return;
+  FreeProcess(root_);
+  root_ = nullptr;
+}
+
+bool TPlayer::DebugStopped() { return system_.Vm.RunState().DebugStopped; }
+bool TPlayer::Preempted() { return system_.Vm.RunState().Preempted; }
+void TPlayer::ClearPreempted() { system_.Vm.RunState().Preempted = false; }
+
+void TPlayer::SetDoDraw(int32_t value) {
+  if (TScriptValue* cell = GlobalCell(system_.Tree, globals::kDoDraw)) SetInt(*cell, value);
+}
+
+void TPlayer::ClearSprites() { graphics_.Sprites.ClearSprites(); }
+void TPlayer::PumpSequencer() {
+  if (PumpSequencerHook) PumpSequencerHook();
+}
+void TPlayer::StopAllEffects() {
+  if (StopAllEffectsHook) StopAllEffectsHook();
+}
+bool TPlayer::SkipDraw() { return graphics_.Screen.SkipDraw; }
+void TPlayer::SetSkipDraw() { graphics_.Screen.SkipDraw = true; }
+void TPlayer::DrawAll() { graphics_.Screen.DrawAll(); }
+void TPlayer::CarryOutPageChange() {
+  if (PageChangeHook) PageChangeHook();
+}
+void TPlayer::LogLine(const std::string& text) { system_.Diagnostics.LogLine(text); }
+void TPlayer::Report(const std::string& text, bool showDialog) {
+  system_.Diagnostics.Report(text, showDialog);
+}
+int64_t TPlayer::HeldBlocks() { return system_.Vm.Allocator().BlocksHeld(); }
+int64_t TPlayer::LiveStacks() { return system_.Vm.RunState().LiveStacks; }
+int64_t TPlayer::ListCells() { return system_.Vm.RunState().LiveListCells; }
+
+}  // namespace kelvo

@@ -1,0 +1,160 @@
+// kelvo [options] PAGE: play a page, with a window or headless.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "app/InputScript.h"
+#include "app/Player.h"
+#include "cli/CommandSystem.h"
+#include "cli/Commands.h"
+#include "cli/SourceFile.h"
+#include "graphics/Graphics.h"
+#include "platform/Files.h"
+#include "platform/ImageFile.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "platform/sdl/SdlWindow.h"
+#include "resources/Boot.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+constexpr int64_t kHeadlessFrames = 60;
+
+// The window's events, handed to the main window's handlers and the key state.
+class TWindowInput : public TWindowEvents {
+ public:
+  TWindowInput(TKelvoSystem& system, TFormScr& screen) : system_(system), screen_(screen) {}
+  void KeyChanged(int virtualKey, bool down) override { system_.Keys.SetKeyDown(virtualKey, down); }
+  void MouseMoved(int32_t x, int32_t y, bool left, bool right) override {
+    screen_.SP1MapMouseMove({left, right}, x, y);
+  }
+  void MousePressed(int32_t x, int32_t y, bool left, bool right, bool rightButton) override {
+    screen_.SP1MapMouseDown({left, right}, rightButton ? TMouseButton::Right : TMouseButton::Left,
+                            x, y);
+  }
+  void MouseReleased(int32_t x, int32_t y, bool rightButton) override {
+    screen_.SP1MapMouseUp(rightButton ? TMouseButton::Right : TMouseButton::Left, x, y);
+  }
+  void Closed() override { closed = true; }
+  bool closed = false;
+
+ private:
+  TKelvoSystem& system_;
+  TFormScr& screen_;
+};
+
+}  // namespace
+
+int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page) {
+  std::vector<TInputEvent> events;
+  if (!play.Input.empty()) {
+    std::string script;
+    if (!ReadSourceFile(play.Input.c_str(), script)) {
+      ReportUnreadable("play", play.Input.c_str());
+      return 2;
+    }
+    try {
+      events = ParseInputScript(script);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelvo: %s: %s\n", play.Input.c_str(), e.what());
+      return 2;
+    }
+  }
+  std::FILE* log = nullptr;
+  if (!play.Log.empty()) {
+    log = play.Log == "-" ? stdout : std::fopen(play.Log.c_str(), "w");
+    if (!log) {
+      std::perror(("kelvo: " + play.Log).c_str());
+      return 2;
+    }
+  }
+  struct TCloseLog {
+    std::FILE* f;
+    ~TCloseLog() {
+      if (f && f != stdout) std::fclose(f);
+    }
+  } closeLog{log};
+
+  std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
+  if (log) system->Messages.SetLogLineSink([log](const std::string& text) { WriteUtf8Line(log, text); });
+  TGraphics& graphics = *TGraphics::Of(*system);
+  TFormScr& screen = graphics.Screen;
+
+  std::unique_ptr<TGameWindow> window;
+  if (!play.Headless) {
+    std::string error;
+    window = CreateSdlWindow(play.Scale, play.Fullscreen, error);
+    if (!window) {
+      std::fprintf(stderr, "kelvo: no window: %s (--headless runs without one)\n", error.c_str());
+      return 2;
+    }
+  }
+
+  TSimulatedClock simulated;
+  TRealClock real;
+  TClock& clock = play.Headless ? static_cast<TClock&>(simulated) : real;
+  TPlayer player(*system, graphics, clock);
+  if (window)
+    screen.Flip = [&] {
+      window->Present(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight());
+    };
+
+  // The first paint starts the system: the kernel, then the page.
+  const std::string systemPath = ResolvePath(FromPosixPath(page), CurrentDir());
+  int failed = 0;
+  screen.StartSystem = [&] {
+    try {
+      startProject(*system);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelvo: the kernel did not boot: %s\n", SjisToUtf8(e.what()).c_str());
+      system->Boot.Booting = false;
+      failed = 2;
+      return;
+    }
+    screen.FormResize(false);
+    if (!player.OpenClassPage(systemPath, play.Design)) failed = 2;
+  };
+  screen.FormPaint();
+  if (failed) return failed;
+  if (window) window->SetCaption("Kelvo System");
+
+  const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
+  if (play.Headless) {
+    size_t next = 0;
+    for (int64_t pass = 1; pass <= frames; ++pass) {
+      while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
+      simulated.Advance(TFrameLoop::kStepMs);
+      if (play.Design) player.Loop.RunDrawStep();
+      else player.Pass();
+    }
+  } else {
+    TWindowInput input(*system, screen);
+    for (int64_t pass = 0; !input.closed && (frames < 0 || pass < frames);) {
+      // Events first; the frame loop runs when none is waiting, and then waits for the next
+      // step, so an idle page does not spin.
+      if (window->PumpEvents(input, 0)) continue;
+      if (play.Design) player.Loop.RunDrawStep();
+      else player.Pass();
+      ++pass;
+      const double wait = player.Loop.frameBase + TFrameLoop::kStepMs - clock.NowMs();
+      window->PumpEvents(input, wait > 0 ? wait : 0);
+    }
+  }
+
+  if (!play.Screenshot.empty()) {
+    try {
+      WritePngFile(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight(),
+                   play.Screenshot);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelvo: screenshot: %s\n", SjisToUtf8(e.what()).c_str());
+      return 2;
+    }
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace kelvo::cli

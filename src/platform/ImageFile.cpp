@@ -1,0 +1,122 @@
+#include "platform/ImageFile.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+
+namespace kelvo {
+
+namespace {
+
+uint32_t ReadLE32(std::string_view b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+uint32_t ReadLE16(std::string_view b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
+}
+uint32_t ReadBE32(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 |
+         static_cast<uint8_t>(b[at + 1]) << 16 | static_cast<uint8_t>(b[at + 2]) << 8 |
+         static_cast<uint8_t>(b[at + 3]);
+}
+
+// The size the header claims, when the header can be read; the decoder judges the rest.
+void CheckClaimedSize(std::string_view bytes, bool png) {
+  int64_t w = 0, h = 0;
+  if (png) {
+    if (bytes.size() < 24) return;
+    w = ReadBE32(bytes, 16);
+    h = ReadBE32(bytes, 20);
+  } else {
+    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return;
+    if (ReadLE32(bytes, 14) == 12) {  // the old OS/2 header: 16-bit sizes
+      w = ReadLE16(bytes, 18);
+      h = ReadLE16(bytes, 20);
+    } else {
+      w = static_cast<int32_t>(ReadLE32(bytes, 18));
+      h = static_cast<int32_t>(ReadLE32(bytes, 22));
+    }
+  }
+  w = std::llabs(w);
+  h = std::llabs(h);
+  if (!TSurface::SizeAllowed(w, h))
+    throw EImageError("image too large: " + std::to_string(w) + " x " + std::to_string(h));
+}
+
+std::string DecoderError() { return Utf8ToSjis(SDL_GetError()); }
+
+}  // namespace
+
+bool IsPngPath(std::string_view path) {
+  std::string ext = ExtractFileExt(path);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".PNG";
+}
+
+std::unique_ptr<TSurface> LoadImageFile(std::string_view path) {
+  const std::optional<std::string> bytes = ReadFileBytes(path);
+  if (!bytes) throw EImageError(std::string(path) + ": cannot be read");
+  return DecodeImage(*bytes, IsPngPath(path));
+}
+
+std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw EImageError("image file too large");
+  CheckClaimedSize(bytes, png);
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) throw EImageError(DecoderError());
+  SDL_Surface* decoded = png ? IMG_LoadPNG_RW(rw) : SDL_LoadBMP_RW(rw, 0);
+  SDL_RWclose(rw);
+  if (!decoded) throw EImageError(DecoderError());
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(decoded);
+  if (!rgba) throw EImageError(DecoderError());
+  std::unique_ptr<TSurface> surface;
+  try {
+    surface = std::make_unique<TSurface>(rgba->w, rgba->h);
+  } catch (const ESurfaceTooLarge& e) {
+    SDL_FreeSurface(rgba);
+    throw EImageError(e.what());
+  }
+  // ABGR8888 holds red in the low byte: the system's colour layout; the alpha byte goes.
+  for (int y = 0; y < rgba->h; ++y) {
+    const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgba->pixels) +
+                                                        static_cast<size_t>(y) * rgba->pitch);
+    uint32_t* dst = surface->Row(y);
+    for (int x = 0; x < rgba->w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+  }
+  SDL_FreeSurface(rgba);
+  return surface;
+}
+
+void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
+                  const std::string& hostPath) {
+  width = std::clamp(width, 0, surface.Width());
+  height = std::clamp(height, 0, surface.Height());
+  if (width == 0 || height == 0) throw EImageError("empty frame: nothing to write");
+  SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+  if (!rgb) throw EImageError(DecoderError());
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
+    const uint32_t* src = surface.Row(y);
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = src[x] & 0xFF;
+      row[x * 3 + 1] = (src[x] >> 8) & 0xFF;
+      row[x * 3 + 2] = (src[x] >> 16) & 0xFF;
+    }
+  }
+  const int result = IMG_SavePNG(rgb, hostPath.c_str());
+  SDL_FreeSurface(rgb);
+  if (result != 0) throw EImageError(hostPath + ": " + DecoderError());
+}
+
+}  // namespace kelvo

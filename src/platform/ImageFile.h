@@ -1,0 +1,34 @@
+#pragma once
+// Image files to surfaces, and surfaces to PNG files. A file whose extension, upper-cased, is
+// ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth, palettes, RLE).
+// An image whose header claims a size larger than a surface may have is refused before
+// anything is decoded. Decoding needs no display.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/Surface.h"
+
+namespace kelvo {
+
+// A file that cannot be read or decoded; the message is the decoder's (Shift-JIS).
+class EImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Whether the path names a PNG file (by extension).
+bool IsPngPath(std::string_view path);
+
+// The image file at the system path as a surface of colours (alpha dropped).
+std::unique_ptr<TSurface> LoadImageFile(std::string_view path);
+// The image in `bytes`, decoded as PNG or as a bitmap.
+std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png);
+
+// Writes the rectangle (0, 0)-(width, height) of the surface, clipped to it, as an RGB PNG
+// file at the host path (UTF-8). Raises EImageError when it cannot be written.
+void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
+                  const std::string& hostPath);
+
+}  // namespace kelvo

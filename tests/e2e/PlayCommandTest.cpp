@@ -1,0 +1,66 @@
+// kelvo [options] FILE.kelvo, run headless: frames, screenshots, scripted input, the log.
+#include <gtest/gtest.h>
+
+#include "e2e/RunKelvo.h"
+#include "platform/ImageFile.h"
+#include "platform/Files.h"
+#include "support/ScratchDir.h"
+
+namespace kelvo::testing {
+namespace {
+
+const std::string kFixtures = std::string(KELVO_FIXTURES) + "/play/";
+
+TEST(PlayCommandTest, AHeadlessRunShowsTheSpritesAndDeliversTheScriptedInput) {
+  ScratchDir dir;
+  const std::string shot = dir.HostPath("shot.png");
+  const TKelvoRun run = RunKelvo({"--headless", "--frames", "5", "--screenshot", shot, "--input",
+                                  kFixtures + "click.input", "--log", "-",
+                                  kFixtures + "Clicker.kelvo"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The log carries the print lines (among the boot's log lines), each on a line of its own.
+  EXPECT_NE(run.out.find("\nmouseDown 100,50,1,0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nonDown 300,300,0,1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("onDown 100"), std::string::npos);
+
+  std::unique_ptr<TSurface> frame = LoadImageFile(FromPosixPath(shot));
+  EXPECT_EQ(frame->Width(), 560);
+  EXPECT_EQ(frame->Height(), 384);
+  struct Probe {
+    int32_t x, y;
+    uint32_t colour;
+  };
+  for (const Probe& p : {Probe{100, 50, 0x0000FF}, Probe{90, 40, 0x0000FF}, Probe{110, 60, 1118481},
+                         Probe{20, 200, 0x00FF00}, Probe{50, 200, 1118481},
+                         Probe{5, 5, 0xFF0000}, Probe{559, 383, 1118481}})
+    EXPECT_EQ(frame->Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
+TEST(PlayCommandTest, ExitStatusAndErrors) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* err;  // part of standard error
+  };
+  dir.Write("Broken.kelvo", "extends Object;\nwhile (");
+  dir.Write("bad.input", "1 mouse jump 1 2\n");
+  const Case cases[] = {
+      {{"--headless", "--frames", "1", dir.HostPath("Broken.kelvo")}, 2, ""},
+      {{"--headless", dir.HostPath("Missing.kelvo")}, 2, ""},
+      {{"--headless", "--input", dir.HostPath("none.input"), kFixtures + "Clicker.kelvo"}, 2,
+       "none.input"},
+      {{"--headless", "--input", dir.HostPath("bad.input"), kFixtures + "Clicker.kelvo"}, 2,
+       "input line 1"},
+      {{"--headless", "--frames", "x", kFixtures + "Clicker.kelvo"}, 2, "--frames"},
+      {{"--headless", "--frames", "0", kFixtures + "Clicker.kelvo"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const TKelvoRun run = RunKelvo(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::testing
