@@ -22,6 +22,7 @@ struct TPlayOptions {
   std::string Screenshot;   // PNG file of the last presented frame
   std::string Input;        // scripted input (headless)
   std::string Log;          // log lines as UTF-8: a file, or "-" for standard output
+  std::string Wav;          // WAV file of every sample the synthesizer renders
   bool Design = false;
   int Scale = 1;
   bool Fullscreen = false;

@@ -10,12 +10,16 @@
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
 #include "graphics/Graphics.h"
+#include "natives/NativeLibrary.h"
 #include "platform/Files.h"
 #include "platform/ImageFile.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/sdl/SdlAudioStream.h"
 #include "platform/sdl/SdlWindow.h"
 #include "resources/Boot.h"
+#include "sound/MidiPlayerLink.h"
+#include "sound/SoundSystem.h"
 
 namespace kelvo::cli {
 
@@ -52,10 +56,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   std::vector<TInputEvent> events;
   if (!play.Input.empty()) {
     std::string script;
-    if (!ReadSourceFile(play.Input.c_str(), script)) {
-      ReportUnreadable("play", play.Input.c_str());
-      return 2;
-    }
+    if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
     try {
       events = ParseInputScript(script);
     } catch (const std::exception& e) {
@@ -97,6 +98,26 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   TRealClock real;
   TClock& clock = play.Headless ? static_cast<TClock&>(simulated) : real;
   TPlayer player(*system, graphics, clock);
+
+  // Sound: the sound card and the MIDI player with a window; headless, a device that plays
+  // nothing and follows the simulated clock. The frame loop pumps the sequencer.
+  TSoundSystem& sound = static_cast<TNativeLibrary&>(*system->Natives).Sound();
+  if (window) {
+    sound.UseDevice(MakeSdlAudioStream());
+    sound.UseMidiLink(MakeMidiPlayerLink());
+  } else {
+    sound.UseDevice(std::make_unique<TNullAudioStream>(simulated));
+  }
+  if (!play.Wav.empty() && !sound.WriteRenderedSamplesTo(FromPosixPath(play.Wav))) {
+    std::fprintf(stderr, "kelvo: cannot write %s\n", play.Wav.c_str());
+    return 2;
+  }
+  player.PumpSequencerHook = [&sound] { sound.Pump(); };
+  player.StopAllEffectsHook = [&sound] { sound.StopAllEffects(); };
+  struct TCloseSound {
+    TSoundSystem& sound;
+    ~TCloseSound() { sound.CloseMainWindow(); }
+  } closeSound{sound};
   if (window)
     screen.Flip = [&] {
       window->Present(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight());
@@ -106,6 +127,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   const std::string systemPath = ResolvePath(FromPosixPath(page), CurrentDir());
   int failed = 0;
   screen.StartSystem = [&] {
+    sound.StartSystem();  // the tone table comes before the kernel
     try {
       startProject(*system);
     } catch (const std::exception& e) {

@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  --input FILE        scripted input: FRAME key down|up VK,\n"
     "                      FRAME mouse move|down|up X Y [left|right]\n"
     "  --log FILE|-        write log lines (LogLine, print) as UTF-8 to FILE or stdout\n"
+    "  --wav FILE          write every sample the synthesizer renders to a WAV file\n"
     "  --design            open the page in design mode\n"
     "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
     "  --fullscreen        full screen (also Alt+Enter)\n"
@@ -168,6 +169,11 @@ int main(int argc, char** argv) {
     if (arg == "--log") {
       if (!value(i, v)) return Usage("--log needs a file or -");
       play.Log = v;
+      continue;
+    }
+    if (arg == "--wav") {
+      if (!value(i, v)) return Usage("--wav needs a file");
+      play.Wav = v;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option '" + std::string(arg) + "'");

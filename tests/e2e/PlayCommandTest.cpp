@@ -1,6 +1,8 @@
 // kelvo [options] FILE.kelvo, run headless: frames, screenshots, scripted input, the log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "e2e/RunKelvo.h"
 #include "platform/ImageFile.h"
 #include "platform/Files.h"
@@ -34,6 +36,30 @@ TEST(PlayCommandTest, AHeadlessRunShowsTheSpritesAndDeliversTheScriptedInput) {
                          Probe{20, 200, 0x00FF00}, Probe{50, 200, 1118481},
                          Probe{5, 5, 0xFF0000}, Probe{559, 383, 1118481}})
     EXPECT_EQ(frame->Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
+// The frame loop pumps the sequencer: a headless run that plays the shipped song writes what
+// the synthesizer rendered with --wav, 2205 samples for each 50 ms the simulated clock moved.
+TEST(PlayCommandTest, AHeadlessRunRendersItsMusicIntoTheWavFile) {
+  ScratchDir dir;
+  std::string song;  // the system path as a string literal: each backslash doubled
+  for (char c : FromPosixPath(std::filesystem::path(KELVO_EXE).parent_path().string() +
+                              "/Usr/music/demo.svo"))
+    song += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  dir.Write("Music.kelvo", "extends Object;\nmusic = new BGM(); music.play(\"" + song +
+                               "\", 1);\nwhile (1) suspend();\n");
+  const std::string wav = dir.HostPath("out.wav");
+  const TKelvoRun run = RunKelvo({"--headless", "--frames", "60", "--wav", wav,
+                                  dir.HostPath("Music.kelvo")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string bytes = ReadWholeFile(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  const std::string samples = bytes.substr(44);
+  // About one second of sound (60 steps of 17 ms), not silence.
+  EXPECT_GT(samples.size(), 30000u);
+  EXPECT_LT(samples.size(), 60000u);
+  EXPECT_NE(samples.find_first_not_of('\x80'), std::string::npos);
 }
 
 TEST(PlayCommandTest, ExitStatusAndErrors) {
