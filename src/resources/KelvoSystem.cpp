@@ -71,7 +71,7 @@ std::string TKelvoSystem::DescribePosition(const std::string& position) const {
   }
   for (const TRTTI* cls : Vm.Classes()) {
     if (cls->FullName != className || cls->Src.empty()) continue;
-    const std::optional<std::string> bytes = ReadFileBytes(cls->Src);
+    const std::optional<std::string> bytes = ReadFileBytes(cls->Src, kMaxSourceBytes);
     if (!bytes) return position;
     return TCompileDriver::LocatedPosition(cls->Src, JoinTextLines(*bytes), offset);
   }
