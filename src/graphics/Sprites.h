@@ -22,7 +22,7 @@ struct TSpriteContext {
   TPatternList& Patterns;
   TFontRenderer& Fonts;
   // CurFontName and CurFontStyle: copied into each new text sprite (size unused).
-  TFontSpec CurFont;
+  TFontChoice CurFont;
 };
 
 // (left, top, right, bottom) rectangles overlap when their centres are closer than their half
@@ -75,7 +75,7 @@ class TTxtSprite : public TfSprite {
   std::string Text;
   uint32_t Color = 0xFFFFFF;
   int32_t Size = 12;
-  TFontSpec Font;  // face and style, copied from the context's CurFont when made
+  TFontChoice Font;  // face and style, copied from the context's CurFont when made
 };
 
 // A line from (X, Y) to (X2, Y2), the end point excluded.

@@ -102,7 +102,7 @@ TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
       {"_n_setFont",
        [&g, &vm](TScriptValue& r, int32_t n, int32_t) {
          if (n < 1) return;
-         TFontSpec& font = g.Context.CurFont;
+         TFontChoice& font = g.Context.CurFont;
          font.Face = ValToText(vm, ArgAt(r, 1));
          font.Bold = n >= 2 && ValIsTrue(ArgAt(r, 2));
          font.Italic = n >= 3 && ValIsTrue(ArgAt(r, 3));

@@ -59,9 +59,9 @@ TFontRenderer::~TFontRenderer() {
   if (ready_) TTF_Quit();
 }
 
-void* TFontRenderer::FontFor(const TFontSpec& spec) {
+void* TFontRenderer::FontFor(const TFontChoice& choice) {
   if (!ready_) return nullptr;
-  const std::pair<std::string, int32_t> key{FontFileOf(spec.Face), PointsToPixels(spec.Points)};
+  const std::pair<std::string, int32_t> key{FontFileOf(choice.Face), PointsToPixels(choice.Points)};
   auto it = open_.find(key);
   if (it == open_.end()) {
     if (open_.size() >= kMaxOpenFonts) {
@@ -74,8 +74,8 @@ void* TFontRenderer::FontFor(const TFontSpec& spec) {
     it = open_.emplace(key, font).first;
   }
   auto* font = static_cast<TTF_Font*>(it->second);
-  const int style = (spec.Bold ? TTF_STYLE_BOLD : 0) | (spec.Italic ? TTF_STYLE_ITALIC : 0) |
-                    (spec.Underline ? TTF_STYLE_UNDERLINE : 0);
+  const int style = (choice.Bold ? TTF_STYLE_BOLD : 0) | (choice.Italic ? TTF_STYLE_ITALIC : 0) |
+                    (choice.Underline ? TTF_STYLE_UNDERLINE : 0);
   if (TTF_GetFontStyle(font) != style) TTF_SetFontStyle(font, style);
   return font;
 }

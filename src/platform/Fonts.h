@@ -38,8 +38,9 @@ class TFontRenderer {
   TTextSize Measure(const TSurface& surface, std::string_view text);
 
  private:
-  // The open font of the spec (opened once, kept), with its style set; nullptr on failure.
-  void* FontFor(const TFontSpec& spec);
+  // The open font of the chosen face and size (opened once, kept), with the chosen style set;
+  // nullptr on failure.
+  void* FontFor(const TFontChoice& choice);
 
   bool ready_ = false;
   std::map<std::pair<std::string, int32_t>, void*> open_;

@@ -32,7 +32,7 @@ struct TRect {
 
 // The font a surface's text operations use, as a canvas keeps it between calls: a face name
 // (Shift-JIS; empty for the default face), a size in points and a style.
-struct TFontSpec {
+struct TFontChoice {
   std::string Face;
   int32_t Points = 12;
   bool Bold = false;
@@ -70,7 +70,7 @@ class TSurface {
   uint32_t ColorKey() const { return colorKey_; }
 
   // The canvas font: text drawn or measured on this surface uses it.
-  TFontSpec Font;
+  TFontChoice Font;
 
   // Fills the pixels x in [left, right), y in [top, bottom). The corners are used as given:
   // a rectangle whose right is not greater than its left (or bottom than top) fills nothing.

@@ -21,20 +21,6 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
   return path;
 }
 
-std::string Song(int voices, const std::vector<uint8_t>& voice0, uint32_t number = 1) {
-  std::string s;
-  auto u32 = [&s](uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  u32(number);
-  s += static_cast<char>(voices);
-  for (int v = 0; v < 10; ++v) {
-    u32(v == 0 ? static_cast<uint32_t>(voice0.size()) : 0);
-    if (v == 0) s.append(voice0.begin(), voice0.end());
-  }
-  return s;
-}
-
 uint32_t Le32(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
@@ -77,7 +63,7 @@ TEST(RenderCommand, ASongBuiltHereGivesTheHandComputedSamples) {
   for (int i = 0; i < 3072; ++i) tones[i] = static_cast<char>(i < 32 ? 228 : 128);
   for (int i = 3072; i < 3584; ++i) tones[i] = 15;
   const std::string tonesPath = WriteTemp("render_tones.wdt", tones);
-  const std::string song = WriteTemp("render_song.svo", Song(10, TStream().Volume(128).Note(45, 40000).End().bytes, 1500));
+  const std::string song = WriteTemp("render_song.svo", SongBytes(1500, 10, {TStream().Volume(128).Note(45, 40000).End().bytes}));
   const std::string out = ::testing::TempDir() + "render_song.wav";
   TKelvoRun r = RunKelvo({"render", song, out, "--tones", tonesPath, "--seconds", "0.5"});
   ASSERT_EQ(r.exitCode, 0) << r.err;  // status 5 (number 1500) still plays
@@ -89,8 +75,8 @@ TEST(RenderCommand, ASongBuiltHereGivesTheHandComputedSamples) {
 
 TEST(RenderCommand, SongsThatDoNotLoadAndBadArgumentsAreErrors) {
   const std::string out = ::testing::TempDir() + "render_error.wav";
-  const std::string nine = WriteTemp("render_nine.svo", Song(9, {0xFF}));
-  const std::string cut = WriteTemp("render_cut.svo", Song(10, {0xFF}).substr(0, 12));
+  const std::string nine = WriteTemp("render_nine.svo", SongBytes(1, 9, {{0xFF}}));
+  const std::string cut = WriteTemp("render_cut.svo", SongBytes(1, 10, {{0xFF}}).substr(0, 12));
   struct Case {
     std::vector<std::string> args;
     int exitCode;

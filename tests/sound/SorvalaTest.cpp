@@ -15,22 +15,6 @@ namespace {
 
 using TVoiceState = TEnveloper::TVoiceState;
 
-// A song file: the number, the voice count and the ten blocks (missing ones are empty).
-std::string SongBytes(uint32_t number, int voices, const std::vector<std::vector<uint8_t>>& blocks) {
-  std::string s;
-  auto u32 = [&s](uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  u32(number);
-  s += static_cast<char>(voices);
-  for (int v = 0; v < 10; ++v) {
-    const std::vector<uint8_t> block = v < static_cast<int>(blocks.size()) ? blocks[v] : std::vector<uint8_t>{};
-    u32(static_cast<uint32_t>(block.size()));
-    s.append(block.begin(), block.end());
-  }
-  return s;
-}
-
 std::string WriteFile(const std::string& name, const std::string& bytes) {
   const std::string path = ::testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << bytes;

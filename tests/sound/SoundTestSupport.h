@@ -116,4 +116,20 @@ inline std::string WavBytes(int channels, int rate, int bits, const std::vector<
   return w;
 }
 
+// A song file: the number, the voice count and the ten blocks (missing ones are empty).
+inline std::string SongBytes(uint32_t number, int voices, const std::vector<std::vector<uint8_t>>& blocks) {
+  std::string s;
+  auto u32 = [&s](uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  u32(number);
+  s += static_cast<char>(voices);
+  for (int v = 0; v < 10; ++v) {
+    const std::vector<uint8_t> block = v < static_cast<int>(blocks.size()) ? blocks[v] : std::vector<uint8_t>{};
+    u32(static_cast<uint32_t>(block.size()));
+    s.append(block.begin(), block.end());
+  }
+  return s;
+}
+
 }  // namespace kelvo::testing
