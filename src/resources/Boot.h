@@ -25,6 +25,12 @@ struct TBootState {
   int32_t appHash = 0;
   // The kernel's source files as the checksum walk collected them (the debugger lists them).
   std::vector<std::string> kernelFiles;
+  // The page state: the page file loaded last (system path; empty before the first page),
+  // whether the project's classes initialised without error at that load, and whether the
+  // next page load must reopen the project (set while a project is switched).
+  std::string currentPageFile;
+  bool compiledOK = false;
+  bool forceProjectReload = false;
 };
 
 // The checksum of a file: 0 for a missing file or one whose extension is exactly ".dll";
