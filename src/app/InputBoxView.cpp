@@ -1,0 +1,98 @@
+#include "app/InputBoxView.h"
+
+#include <algorithm>
+
+#include "app/WindowLook.h"
+#include "natives/InputNatives.h"
+#include "platform/ShiftJis.h"
+
+namespace kelvo {
+
+namespace {
+
+bool Inside(TRect r, int32_t x, int32_t y) {
+  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+}  // namespace
+
+void TInputBoxView::Sync(TGameWindow& window) {
+  if (box_.Visible()) {
+    const TSurface& picture = Draw();
+    const TRect caret{kField.Left, kField.Top, kField.Right, kField.Bottom};
+    window.ShowDialog(picture, SjisToUtf8(box_.Caption()), caret);
+    shown_ = true;
+  } else if (shown_) {
+    composing_.clear();
+    window.HideDialog();
+    shown_ = false;
+  }
+}
+
+const TSurface& TInputBoxView::Draw() {
+  TSurface& s = picture_;
+  s.Font = WindowFont();
+  s.Fill(kFaceColour);
+  fonts_.DrawText(s, kLabel.Left, kLabel.Top, box_.Prompt(), kTextColour);
+
+  // The field: a sunken white box; when the text is wider than it, its end shows.
+  s.FillRect(kField.Left, kField.Top, kField.Right, kField.Bottom, kFieldColour);
+  DrawSunken(s, kField);
+  const std::string composing = Utf8ToSjis(composing_);
+  TSurface line(std::max<int32_t>(1, fonts_.Measure(s, box_.Text() + composing).Width + 2),
+                kField.Height());
+  line.Font = s.Font;
+  line.Fill(kFieldColour);
+  const int32_t textWidth = fonts_.Measure(s, box_.Text()).Width;
+  fonts_.DrawText(line, 0, 3, box_.Text(), kTextColour);
+  if (!composing.empty()) {
+    fonts_.DrawText(line, textWidth, 3, composing, kTextColour);
+    const int32_t end = textWidth + fonts_.Measure(s, composing).Width;
+    line.FillRect(textWidth, line.Height() - 3, end, line.Height() - 2, kTextColour);
+  }
+  const int32_t caretX = textWidth + fonts_.Measure(s, composing).Width;
+  line.FillRect(caretX, 3, caretX + 1, line.Height() - 3, kTextColour);
+  const int32_t inner = kField.Width() - 6;
+  const int32_t from = std::max(0, caretX + 2 - inner);
+  s.Copy(kField.Left + 3, kField.Top, line, TRect{from, 0, from + inner, line.Height()}, false,
+         false);
+
+  DrawButton(kOkButton, "OK", true);
+  DrawButton(kCancelButton, SJ("キャンセル"), false);
+  return s;
+}
+
+void TInputBoxView::DrawButton(TRect r, const std::string& caption, bool isDefault) {
+  DrawRaised(picture_, r, isDefault);
+  const TTextSize size = fonts_.Measure(picture_, caption);
+  fonts_.DrawText(picture_, r.Left + (r.Width() - size.Width) / 2,
+                  r.Top + (r.Height() - size.Height) / 2, caption, kTextColour);
+}
+
+void TInputBoxView::Text(const std::string& utf8) {
+  composing_.clear();
+  box_.Type(utf8);
+}
+
+void TInputBoxView::Key(int virtualKey) {
+  // While the input method composes, its keys are its own.
+  if (!composing_.empty()) return;
+  switch (virtualKey) {
+    case 0x0D: box_.Ok(); break;
+    case 0x1B: box_.Cancel(); break;
+    case 0x08: box_.Backspace(); break;
+    default: break;
+  }
+}
+
+void TInputBoxView::Clicked(int32_t x, int32_t y) {
+  if (Inside(kOkButton, x, y)) box_.Ok();
+  else if (Inside(kCancelButton, x, y)) box_.Cancel();
+}
+
+void TInputBoxView::Closed() {
+  composing_.clear();
+  box_.Close();
+}
+
+}  // namespace kelvo
