@@ -12,7 +12,8 @@ namespace kelvo {
 namespace {
 
 constexpr int kStartWidth = 560;
-constexpr int kStartHeight = 403;
+// The client area at the start: the game area with the status bar below and the menu bar above.
+constexpr int kStartHeight = 20 + 403;
 
 // One SDL window showing pictures through a streaming texture of their size.
 struct TPictureWindow {
