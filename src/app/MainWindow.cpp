@@ -65,11 +65,14 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
                       {"削除(&D)\tDel", {}, {}}}};
   screen_.PopupObjectMenu = [this] { OpenObjectMenu(); };
   screen_.Flip = [this] { Present(); };
+  // Log lines come during long loads: each one blinks the busy mark while it is on.
+  system_.Diagnostics.SetKeepAlive([this] { screen_.ShowBusy(false); });
 }
 
 TMainWindow::~TMainWindow() {
   screen_.PopupObjectMenu = nullptr;
   screen_.Flip = nullptr;
+  system_.Diagnostics.SetKeepAlive(nullptr);
 }
 
 void TMainWindow::OpenUrl(const std::string& url) { ShellOpen(url); }

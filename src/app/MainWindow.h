@@ -3,8 +3,9 @@
 // client area ("ファイル(&F)", "オプション(&O)"), the status bar of 19 pixels with three empty
 // panels of width 50 below the game area, the object menu that a right click opens in design
 // mode, the input box's window, the cursor in client coordinates, and the window's events
-// routed to the main window's handlers (TFormScr), the key state and the input box. It is
-// also the System natives' host with a window: closing it ends the program.
+// routed to the main window's handlers (TFormScr), the key state and the input box; log lines
+// blink the busy mark while a page loads. It is also the System natives' host with a window:
+// closing it ends the program.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -117,6 +117,18 @@ TEST_F(MainWindowTest, TheGameAreaSitsBetweenTheMenuBarAndTheStatusBar) {
   EXPECT_EQ(printed[0], "mouseDown 100,50,1,0");
 }
 
+TEST_F(MainWindowTest, LogLinesBlinkTheBusyMarkWhileItIsOn) {
+  const int32_t x = 560 - 20, y = kTop + 384 - 12;  // inside the mark
+  graphics->Screen.ShowBusy(true);
+  EXPECT_EQ(window.shown.Pixel(x, y), 0x11FF11u);
+  system->Diagnostics.LogLine("Compiling");
+  EXPECT_EQ(window.shown.Pixel(x, y), 0x001100u);
+  graphics->Screen.EndBusy();
+  const int presents = window.presents;
+  system->Diagnostics.LogLine("Compiling");
+  EXPECT_EQ(window.presents, presents);
+}
+
 TEST_F(MainWindowTest, TheOptionsMenuHidesTheStatusBarAndChoosesTheDrawMode) {
   system->Boot.SystemReady = true;
   ChooseMenuItem(1, "ステータスバー");
@@ -163,6 +175,19 @@ TEST_F(MainWindowTest, ARightClickInDesignModeShowsTheObjectMenu) {
   main->MousePressed(10, kTop + 10, true, false, false);
   EXPECT_EQ(main->OpenMenu(), TMainWindow::kNone);
   EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(MainWindowTest, F3PausesAndResumesTheGameExceptInDesignMode) {
+  player->Loop.runSwitch = true;
+  main->KeyChanged(0x72, true);
+  EXPECT_FALSE(player->Loop.runSwitch);
+  EXPECT_TRUE(system->Keys.IsKeyDown(0x72));  // getkey sees it as any key
+  main->KeyChanged(0x72, false);
+  main->KeyChanged(0x72, true);
+  EXPECT_TRUE(player->Loop.runSwitch);
+  graphics->Screen.DesignMode = true;
+  main->KeyChanged(0x72, true);
+  EXPECT_TRUE(player->Loop.runSwitch);
 }
 
 TEST_F(MainWindowTest, TheInputBoxWindowTakesTextKeysAndClicks) {
