@@ -16,7 +16,6 @@ namespace kelvo {
 namespace {
 
 constexpr int kF3 = 0x72;
-constexpr int32_t kSeparatorHeight = 8;
 constexpr int32_t kTitlePadding = 8;
 // Room left of an item's caption for its check mark, and right of it.
 constexpr int32_t kCheckRoom = 22;
@@ -44,25 +43,26 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
       screen_(TGraphics::Of(system)->Screen),
       inputView_(inputBox, fonts_) {
   TFormScr& screen = screen_;
-  TMenu file{"ファイル(&F)", {{"終了(&X)", [this] { closed_ = true; }, {}}}};
+  TMenu file{"ファイル(&F)", {{"終了(&X)", [this] { closed_ = true; }, {}, {}}}};
   TMenu options{"オプション(&O)", {}};
   if (sound)
     options.Items.push_back({"サウンド(&S)", [sound] { sound->SetSoundEnabled(!sound->SoundEnabled); },
-                             [sound] { return sound->SoundEnabled; }});
-  options.Items.push_back({"描画方法(&D)", {}, {}});
+                             [sound] { return sound->SoundEnabled; }, {}});
+  TItem drawModes{"描画方法(&D)", {}, {}, {}};
   const std::pair<const char*, TDrawMode> modes[] = {
       {"&A方式", TDrawMode::A}, {"&B方式", TDrawMode::B}, {"&C方式", TDrawMode::C}};
   for (const auto& [caption, mode] : modes)
-    options.Items.push_back({caption, [&screen, mode] { screen.Draw_AClick(mode); },
-                             [&screen, mode] { return screen.DrawMode() == mode; }, 1});
+    drawModes.Sub.push_back({caption, [&screen, mode] { screen.Draw_AClick(mode); },
+                             [&screen, mode] { return screen.DrawMode() == mode; }, {}});
+  options.Items.push_back(drawModes);
   options.Items.push_back({"ステータスバーを表示(&B)", [&screen] { screen.B1Click(); },
-                           [&screen] { return screen.StatusBarVisible(); }});
+                           [&screen] { return screen.StatusBarVisible(); }, {}});
   menus_ = {file, options};
   // The object menu's commands belong to the editor; here they only show.
-  objectMenu_ = {"", {{"コピー(&C)\tCtrl+C", {}, {}},
-                      {"切り取り(&X)\tCtrl+X", {}, {}},
-                      {"貼り付け(&P)\tCtrl+V", {}, {}},
-                      {"削除(&D)\tDel", {}, {}}}};
+  objectMenu_ = {"", {{"コピー(&C)\tCtrl+C", {}, {}, {}},
+                      {"切り取り(&X)\tCtrl+X", {}, {}, {}},
+                      {"貼り付け(&P)\tCtrl+V", {}, {}, {}},
+                      {"削除(&D)\tDel", {}, {}, {}}}};
   screen_.PopupObjectMenu = [this] { OpenObjectMenu(); };
   screen_.Flip = [this] { Present(); };
   // Log lines come during long loads: each one blinks the busy mark while it is on.
@@ -107,17 +107,27 @@ void TMainWindow::Present() {
 }
 
 void TMainWindow::DrawMenuBar() {
-  picture_.FillRect(0, 0, picture_.Width(), kMenuBarHeight, kFaceColour);
+  // The bar changes only with the width and the menu open: it is drawn once for each.
+  if (menuBar_.Width() != picture_.Width() || menuBarOpen_ != open_) {
+    menuBar_ = TSurface(picture_.Width(), kMenuBarHeight);
+    menuBar_.Font = WindowFont();
+    menuBarOpen_ = open_;
+    DrawMenuTitles(menuBar_);
+  }
+  picture_.Copy(0, 0, menuBar_, menuBar_.ClientRect(), false, false);
+}
+
+void TMainWindow::DrawMenuTitles(TSurface& bar) {
+  bar.Fill(kFaceColour);
   int32_t x = 0;
   for (size_t i = 0; i < menus_.size(); ++i) {
     TMenu& m = menus_[i];
     const std::string caption = Utf8ToSjis(Shown(m.Caption));
-    const int32_t w = fonts_.Measure(picture_, caption).Width + 2 * kTitlePadding;
+    const int32_t w = fonts_.Measure(bar, caption).Width + 2 * kTitlePadding;
     m.Left = x;
     m.Right = x + w;
-    if (open_ == static_cast<int>(i))
-      picture_.FillRect(m.Left, 0, m.Right, kMenuBarHeight, kSelectedColour);
-    fonts_.DrawText(picture_, x + kTitlePadding, 3, caption,
+    if (open_ == static_cast<int>(i)) bar.FillRect(m.Left, 0, m.Right, kMenuBarHeight, kSelectedColour);
+    fonts_.DrawText(bar, x + kTitlePadding, 3, caption,
                     open_ == static_cast<int>(i) ? kHighlightColour : kTextColour);
     x += w;
   }
@@ -133,51 +143,60 @@ void TMainWindow::DrawStatusBar(int32_t top) {
   }
 }
 
-const TMainWindow::TMenu* TMainWindow::Open() const {
-  if (open_ == kObjectMenu) return &objectMenu_;
-  if (open_ >= 0 && open_ < static_cast<int>(menus_.size())) return &menus_[open_];
+const std::vector<TMainWindow::TItem>* TMainWindow::Items(int level) const {
+  const TMenu* menu = open_ == kObjectMenu ? &objectMenu_
+                      : open_ >= 0 && open_ < static_cast<int>(menus_.size()) ? &menus_[open_]
+                                                                               : nullptr;
+  if (!menu) return nullptr;
+  if (level == 0) return &menu->Items;
+  if (level == 1 && sub_ >= 0 && sub_ < static_cast<int>(menu->Items.size()))
+    return &menu->Items[sub_].Sub;
   return nullptr;
 }
 
-TRect TMainWindow::ItemRect(int i) const {
-  const TMenu* m = Open();
-  if (!m || i < 0 || i >= static_cast<int>(m->Items.size())) return {};
-  // The box is as wide as its widest caption.
+TRect TMainWindow::ItemRect(int level, int i) const {
+  const std::vector<TItem>* items = Items(level);
+  if (!items || i < 0 || i >= static_cast<int>(items->size())) return {};
+  // The box is as wide as its widest caption; a submenu opens beside its item.
+  int32_t left = menuLeft_, top = menuTop_;
+  if (level == 1) {
+    const TRect parent = ItemRect(0, sub_);
+    left = parent.Right;
+    top = parent.Top - 2;
+  }
   int32_t width = 0;
   TSurface measure(1, 1);
   measure.Font = WindowFont();
-  for (const TItem& item : m->Items)
+  for (const TItem& item : *items)
     width = std::max(width, fonts_.Measure(measure, Utf8ToSjis(Shown(item.Caption))).Width +
-                                kCheckRoom * (1 + item.Indent) + kItemRightRoom);
-  int32_t top = menuTop_ + 2;
-  for (int k = 0; k < i; ++k)
-    top += m->Items[k].Caption == "-" ? kSeparatorHeight : kItemHeight;
-  const int32_t h = m->Items[i].Caption == "-" ? kSeparatorHeight : kItemHeight;
-  return {menuLeft_ + 2, top, menuLeft_ + 2 + width, top + h};
+                                kCheckRoom + kItemRightRoom);
+  return {left + 2, top + 2 + i * kItemHeight, left + 2 + width, top + 2 + (i + 1) * kItemHeight};
 }
 
 void TMainWindow::DrawOpenMenu() {
-  const TMenu* m = Open();
-  if (!m || m->Items.empty()) return;
-  const TRect first = ItemRect(0), last = ItemRect(static_cast<int>(m->Items.size()) - 1);
+  DrawItems(0);
+  DrawItems(1);
+}
+
+void TMainWindow::DrawItems(int level) {
+  const std::vector<TItem>* items = Items(level);
+  if (!items || items->empty()) return;
+  const int count = static_cast<int>(items->size());
+  const TRect first = ItemRect(level, 0), last = ItemRect(level, count - 1);
   const TRect box{first.Left - 2, first.Top - 2, first.Right + 2, last.Bottom + 2};
   picture_.FillRect(box.Left, box.Top, box.Right, box.Bottom, kFaceColour);
   picture_.FillRect(box.Left, box.Top, box.Right, box.Top + 1, kShadowColour);
   picture_.FillRect(box.Left, box.Bottom - 1, box.Right, box.Bottom, kShadowColour);
   picture_.FillRect(box.Left, box.Top, box.Left + 1, box.Bottom, kShadowColour);
   picture_.FillRect(box.Right - 1, box.Top, box.Right, box.Bottom, kShadowColour);
-  for (int i = 0; i < static_cast<int>(m->Items.size()); ++i) {
-    const TItem& item = m->Items[i];
-    const TRect r = ItemRect(i);
-    if (item.Caption == "-") {
-      picture_.FillRect(r.Left + 2, r.Top + 3, r.Right - 2, r.Top + 4, kShadowColour);
-      continue;
-    }
-    const bool active = static_cast<bool>(item.Click);
-    const bool lit = i == hover_ && active;
+  for (int i = 0; i < count; ++i) {
+    const TItem& item = (*items)[i];
+    const TRect r = ItemRect(level, i);
+    const bool active = item.Click || !item.Sub.empty();
+    const bool lit = active && (hover_ == std::pair{level, i} || (level == 0 && sub_ == i));
     if (lit) picture_.FillRect(r.Left, r.Top, r.Right, r.Bottom, kSelectedColour);
     const uint32_t ink = lit ? kHighlightColour : (active ? kTextColour : kShadowColour);
-    const int32_t textLeft = r.Left + kCheckRoom * (1 + item.Indent);
+    const int32_t textLeft = r.Left + kCheckRoom;
     std::string caption = Shown(item.Caption), keys;
     if (const size_t tab = caption.find('\t'); tab != std::string::npos) {
       keys = caption.substr(tab + 1);
@@ -188,6 +207,11 @@ void TMainWindow::DrawOpenMenu() {
       const std::string k = Utf8ToSjis(keys);
       fonts_.DrawText(picture_, r.Right - 8 - fonts_.Measure(picture_, k).Width, r.Top + 4, k,
                       ink);
+    }
+    if (!item.Sub.empty()) {
+      // An arrow pointing to the submenu.
+      const int32_t ax = r.Right - 12, ay = r.Top + kItemHeight / 2;
+      for (int32_t d = 0; d < 4; ++d) picture_.FillRect(ax + d, ay - 3 + d, ax + d + 1, ay + 4 - d, ink);
     }
     if (item.Checked && item.Checked()) {
       // A check mark: a short stroke down, then a long one up.
@@ -202,17 +226,31 @@ void TMainWindow::DrawOpenMenu() {
 
 // ---- Menus ----
 
-int TMainWindow::ItemAt(int32_t x, int32_t y) const {
-  const TMenu* m = Open();
-  if (!m) return -1;
-  for (int i = 0; i < static_cast<int>(m->Items.size()); ++i)
-    if (Inside(ItemRect(i), x, y)) return i;
-  return -1;
+std::pair<int, int> TMainWindow::ItemAt(int32_t x, int32_t y) const {
+  for (int level = 1; level >= 0; --level)
+    if (const std::vector<TItem>* items = Items(level))
+      for (int i = 0; i < static_cast<int>(items->size()); ++i)
+        if (Inside(ItemRect(level, i), x, y)) return {level, i};
+  return {-1, -1};
+}
+
+void TMainWindow::Hover(int32_t x, int32_t y) {
+  const std::pair<int, int> at = ItemAt(x, y);
+  int sub = sub_;
+  if (at.first == 0) {
+    const TItem& item = (*Items(0))[at.second];
+    sub = item.Sub.empty() ? kNone : at.second;
+  }
+  if (at == hover_ && sub == sub_) return;
+  hover_ = at;
+  sub_ = sub;
+  Present();
 }
 
 void TMainWindow::OpenObjectMenu() {
   open_ = kObjectMenu;
-  hover_ = -1;
+  sub_ = kNone;
+  hover_ = {-1, -1};
   menuLeft_ = lastX_;
   menuTop_ = lastY_;
   Present();
@@ -228,14 +266,15 @@ bool TMainWindow::MenuPress(int32_t x, int32_t y) {
         menuLeft_ = menus_[i].Left;
         menuTop_ = kMenuBarHeight;
       }
-    hover_ = -1;
+    sub_ = kNone;
+    hover_ = {-1, -1};
     Present();
     return true;
   }
   if (open_ == kNone) return false;
-  // A press outside the open menu closes it and goes no further.
-  if (ItemAt(x, y) < 0) {
-    open_ = kNone;
+  // A press outside the open menus closes them and goes no further.
+  if (ItemAt(x, y).first < 0) {
+    open_ = sub_ = kNone;
     Present();
   }
   return true;
@@ -243,12 +282,17 @@ bool TMainWindow::MenuPress(int32_t x, int32_t y) {
 
 bool TMainWindow::MenuRelease(int32_t x, int32_t y) {
   if (open_ == kNone) return y >= 0 && y < kMenuBarHeight;
-  const int i = ItemAt(x, y);
-  if (i < 0) return true;
-  const TItem& item = Open()->Items[i];
+  const auto [level, i] = ItemAt(x, y);
+  if (level < 0) return true;
+  const TItem& item = (*Items(level))[i];
+  if (!item.Sub.empty()) {
+    sub_ = i;
+    Present();
+    return true;
+  }
   if (!item.Click) return true;
   const std::function<void()> click = item.Click;
-  open_ = kNone;
+  open_ = sub_ = kNone;
   click();
   Present();
   return true;
@@ -272,11 +316,7 @@ void TMainWindow::MouseMoved(int32_t x, int32_t y, bool left, bool right) {
   lastX_ = x;
   lastY_ = y;
   if (open_ != kNone) {
-    const int item = ItemAt(x, y);
-    if (item != hover_) {
-      hover_ = item;
-      Present();
-    }
+    Hover(x, y);
     return;
   }
   if (gameDrag_ || InGame(x, y)) screen_.SP1MapMouseMove({left, right}, x, y - GameTop());

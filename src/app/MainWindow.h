@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/InputBoxView.h"
@@ -73,10 +74,10 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
 
   // ---- Menus ----
   struct TItem {
-    std::string Caption;  // UTF-8, "&" before the access key; "-" a separator
-    std::function<void()> Click;
+    std::string Caption;  // UTF-8, "&" before the access key, a tab before the keys shown
+    std::function<void()> Click;    // empty: the item only shows (greyed)
     std::function<bool()> Checked;  // empty: no check mark
-    int Indent = 0;                 // items of a submenu shown under their parent
+    std::vector<TItem> Sub;         // a submenu, opened from the item
   };
   struct TMenu {
     std::string Caption;
@@ -84,21 +85,28 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
     int32_t Left = 0, Right = 0;  // its title on the menu bar
   };
   // The menu open: an index into the menu bar's menus, kObjectMenu for the object menu, or
-  // kNone.
+  // kNone; and the item of it whose submenu shows, or kNone.
   static constexpr int kNone = -1;
   static constexpr int kObjectMenu = -2;
   int OpenMenu() const { return open_; }
+  int OpenSubmenu() const { return sub_; }
   const std::vector<TMenu>& Menus() const { return menus_; }
-  // The rectangle of item i of the open menu, in picture coordinates.
-  TRect ItemRect(int i) const;
+  // The rectangle of item i of the open menu (level 0) or of its open submenu (level 1), in
+  // picture coordinates.
+  TRect ItemRect(int level, int i) const;
 
  private:
-  const TMenu* Open() const;
+  // The items shown at a level (0 the open menu, 1 its open submenu); nullptr when none.
+  const std::vector<TItem>* Items(int level) const;
   void DrawMenuBar();
+  void DrawMenuTitles(TSurface& bar);
   void DrawStatusBar(int32_t top);
   void DrawOpenMenu();
-  // The item of the open menu under the point, or -1.
-  int ItemAt(int32_t x, int32_t y) const;
+  void DrawItems(int level);
+  // The level and item of the open menus under the point; level -1 when none.
+  std::pair<int, int> ItemAt(int32_t x, int32_t y) const;
+  // The mouse over an item: it lights, and an item with a submenu opens it.
+  void Hover(int32_t x, int32_t y);
   // A press or release while a menu is open, or on the menu bar: true when the menus took it.
   bool MenuPress(int32_t x, int32_t y);
   bool MenuRelease(int32_t x, int32_t y);
@@ -115,12 +123,15 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   std::vector<TMenu> menus_;
   TMenu objectMenu_;
   int open_ = kNone;
-  int hover_ = -1;
+  int sub_ = kNone;
+  std::pair<int, int> hover_{-1, -1};  // the level and item lit
   int32_t menuLeft_ = 0, menuTop_ = 0;  // where the open menu's box begins
   int32_t lastX_ = 0, lastY_ = 0;       // the last mouse position, in picture coordinates
   bool gameDrag_ = false;               // a button went down in the game area and is held
   bool closed_ = false;
   TSurface picture_{1, 1};
+  TSurface menuBar_{1, 1};
+  int menuBarOpen_ = kNone;
 };
 
 }  // namespace kelvo

@@ -65,20 +65,31 @@ class MainWindowTest : public KernelFixture {
     main->MousePressed(x, y, true, false, false);
     main->MouseReleased(x, y, false);
   }
-  // Opens the menu bar's menu `menu` and clicks its item whose caption begins with `item`.
-  void ChooseMenuItem(int menu, const std::string& item) {
+  // The index of the item whose caption begins with `caption`.
+  static int IndexOf(const std::vector<TMainWindow::TItem>& items, const std::string& caption) {
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].Caption.rfind(caption, 0) == 0) return static_cast<int>(i);
+    ADD_FAILURE() << "no item " << caption;
+    return 0;
+  }
+  // Opens the menu bar's menu `menu` and clicks its item whose caption begins with `item`;
+  // with `subItem`, moves onto the item to open its submenu and clicks the submenu's item.
+  void ChooseMenuItem(int menu, const std::string& item, const std::string& subItem = "") {
     main->Present();
     const TMainWindow::TMenu& m = main->Menus()[menu];
     Click(m.Left + 2, 5);
     ASSERT_EQ(main->OpenMenu(), menu);
-    for (size_t i = 0; i < m.Items.size(); ++i)
-      if (m.Items[i].Caption.rfind(item, 0) == 0) {
-        const TRect r = main->ItemRect(static_cast<int>(i));
-        Click(r.Left + 5, r.Top + 5);
-        EXPECT_EQ(main->OpenMenu(), TMainWindow::kNone);
-        return;
-      }
-    ADD_FAILURE() << "no item " << item;
+    const int i = IndexOf(m.Items, item);
+    TRect r = main->ItemRect(0, i);
+    if (!subItem.empty()) {
+      main->MouseMoved(r.Left + 5, r.Top + 5, false, false);
+      ASSERT_EQ(main->OpenSubmenu(), i);
+      r = main->ItemRect(1, IndexOf(m.Items[i].Sub, subItem));
+      main->MouseMoved(r.Left + 5, r.Top + 5, false, false);
+      EXPECT_EQ(main->OpenSubmenu(), i);  // still open over its own items
+    }
+    Click(r.Left + 5, r.Top + 5);
+    EXPECT_EQ(main->OpenMenu(), TMainWindow::kNone);
   }
 
   TSimulatedClock clock;
@@ -137,20 +148,26 @@ TEST_F(MainWindowTest, TheOptionsMenuHidesTheStatusBarAndChoosesTheDrawMode) {
   EXPECT_EQ(graphics->Screen.GameHeight(), 384);
   EXPECT_EQ(window.shown.Height(), kTop + 384);
 
-  ChooseMenuItem(1, "&B");
+  ChooseMenuItem(1, "描画方法", "&B");
   EXPECT_EQ(graphics->Screen.DrawMode(), TDrawMode::B);
-  ChooseMenuItem(1, "&C");
+  ChooseMenuItem(1, "描画方法", "&C");
   EXPECT_EQ(graphics->Screen.DrawMode(), TDrawMode::C);
 
-  // "描画方法(&D)" only heads its items: choosing it changes nothing and leaves the menu open.
+  // Clicking "描画方法(&D)" itself opens its submenu and keeps the menu; moving onto another
+  // item closes the submenu; a press outside closes the menu.
   main->Present();
   Click(main->Menus()[1].Left + 2, 5);
-  const TRect heading = main->ItemRect(0);
+  const int drawModes = IndexOf(main->Menus()[1].Items, "描画方法");
+  const TRect heading = main->ItemRect(0, drawModes);
   Click(heading.Left + 5, heading.Top + 5);
   EXPECT_EQ(main->OpenMenu(), 1);
-  // A press outside closes the menu.
+  EXPECT_EQ(main->OpenSubmenu(), drawModes);
+  const TRect other = main->ItemRect(0, IndexOf(main->Menus()[1].Items, "ステータスバー"));
+  main->MouseMoved(other.Left + 5, other.Top + 5, false, false);
+  EXPECT_EQ(main->OpenSubmenu(), TMainWindow::kNone);
   Click(500, 300);
   EXPECT_EQ(main->OpenMenu(), TMainWindow::kNone);
+  EXPECT_EQ(graphics->Screen.DrawMode(), TDrawMode::C);
 
   ChooseMenuItem(0, "終了");
   EXPECT_TRUE(main->IsClosed());
@@ -164,7 +181,7 @@ TEST_F(MainWindowTest, ARightClickInDesignModeShowsTheObjectMenu) {
   main->MousePressed(200, kTop + 100, false, true, true);
   main->MouseReleased(203, kTop + 104, true);
   ASSERT_EQ(main->OpenMenu(), TMainWindow::kObjectMenu);
-  const TRect first = main->ItemRect(0);
+  const TRect first = main->ItemRect(0, 0);
   EXPECT_EQ(first.Left, 205);  // at the cursor
   EXPECT_EQ(window.shown.Pixel(first.Left + 1, first.Top + 1), kFaceColour);
   // Its items only show: choosing one keeps the menu; a press outside closes it and goes no

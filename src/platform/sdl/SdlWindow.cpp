@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/VirtualKeys.h"
@@ -111,7 +112,8 @@ class TSdlWindow : public TGameWindow {
   bool PumpEvents(TWindowEvents& sink, double timeoutMs) override {
     SDL_Event e;
     bool any = false;
-    int wait = static_cast<int>(std::clamp(timeoutMs, 0.0, 1000.0));
+    // Rounded up: a wait of a fraction of a millisecond still waits, so the loop does not spin.
+    int wait = static_cast<int>(std::ceil(std::clamp(timeoutMs, 0.0, 1000.0)));
     while (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e)) {
       wait = 0;
       any = true;
