@@ -38,20 +38,24 @@ const TSurface& TInputBoxView::Draw() {
   // The field: a sunken white box; when the text is wider than it, its end shows.
   s.FillRect(kField.Left, kField.Top, kField.Right, kField.Bottom, kFieldColour);
   DrawSunken(s, kField);
+  // The text with what the input method composes shown at the caret, underlined.
   const std::string composing = Utf8ToSjis(composing_);
-  TSurface line(std::max<int32_t>(1, fonts_.Measure(s, box_.Text() + composing).Width + 2),
+  const std::string& text = box_.Text();
+  const std::string before = text.substr(0, box_.Caret()), after = text.substr(box_.Caret());
+  TSurface line(std::max<int32_t>(1, fonts_.Measure(s, text + composing).Width + 2),
                 kField.Height());
   line.Font = s.Font;
   line.Fill(kFieldColour);
-  const int32_t textWidth = fonts_.Measure(s, box_.Text()).Width;
-  fonts_.DrawText(line, 0, 3, box_.Text(), kTextColour);
+  const int32_t beforeWidth = fonts_.Measure(s, before).Width;
+  const int32_t caretX = beforeWidth + fonts_.Measure(s, composing).Width;
+  fonts_.DrawText(line, 0, 3, before, kTextColour);
   if (!composing.empty()) {
-    fonts_.DrawText(line, textWidth, 3, composing, kTextColour);
-    const int32_t end = textWidth + fonts_.Measure(s, composing).Width;
-    line.FillRect(textWidth, line.Height() - 3, end, line.Height() - 2, kTextColour);
+    fonts_.DrawText(line, beforeWidth, 3, composing, kTextColour);
+    line.FillRect(beforeWidth, line.Height() - 3, caretX, line.Height() - 2, kTextColour);
   }
-  const int32_t caretX = textWidth + fonts_.Measure(s, composing).Width;
+  fonts_.DrawText(line, caretX, 3, after, kTextColour);
   line.FillRect(caretX, 3, caretX + 1, line.Height() - 3, kTextColour);
+  // The part of the line shown keeps the caret in the field.
   const int32_t inner = kField.Width() - 6;
   const int32_t from = std::max(0, caretX + 2 - inner);
   s.Copy(kField.Left + 3, kField.Top, line, TRect{from, 0, from + inner, line.Height()}, false,
@@ -81,6 +85,11 @@ void TInputBoxView::Key(int virtualKey) {
     case 0x0D: box_.Ok(); break;
     case 0x1B: box_.Cancel(); break;
     case 0x08: box_.Backspace(); break;
+    case 0x2E: box_.Delete(); break;
+    case 0x25: box_.CaretLeft(); break;
+    case 0x27: box_.CaretRight(); break;
+    case 0x24: box_.CaretHome(); break;
+    case 0x23: box_.CaretEnd(); break;
     default: break;
   }
 }

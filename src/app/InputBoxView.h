@@ -2,7 +2,7 @@
 // The input box's window: the box "入力" (natives/InputNatives.h) drawn with our own surfaces
 // and fonts as a client area of 295 x 72 — the prompt at (8, 8), the edit field at (8, 24),
 // 281 wide, and the buttons "OK" (the default: Enter) and "キャンセル" (Escape) — and the
-// user's typing, clicks and keys handed back to it. Text arrives from the input method as
+// user's typing, clicks and keys (Backspace, Delete, the arrows, Home, End) handed back to it. Text arrives from the input method as
 // UTF-8 and is stored as Shift-JIS.
 #include <cstdint>
 #include <string>

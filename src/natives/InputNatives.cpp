@@ -22,14 +22,20 @@ int32_t Count(int32_t& held, bool down) {
 // The joystick argument, 0 or 1 whatever integer the script passed.
 int JoyArg(TScriptValue& r, int32_t i) { return ValToInt(ArgAt(r, i)) & 1; }
 
-// The length of the last character of Shift-JIS text: two bytes when a lead byte begins it.
-size_t LastCharLength(const std::string& sjis) {
+// The length of the Shift-JIS character at byte i: two bytes when a lead byte begins it and a
+// byte follows.
+size_t CharLength(const std::string& sjis, size_t i) {
+  return IsLeadByte(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+}
+
+// Where the character before byte offset `end` (a character boundary) begins.
+size_t PreviousChar(const std::string& sjis, size_t end) {
   size_t i = 0, last = 0;
-  while (i < sjis.size()) {
+  while (i < end) {
     last = i;
-    i += IsLeadByte(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+    i += CharLength(sjis, i);
   }
-  return sjis.size() - last;
+  return last;
 }
 
 }  // namespace
@@ -134,7 +140,14 @@ void TFormInput::Open(const std::string* caption, const std::string* prompt,
                       const std::string* text) {
   if (caption) caption_ = *caption;
   if (prompt) prompt_ = *prompt;
-  if (text) text_ = text->substr(0, kMaxText);
+  if (text) {
+    text_ = text->substr(0, kMaxText);
+    // A cut through a double-byte character drops its lead byte.
+    if (text->size() > kMaxText && PreviousChar(text_, text_.size()) == text_.size() - 1 &&
+        IsLeadByte(static_cast<unsigned char>(text_.back())))
+      text_.pop_back();
+  }
+  caret_ = text_.size();
   visible_ = true;
   status_ = 0;
   ++openings_;
@@ -154,12 +167,28 @@ void TFormInput::Type(std::string_view utf8) {
     if (take + len > room || take + len > sjis.size()) break;
     take += len;
   }
-  text_ += sjis.substr(0, take);
+  text_.insert(caret_, sjis, 0, take);
+  caret_ += take;
 }
 
 void TFormInput::Backspace() {
-  if (!visible_ || text_.empty()) return;
-  text_.resize(text_.size() - LastCharLength(text_));
+  if (!visible_ || caret_ == 0) return;
+  const size_t from = PreviousChar(text_, caret_);
+  text_.erase(from, caret_ - from);
+  caret_ = from;
+}
+
+void TFormInput::Delete() {
+  if (!visible_ || caret_ >= text_.size()) return;
+  text_.erase(caret_, CharLength(text_, caret_));
+}
+
+void TFormInput::CaretLeft() {
+  if (caret_ > 0) caret_ = PreviousChar(text_, caret_);
+}
+
+void TFormInput::CaretRight() {
+  if (caret_ < text_.size()) caret_ += CharLength(text_, caret_);
 }
 
 void TFormInput::Ok() {

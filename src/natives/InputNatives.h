@@ -59,10 +59,18 @@ class TFormInput {
   // Shows the box without waiting: each given text replaces the caption, the prompt or the
   // field's text (nullptr keeps it), and the status becomes 0.
   void Open(const std::string* caption, const std::string* prompt, const std::string* text);
-  // Typing into the open box: UTF-8 text appended to the field, and the last character taken
-  // off. Nothing while the box is closed.
+  // Typing into the open box: UTF-8 text put in at the caret; the character before the caret
+  // (Backspace) or after it (Delete) taken off; the caret moved by one character or to either
+  // end. Nothing while the box is closed.
   void Type(std::string_view utf8);
   void Backspace();
+  void Delete();
+  void CaretLeft();
+  void CaretRight();
+  void CaretHome() { caret_ = 0; }
+  void CaretEnd() { caret_ = text_.size(); }
+  // The caret: the byte offset in the text it stands before, always between two characters.
+  size_t Caret() const { return caret_; }
   // The buttons: OK (status 1) and Cancel (status 2) close the box; closing it with the
   // window's close box keeps status 0.
   void Ok();
@@ -84,6 +92,7 @@ class TFormInput {
   std::string caption_;
   std::string prompt_;
   std::string text_;
+  size_t caret_ = 0;
   int32_t status_ = 0;
   bool visible_ = false;
   int64_t openings_ = 0;

@@ -228,6 +228,11 @@ TEST_F(MainWindowTest, TheInputBoxWindowTakesTextKeysAndClicks) {
   main->DialogKey(0x08);
   main->DialogText("中");
   EXPECT_EQ(box.Text(), SJ("山中"));
+  main->DialogKey(0x25);  // left, then Delete
+  main->DialogKey(0x2E);
+  main->DialogKey(0x24);  // Home
+  main->DialogText("大");
+  EXPECT_EQ(box.Text(), SJ("大山"));
   main->SyncDialogs();
   // The text shows: ink in the field, left of where the empty field begins.
   bool ink = false;

@@ -155,6 +155,43 @@ TEST_F(InputNativesTest, TheInputBoxOpensKeepsNullTextsAndTakesTypingAndButtons)
   EXPECT_EQ(Line("extends InputBox; print(_n_getStatus());"), "0");
 }
 
+TEST_F(InputNativesTest, TheCaretMovesAndEditsByWholeCharacters) {
+  TFormInput& box = Devices().InputBox;
+  const std::string start = SJ("山a田");  // the bytes: 2, 1, 2
+  box.Open(nullptr, nullptr, &start);
+  EXPECT_EQ(box.Caret(), 5u);  // opened at the end
+  struct Step {
+    const char* what;
+    std::string text;  // after the step, UTF-8
+    size_t caret;
+  };
+  auto step = [&box](const std::string& what) {
+    if (what == "left") box.CaretLeft();
+    if (what == "right") box.CaretRight();
+    if (what == "home") box.CaretHome();
+    if (what == "end") box.CaretEnd();
+    if (what == "backspace") box.Backspace();
+    if (what == "delete") box.Delete();
+    if (what.rfind("type ", 0) == 0) box.Type(what.substr(5));
+  };
+  const Step steps[] = {
+      {"left", "山a田", 3},     {"left", "山a田", 2},        {"type 川", "山川a田", 4},
+      {"home", "山川a田", 0},   {"left", "山川a田", 0},      {"delete", "川a田", 0},
+      {"right", "川a田", 2},    {"backspace", "a田", 0},     {"end", "a田", 3},
+      {"right", "a田", 3},      {"delete", "a田", 3},        {"backspace", "a", 1},
+  };
+  for (const Step& s : steps) {
+    step(s.what);
+    EXPECT_EQ(SjisToUtf8(box.Text()), s.text) << s.what;
+    EXPECT_EQ(box.Caret(), s.caret) << s.what;
+  }
+
+  // A text cut at the limit through a double-byte character loses the broken half.
+  const std::string longText = std::string(TFormInput::kMaxText - 1, 'a') + SJ("漢");
+  box.Open(nullptr, nullptr, &longText);
+  EXPECT_EQ(box.Text(), std::string(TFormInput::kMaxText - 1, 'a'));
+}
+
 TEST_F(InputNativesTest, TheFieldHoldsWholeCharactersUpToItsLimit) {
   TFormInput& box = Devices().InputBox;
   box.Open(nullptr, nullptr, nullptr);

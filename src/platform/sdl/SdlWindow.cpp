@@ -205,8 +205,17 @@ class TSdlWindow : public TGameWindow {
           break;
         }
         if (!e.key.repeat) keys_.Change(key, down, reportKey);
-        if (down && InDialog(e.key.windowID))
-          if (const int code = VirtualKeysOf(key).Code) sink.DialogKey(code);
+        if (down && InDialog(e.key.windowID)) {
+          // Ctrl+V pastes the clipboard's text as if typed.
+          if (key == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
+            if (char* text = SDL_GetClipboardText()) {
+              sink.DialogText(text);
+              SDL_free(text);
+            }
+          } else if (const int code = VirtualKeysOf(key).Code) {
+            sink.DialogKey(code);
+          }
+        }
         break;
       }
       case SDL_TEXTINPUT:
