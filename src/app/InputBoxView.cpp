@@ -18,10 +18,14 @@ bool Inside(TRect r, int32_t x, int32_t y) {
 
 void TInputBoxView::Sync(TGameWindow& window) {
   if (box_.Visible()) {
-    const TSurface& picture = Draw();
-    const TRect caret{kField.Left, kField.Top, kField.Right, kField.Bottom};
-    window.ShowDialog(picture, SjisToUtf8(box_.Caption()), caret);
+    // Drawn and shown again only when something it shows changed.
+    const std::string state = std::to_string(box_.Openings()) + '\n' + box_.Caption() + '\n' +
+                              box_.Prompt() + '\n' + std::to_string(box_.Caret()) + '\n' +
+                              composing_ + '\n' + box_.Text();
+    if (shown_ && state == shownState_) return;
+    window.ShowDialog(Draw(), SjisToUtf8(box_.Caption()), kField);
     shown_ = true;
+    shownState_ = state;
   } else if (shown_) {
     composing_.clear();
     window.HideDialog();

@@ -46,6 +46,7 @@ class TInputBoxView {
   TSurface picture_{kWidth, kHeight};
   std::string composing_;  // UTF-8, what the input method has not handed over yet
   bool shown_ = false;
+  std::string shownState_;  // what the window shows, to tell when it must be drawn again
 };
 
 }  // namespace kelvo

@@ -53,8 +53,6 @@ struct TPictureWindow {
 
   void Show(const TSurface& picture, int32_t width, int32_t height, int scale) {
     Size(width, height, scale);
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(Renderer);
     void* pixels = nullptr;
     int pitch = 0;
     if (Texture && SDL_LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
@@ -65,8 +63,15 @@ struct TPictureWindow {
           row[x] = (x < w && y < h) ? (picture.Row(y)[x] | 0xFF000000u) : 0xFF000000u;
       }
       SDL_UnlockTexture(Texture);
-      SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
     }
+    Redraw();
+  }
+
+  // Shows the last picture again (the window was uncovered).
+  void Redraw() {
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    if (Texture) SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
     SDL_RenderPresent(Renderer);
   }
 };
@@ -190,6 +195,8 @@ class TSdlWindow : public TGameWindow {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           if (InDialog(e.window.windowID)) sink.DialogClosed();
           else sink.Closed();
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          (InDialog(e.window.windowID) ? dialog_ : main_).Redraw();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           keys_.ReleaseAll(reportKey);
         }
