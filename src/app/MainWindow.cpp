@@ -16,6 +16,7 @@ namespace kelvo {
 namespace {
 
 constexpr int kF3 = 0x72;
+constexpr int kEscape = 0x1B;
 constexpr int32_t kTitlePadding = 8;
 // Room left of an item's caption for its check mark, and right of it.
 constexpr int32_t kCheckRoom = 22;
@@ -307,6 +308,11 @@ bool TMainWindow::InGame(int32_t x, int32_t y) const {
 
 void TMainWindow::KeyChanged(int virtualKey, bool down) {
   system_.Keys.SetKeyDown(virtualKey, down);
+  // Escape closes an open menu.
+  if (down && virtualKey == kEscape && open_ != kNone) {
+    open_ = sub_ = kNone;
+    Present();
+  }
   // F3 pauses and resumes the game, except while booting and in design mode.
   if (down && virtualKey == kF3 && !system_.Boot.Booting && !screen_.DesignMode)
     player_.Loop.runSwitch = !player_.Loop.runSwitch;

@@ -168,6 +168,11 @@ TEST_F(MainWindowTest, TheOptionsMenuHidesTheStatusBarAndChoosesTheDrawMode) {
   Click(500, 300);
   EXPECT_EQ(main->OpenMenu(), TMainWindow::kNone);
   EXPECT_EQ(graphics->Screen.DrawMode(), TDrawMode::C);
+  // So does Escape.
+  Click(main->Menus()[0].Left + 2, 5);
+  ASSERT_EQ(main->OpenMenu(), 0);
+  main->KeyChanged(0x1B, true);
+  EXPECT_EQ(main->OpenMenu(), TMainWindow::kNone);
 
   ChooseMenuItem(0, "終了");
   EXPECT_TRUE(main->IsClosed());
