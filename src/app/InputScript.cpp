@@ -72,7 +72,8 @@ std::vector<TInputEvent> ParseInputScript(const std::string& text) {
         e.Right = w[5] == "right";
       }
     } else if (kind == "joy") {
-      if (w.size() < 3 || !ParseNumber(w[2], e.Joy) || e.Joy < 0) fail("expected FRAME joy J ...");
+      if (w.size() < 3 || !ParseNumber(w[2], e.Joy) || e.Joy < 0 || e.Joy > 1)
+        fail("expected FRAME joy J ... with joystick 0 or 1");
       if (w.size() == 6 && w[3] == "axis") {
         e.Kind = K::JoyAxis;
         if (!ParseNumber(w[4], e.X) || !ParseNumber(w[5], e.Y) || e.X < 0 || e.X > 65535 ||
@@ -80,7 +81,7 @@ std::vector<TInputEvent> ParseInputScript(const std::string& text) {
           fail("axis positions are 0 to 65535");
       } else if (w.size() == 6 && w[3] == "button" && (w[5] == "down" || w[5] == "up")) {
         e.Kind = w[5] == "down" ? K::JoyButtonDown : K::JoyButtonUp;
-        if (!ParseNumber(w[4], e.Key) || e.Key < 0) fail("a button number");
+        if (!ParseNumber(w[4], e.Key) || e.Key < 0 || e.Key > 31) fail("a button is 0 to 31");
       } else {
         fail("expected FRAME joy J axis X Y, or FRAME joy J button B down|up");
       }

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "app/ScriptedDevices.h"
+
 #include "graphics/Graphics.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -9,6 +11,7 @@
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "resources/SGML.h"
+#include "vm/Collector.h"
 #include "vm/Process.h"
 #include "vm/Rtti.h"
 
@@ -21,9 +24,17 @@ TPlayer::TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock)
   screen.RunFrame = [this] { Loop.Main(); };
   screen.RunDrawStep = [this] { Loop.RunDrawStep(); };
   screen.ClockMs = [this] { return clock_.NowMs(); };
+  // The root process's stack, and the Boot object it runs on, are roots of the collector.
+  system_.GcRoots.HasProcess = [this] { return root_ != nullptr; };
+  system_.GcRoots.MarkProcess = [this](TCollector& collector) {
+    MarkProcess(collector, root_);
+    collector.MarkValue(bootObject_);
+  };
 }
 
 TPlayer::~TPlayer() {
+  system_.GcRoots.HasProcess = nullptr;
+  system_.GcRoots.MarkProcess = nullptr;
   graphics_.Screen.RunFrame = nullptr;
   graphics_.Screen.RunDrawStep = nullptr;
   graphics_.Screen.ClockMs = nullptr;
@@ -85,24 +96,26 @@ void TPlayer::Deliver(const TInputEvent& e) {
       system_.Keys.SetKeyDown(e.Key, e.Kind == K::KeyDown);
       break;
     case K::MouseMove:
+      DeliverToDevices(system_, e);
       screen.SP1MapMouseMove(buttons_, e.X, e.Y);
       break;
     case K::MouseDown:
+      DeliverToDevices(system_, e);
       (e.Right ? buttons_.Right : buttons_.Left) = true;
       screen.SP1MapMouseDown(buttons_, button, e.X, e.Y);
       break;
     case K::MouseUp:
+      DeliverToDevices(system_, e);
       (e.Right ? buttons_.Right : buttons_.Left) = false;
       screen.SP1MapMouseUp(button, e.X, e.Y);
       break;
-    // Joysticks and the input box come with the input natives; until then nothing reads
-    // these events.
     case K::JoyAxis:
     case K::JoyButtonDown:
     case K::JoyButtonUp:
     case K::Text:
     case K::InputBoxOk:
     case K::InputBoxCancel:
+      DeliverToDevices(system_, e);
       break;
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/InputScript.h"
+#include "app/MainWindow.h"
 #include "app/Player.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
@@ -16,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "platform/sdl/SdlAudioStream.h"
+#include "platform/sdl/SdlJoysticks.h"
 #include "platform/sdl/SdlWindow.h"
 #include "resources/Boot.h"
 #include "sound/MidiPlayerLink.h"
@@ -26,29 +28,6 @@ namespace kelvo::cli {
 namespace {
 
 constexpr int64_t kHeadlessFrames = 60;
-
-// The window's events, handed to the main window's handlers and the key state.
-class TWindowInput : public TWindowEvents {
- public:
-  TWindowInput(TKelvoSystem& system, TFormScr& screen) : system_(system), screen_(screen) {}
-  void KeyChanged(int virtualKey, bool down) override { system_.Keys.SetKeyDown(virtualKey, down); }
-  void MouseMoved(int32_t x, int32_t y, bool left, bool right) override {
-    screen_.SP1MapMouseMove({left, right}, x, y);
-  }
-  void MousePressed(int32_t x, int32_t y, bool left, bool right, bool rightButton) override {
-    screen_.SP1MapMouseDown({left, right}, rightButton ? TMouseButton::Right : TMouseButton::Left,
-                            x, y);
-  }
-  void MouseReleased(int32_t x, int32_t y, bool rightButton) override {
-    screen_.SP1MapMouseUp(rightButton ? TMouseButton::Right : TMouseButton::Left, x, y);
-  }
-  void Closed() override { closed = true; }
-  bool closed = false;
-
- private:
-  TKelvoSystem& system_;
-  TFormScr& screen_;
-};
 
 }  // namespace
 
@@ -101,7 +80,8 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
 
   // Sound: the sound card and the MIDI player with a window; headless, a device that plays
   // nothing and follows the simulated clock. The frame loop pumps the sequencer.
-  TSoundSystem& sound = static_cast<TNativeLibrary&>(*system->Natives).Sound();
+  TNativeLibrary& library = static_cast<TNativeLibrary&>(*system->Natives);
+  TSoundSystem& sound = library.Sound();
   if (window) {
     sound.UseDevice(MakeSdlAudioStream());
     sound.UseMidiLink(MakeMidiPlayerLink());
@@ -118,10 +98,28 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     TSoundSystem& sound;
     ~TCloseSound() { sound.CloseMainWindow(); }
   } closeSound{sound};
-  if (window)
-    screen.Flip = [&] {
-      window->Present(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight());
-    };
+
+  // With a window: the menu and status bars around the game area, the input box's window,
+  // the cursor, the joysticks, and closing that ends the run. The natives go back to the
+  // headless devices before these go.
+  std::unique_ptr<TJoystickSource> joysticks;
+  std::unique_ptr<TMainWindow> mainWindow;
+  struct TRestoreHosts {
+    TNativeLibrary& library;
+    ~TRestoreHosts() {
+      library.UseSystemHost(library.HeadlessHost());
+      library.Input().UseCursor(library.Input().RecordedCursor);
+      library.Input().UseJoysticks(library.Input().ScriptedJoysticks);
+    }
+  } restoreHosts{library};
+  if (window) {
+    joysticks = MakeSdlJoysticks();
+    mainWindow = std::make_unique<TMainWindow>(*window, *system, player,
+                                               library.Input().InputBox, &sound);
+    library.Input().UseJoysticks(*joysticks);
+    library.Input().UseCursor(*mainWindow);
+    library.UseSystemHost(*mainWindow);
+  }
 
   // The first paint starts the system: the kernel, then the page.
   const std::string systemPath = ResolvePath(FromPosixPath(page), CurrentDir());
@@ -137,7 +135,9 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       return;
     }
     screen.FormResize(false);
+    screen.ShowBusy(true);
     if (!player.OpenClassPage(systemPath, play.Design)) failed = 2;
+    screen.EndBusy();
   };
   screen.FormPaint();
   if (failed) return failed;
@@ -151,12 +151,15 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       simulated.Advance(TFrameLoop::kStepMs);
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
+      // A script that closed the main window (System's exit) ends the run after its pass.
+      if (library.HeadlessHost().CloseRequested()) break;
     }
   } else {
-    TWindowInput input(*system, screen);
-    for (int64_t pass = 0; !input.closed && (frames < 0 || pass < frames);) {
+    TMainWindow& input = *mainWindow;
+    for (int64_t pass = 0; !input.IsClosed() && (frames < 0 || pass < frames);) {
       // Events first; the frame loop runs when none is waiting, and then waits for the next
       // step, so an idle page does not spin.
+      input.SyncDialogs();
       if (window->PumpEvents(input, 0)) continue;
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/Sprites.h"
+#include "platform/Paths.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
@@ -112,7 +113,7 @@ void TFormScr::B1Click() {
   const int32_t h = GameHeight();
   statusBar_ = !statusBar_;
   SetGameHeight(h);
-  Settings["statusBar"] = statusBar_ ? "1" : "0";
+  system_.Settings.setSetting("statusBar", statusBar_ ? "1" : "0");
 }
 
 void TFormScr::FormPaint() {
@@ -125,7 +126,10 @@ void TFormScr::FormPaint() {
   boot.Booting = true;
   CreateBackBuffer();
   boot.Stopped = true;
-  if (Settings["statusBar"] == "0") B1Click();
+  // The settings store comes before the status bar it may hide.
+  if (!system_.ProgramDir().empty())
+    system_.Settings.loadSettings(ResolvePath("Kernel\\Cookies.ini", system_.ProgramDir()));
+  if (system_.Settings.getSetting("statusBar") == "0") B1Click();
   if (SavedWidth != 0) {
     SetClientSize(SavedWidth, clientHeight_);
     SetGameHeight(SavedHeight);
@@ -146,12 +150,9 @@ void TFormScr::ShowBusy(bool force) {
   const int32_t right = clientWidth_, bottom = GameHeight();
   s.FillRect(right - 24, bottom - 16, right - 8, bottom - 8,
              BusyCount % 2 ? 0x11FF11u : 0x001100u);
-  if (drawMode_ != TDrawMode::B) {
-    if (Flip) Flip();
-  } else {
-    sprites_.DrawSprites(s);
-    Present(s);
-  }
+  // The mark shows in every mode: on the back buffer it is copied out as a frame is.
+  if (drawMode_ == TDrawMode::B) sprites_.DrawSprites(s);
+  Present(s);
 }
 
 // ---- Mouse ----

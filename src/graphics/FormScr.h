@@ -6,7 +6,6 @@
 // presents.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -67,6 +66,8 @@ class TFormScr {
   void DrawAll();
   void Draw_AClick(TDrawMode mode);
   TDrawMode DrawMode() const { return drawMode_; }
+  // Shows or hides the status bar, keeping the game area's height; the choice goes to the
+  // settings store as "statusBar" ("1" or "0"), which the first paint reads.
   void B1Click();
   void ShowBusy(bool force);
   void EndBusy() { BusyOn = false; }
@@ -105,8 +106,6 @@ class TFormScr {
   int32_t BusyCount = 0;
   int32_t SavedWidth = 0;  // the client size recorded at the first paint
   int32_t SavedHeight = 0;
-  // The settings store's values this window writes ("statusBar"), kept until the store comes.
-  std::map<std::string, std::string> Settings;
 
  private:
   void SetIntGlobal(std::string_view name, int32_t value);

@@ -34,6 +34,9 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("BinReader", BinReaderNatives(system));
   Add("System", SystemNatives(systemHost_));
   Add("Ranking", RankingNatives(system, ranking_, systemHost_));
+  Add("JoyStick", JoyStickNatives(input_));
+  Add("MouseManager", MouseManagerNatives(system, input_));
+  Add("InputBox", InputBoxNatives(system.Vm, input_));
   if (TGraphics* graphics = TGraphics::Of(system)) {
     Add("classes.lang.Object", ObjectDrawingNatives());
     Add("classes.scr.Sprite", SpriteNatives(*graphics, system.Vm));

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "natives/CoreNatives.h"
+#include "natives/InputNatives.h"
 #include "natives/Ranking.h"
 #include "natives/SystemHost.h"
 #include "platform/Clock.h"
@@ -32,6 +33,8 @@ class TNativeLibrary : public TNativeSource {
   // The System and Ranking natives' host: headless until the window installs its own.
   void UseSystemHost(TSystemHost& host) { systemHost_.Use(host); }
   THeadlessSystemHost& HeadlessHost() { return headless_; }
+  // The joysticks, cursor and input box of the input natives.
+  TInputDevices& Input() { return input_; }
 
  private:
   void Add(const std::string& className, const TNativeBindings& bindings);
@@ -42,6 +45,7 @@ class TNativeLibrary : public TNativeSource {
   TRanking ranking_{clock_};
   THeadlessSystemHost headless_;
   TSystemHostSwitch systemHost_{headless_};
+  TInputDevices input_;
   std::map<std::string, std::map<std::string, TNativeCallback, std::less<>>, std::less<>>
       byClass_;
 };

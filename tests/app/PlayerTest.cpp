@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/Graphics.h"
+#include "resources/ClassResource.h"
+#include "vm/Collector.h"
+#include "vm/VirtualMachine.h"
 #include "support/KernelFixture.h"
 
 namespace kelvo::testing {
@@ -79,6 +82,45 @@ TEST_F(PlayerTest, AClassThatDoesNotCompileIsNotStarted) {
 }
 
 // The Sprite, Window and Panel natives as a game calls them.
+// A collection while an object runs: the object that left "$chars" is held only by the root
+// process's stack (the kernel's loop variable), and survives; an unreachable cycle does not.
+TEST_F(PlayerTest, TheRootProcesssStackIsACollectorRoot) {
+  const std::string source = R"(extends classes.game.Char;
+native collect;
+native note;
+junk = new classes.lang.Array();
+junk.add(junk);
+note(junk);
+note(this);
+junk = 0;
+kept = "alive";
+$chars.delete(0);
+collect();
+print(kept);
+while (1) suspend();
+)";
+  ASSERT_TRUE(player->OpenClassPage(Class("Keeper", source), false)) << Boxes();
+  TRTTI* keeper = ClassOf(system->Tree.Lookup("usr.classes.Keeper"));
+  ASSERT_NE(keeper, nullptr);
+  std::vector<TInstance*> noted;
+  int collections = 0;
+  keeper->BindNative("note", [&](TScriptValue& r, int32_t, int32_t) {
+    noted.push_back(GetObject(ArgAt(r, 1)));
+  });
+  keeper->BindNative("collect", [&](TScriptValue&, int32_t, int32_t) {
+    ++collections;
+    system->Vm.Collector().CheckAndCollect();
+  });
+  Passes(2);
+  EXPECT_EQ(collections, 1);
+  EXPECT_EQ(printed, std::vector<std::string>{"alive"}) << Boxes();
+  ASSERT_EQ(noted.size(), 2u);
+  // Instance records stay in their class's pool, so their counts can be read: a destroyed
+  // one has a negative count.
+  EXPECT_LT(noted[0]->RefCount, 0) << "the cycle was not collected";
+  EXPECT_GT(noted[1]->RefCount, 0) << "the running object was collected";
+}
+
 TEST_F(PlayerTest, SpriteNativesAddSpritesOnlyInTheDrawingStep) {
   const std::string source = R"(extends classes.scr.Sprite;
 while (1) {

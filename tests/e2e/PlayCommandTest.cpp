@@ -38,6 +38,29 @@ TEST(PlayCommandTest, AHeadlessRunShowsTheSpritesAndDeliversTheScriptedInput) {
     EXPECT_EQ(frame->Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
+// Joysticks, the input box and the cursor follow the input script; System's exit ends the run
+// after the pass that asked, before the frames asked for are done.
+TEST(PlayCommandTest, AHeadlessRunDeliversJoysticksTextAndTheInputBoxAndEndsOnExit) {
+  const TKelvoRun run = RunKelvo({"--headless", "--frames", "20", "--input",
+                                  kFixtures + "devices.input", "--log", "-",
+                                  kFixtures + "Devices.kelvo"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const char* const expected[] = {
+      "\nf1 x=10000 left=1 b1=0 status=0 text= mouse=0,0\n",
+      "\nf2 x=10000 left=2 b1=0 status=0 text= mouse=0,0\n",
+      "\nf3 x=10000 left=3 b1=1 status=0 text=山田 mouse=0,0\n",
+      "\nf4 x=10000 left=4 b1=2 status=0 text=山田 mouse=40,50\n",
+      "\nf5 x=10000 left=5 b1=3 status=1 text=山田太郎 mouse=40,50\n",
+      "\nf6 x=10000 left=6 b1=4 status=1 text=山田太郎 mouse=40,50\n",
+  };
+  size_t at = 0;
+  for (const char* line : expected) {
+    at = run.out.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << run.out;
+  }
+  EXPECT_EQ(run.out.find("\nf7 "), std::string::npos) << run.out;
+}
+
 // The frame loop pumps the sequencer: a headless run that plays the shipped song writes what
 // the synthesizer rendered with --wav, 2205 samples for each 50 ms the simulated clock moved.
 TEST(PlayCommandTest, AHeadlessRunRendersItsMusicIntoTheWavFile) {

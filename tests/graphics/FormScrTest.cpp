@@ -71,10 +71,10 @@ TEST_F(FormScrTest, HidingTheStatusBarKeepsTheGameHeight) {
   EXPECT_FALSE(screen.StatusBarVisible());
   EXPECT_EQ(screen.ClientHeight(), 384);
   EXPECT_EQ(screen.GameHeight(), 384);
-  EXPECT_EQ(screen.Settings["statusBar"], "0");
+  EXPECT_EQ(system->Settings.getSetting("statusBar"), "0");
   screen.B1Click();
   EXPECT_EQ(screen.ClientHeight(), 403);
-  EXPECT_EQ(screen.Settings["statusBar"], "1");
+  EXPECT_EQ(system->Settings.getSetting("statusBar"), "1");
 }
 
 TEST_F(FormScrTest, DrawAllFillsWithTheBackgroundAndPresentsInEachMode) {
@@ -104,7 +104,7 @@ TEST_F(FormScrTest, DrawAllFillsWithTheBackgroundAndPresentsInEachMode) {
 
 TEST_F(FormScrTest, TheFirstPaintStartsTheSystemAndLaterOnesRedraw) {
   system->Boot.SystemReady = false;
-  screen.Settings["statusBar"] = "0";
+  system->Settings.SetText("env:statusBar=0");
   int starts = 0;
   uint32_t shownAtStart = 0;
   screen.StartSystem = [&] {
@@ -136,6 +136,8 @@ TEST_F(FormScrTest, TheBusyMarkBlinks) {
   EXPECT_EQ(screen.BusyCount, 0);  // not forced, not on
   screen.ShowBusy(true);
   EXPECT_EQ(screen.CurrentSurface().Pixel(560 - 24, 384 - 16), 0x11FF11u);
+  // Drawn on the back buffer in draw mode A, the mark still reaches the window.
+  EXPECT_EQ(screen.PresentedFrame().Pixel(560 - 24, 384 - 16), 0x11FF11u);
   screen.ShowBusy(false);
   EXPECT_EQ(screen.CurrentSurface().Pixel(560 - 9, 384 - 9), 0x001100u);
   EXPECT_EQ(screen.CurrentSurface().Pixel(560 - 8, 384 - 8), 0u);

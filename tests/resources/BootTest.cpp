@@ -99,8 +99,8 @@ TEST_F(BootTest, TheLibraryHasACallbackForEveryNativeOfItsClasses) {
 
 TEST_F(BootTest, NativesNotBuiltYetRaiseWhenCalled) {
   Boot();
-  // A joystick native keeps the placeholder until the input natives are built.
-  EXPECT_EQ(system->Evaluator.Eval("extends JoyStick; _n_getButtons();"), 2);
+  // A custom resource's native keeps the placeholder until custom resources are built.
+  EXPECT_EQ(system->Evaluator.Eval("extends classes.customres.CustomResource; _n_getName();"), 2);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind(SJ("native関数が実装されていません"), 0), 0u) << Boxes();
 }
