@@ -1,5 +1,7 @@
 #include "resources/Generator.h"
 
+#include <optional>
+
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -253,27 +255,34 @@ std::string PageInitialiserFile(TKelvoSystem& system) {
 void generatePage(TKelvoSystem& system) {
   TResourceTree& tree = system.Tree;
   const std::string file = PageInitialiserFile(system);
-  // The cache is written again when it is missing, and also when the page file changed after
-  // it was written: a page edited by hand must not keep its old placements.
+  const std::string& page = system.Boot.currentPageFile;
+  // The initialiser's last line names the page it was written for: pages whose names differ
+  // only in characters the cache name leaves out ("stage-1", "stage1") share one file.
+  const std::string mark = "// " + page + "\r\n";
+
+  // The cache is used while it is not older than the page file and was written for this page;
+  // otherwise it is written again, so a page edited by hand starts with its new placements.
+  std::string text;
   const int64_t cacheStamp = FileWriteStamp(file);
-  const int64_t pageStamp = FileWriteStamp(system.Boot.currentPageFile);
-  if (cacheStamp < 0 || pageStamp > cacheStamp) {
+  if (cacheStamp >= 0 && FileWriteStamp(page) <= cacheStamp) {
+    if (std::optional<std::string> bytes = ReadFileBytes(file, kMaxSourceBytes)) {
+      text = JoinTextLines(*bytes) + "\r\n";
+      if (text.size() < mark.size() || text.compare(text.size() - mark.size(), mark.size(), mark))
+        text.clear();
+    }
+  }
+  if (text.empty()) {
     TGenIterator iterator(tree);
     if (TResource* usr = tree.Lookup("usr")) {
       usr->accept(iterator);
       iterator.pass = 1;
       usr->accept(iterator);
     }
-    if (!iterator.Evaluator.SaveToFile(file))
-      system.Diagnostics.LogLine(file + SJ("に書き込めません"));
+    text = iterator.Evaluator.Text() + mark;
+    // A cache that cannot be written costs only the next start its reuse.
+    if (!WriteFileBytes(file, text)) system.Diagnostics.LogLine(file + SJ("に書き込めません"));
   }
-  std::string text;
-  try {
-    text = loadTextFile(system.Messages, file);
-  } catch (const std::exception& e) {
-    system.Diagnostics.LogLine(e.what());
-    return;
-  }
+
   system.StatusText(SJ("オブジェクトを配置しています"));
   // Compile errors are reported with their place in the initialiser file: a placement whose
   // source does not compile would otherwise leave the page silently empty.

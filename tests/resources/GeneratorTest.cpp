@@ -273,6 +273,18 @@ TEST_F(GeneratePageTest, TheCacheIsReusedUntilThePageChanges) {
   EXPECT_EQ(Run("extends Object; print($a.x);"), Lines{"6"});
 }
 
+TEST_F(GeneratePageTest, PagesSharingACacheNameDoNotShareTheirPlacements) {
+  const std::string other = dir.Write("stage-1.cmml", "<resourcelist name=\"usr\"/>");
+  Generate(0);  // stage1.cmml, x=1
+  // stage-1.cmml makes the same cache name, and is older than the cache.
+  const std::string cache = CacheFile();
+  system->Boot.currentPageFile = other;
+  ASSERT_EQ(CacheFile(), cache);
+  Generator("usr.gen.$a").setInstAttr("x", "7");
+  Generate(0);
+  EXPECT_EQ(Run("extends Object; print($a.x);"), Lines{"7"});
+}
+
 TEST_F(GeneratePageTest, AnInitialiserThatDoesNotCompileIsReported) {
   Generator("usr.gen.$a").setInstAttr("x", "1 +* 2");
   Generate(0);
