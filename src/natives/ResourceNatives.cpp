@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "natives/ScriptArrays.h"
 #include "platform/Errors.h"
 #include "platform/ShiftJis.h"
-#include "natives/ScriptArrays.h"
 #include "resources/Generator.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
@@ -148,10 +148,12 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
          THostRegistry& hosts = tree.Vm().Hosts();
          std::vector<TScriptValue> handles;
          if (e->subItems)
-           for (const auto& item : *e->subItems) handles.push_back(HostValue(item->HostHandle(hosts)));
+           for (const auto& item : *e->subItems)
+             handles.push_back(HostValue(item->HostHandle(hosts)));
          std::vector<TScriptValue> cells(handles.size());
          for (size_t i = 0; i < handles.size(); ++i)
-           if (TSGML* item = TSGML::FromValue(hosts, handles[i])) WrapElement(tree, *item, cells[i]);
+           if (TSGML* item = TSGML::FromValue(hosts, handles[i]))
+             WrapElement(tree, *item, cells[i]);
          AnswerArray(tree, cells, r);
          for (TScriptValue& cell : cells) SetNull(cell);
        }},

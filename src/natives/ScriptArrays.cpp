@@ -19,8 +19,8 @@ void AnswerArray(TResourceTree& tree, const std::vector<TScriptValue>& values,
     SetNull(result);
     return;
   }
-  auto* list = vm.Hosts().Adopt(
-      std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
+  auto* list =
+      vm.Hosts().Adopt(std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
   for (const TScriptValue& value : values) list->Add(value);
   SetHost(*listGlobal, list->HostHandle());
   // $_2 is cleared first so that a snippet that fails cannot pass off an earlier array as

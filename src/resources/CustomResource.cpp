@@ -81,10 +81,17 @@ void TCustomResource::initStep(TInitContext& context) {
   TScriptValue* made = GlobalCell(tree, globals::kTmpVal2);
   switch (made ? ValToInt(*made) : 0) {
     case 0:
-    case 1: ++context.pending; break;
-    case 2: ++context.done; break;
-    case 3: ++context.failed; break;
-    default: break;
+    case 1:
+      ++context.pending;
+      break;
+    case 2:
+      ++context.done;
+      break;
+    case 3:
+      ++context.failed;
+      break;
+    default:
+      break;
   }
 }
 

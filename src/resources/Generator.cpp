@@ -12,6 +12,7 @@
 #include "resources/ResourceTree.h"
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
+#include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/Function.h"
 #include "vm/Rtti.h"
@@ -113,8 +114,7 @@ void TGenerator::createObject() {
       args += value.empty() ? "null" : value;
     }
   }
-  const std::string text =
-      kObjectHeader + name() + "=new " + className + "(" + args + ");\r\n";
+  const std::string text = kObjectHeader + name() + "=new " + className + "(" + args + ");\r\n";
   if (Tree().Eval(text) == 0) genState = kCreated;
 }
 
@@ -144,9 +144,15 @@ void TGenerator::initStep(TInitContext& context) {
   else if (genState == kCreated)
     setupObject();
   switch (genState) {
-    case kNotCreated: ++context.done; break;
-    case kCreated: ++context.pending; break;
-    default: ++context.failed; break;
+    case kNotCreated:
+      ++context.done;
+      break;
+    case kCreated:
+      ++context.pending;
+      break;
+    default:
+      ++context.failed;
+      break;
   }
 }
 
@@ -226,11 +232,11 @@ void TGenIterator::visit(TResource& r) {
     }
     // Pass 1 sets up only what pass 0 created.
     if (!cls || !cls->Compiled) return;
-    for (const std::string& line : g->instAttrs)
-      if (HasMember(*cls, LineName(line))) Evaluator.Add(g->name() + "." + line + ";");
+    for (const std::string& line : g->instAssignments(*cls)) Evaluator.Add(line);
     const std::string fullName = tree_.fullName(r);
-    Evaluator.Add(g->name() + ".setGenerator( getResource(\"" + fullName +
-                  "\").getTObject() );");
+    // The name as a string literal: the names of the lists above may hold any character.
+    Evaluator.Add(g->name() + ".setGenerator( getResource(" + QuoteStringLiteral(fullName) +
+                  ").getTObject() );");
     Evaluator.Add(g->name() + ".onGenerate();");
     if (TResourceTree::parentPath(fullName) == "usr.gen")
       Evaluator.Add("if ($_design_mode==0) { appear(" + g->name() + "); }else $chars.add(" +

@@ -59,16 +59,13 @@ class TGenerator : public TResource {
   bool hasLegalName() const;
   // The class className names, or nullptr.
   TRTTI* findClass() const;
+  // NAME.MEMBER=VALUE; for each inst_ attribute whose member the class has, in order.
+  std::vector<std::string> instAssignments(TRTTI& cls) const;
 
   uint8_t genState = kNotCreated;
   std::string className;
   std::vector<std::string> constAttrs;  // PARAM=VALUE
   std::vector<std::string> instAttrs;   // MEMBER=VALUE
-
- private:
-  // The snippets of setupObject, without the header: assignments of the members the class
-  // has, then the generator and the onGenerate call.
-  std::vector<std::string> instAssignments(TRTTI& cls) const;
 };
 
 // Collects the page initialiser: pass 0 creates every object (and assigns the page's global

@@ -22,10 +22,11 @@ class CustomResourceTest : public KernelFixture {
     Boot();
     // A custom resource kind with a string member, and one whose onInit is scripted.
     AddCustomClass("stage", "extends classes.customres.CustomResource;\ntitle = null;\n");
-    AddCustomClass("slow",
-                   "extends classes.customres.CustomResource;\n"
-                   "function onInit() { asked = asked + 1; if (asked < 2) return 1; return answer; }\n"
-                   "asked = 0; answer = 2;\n");
+    AddCustomClass(
+        "slow",
+        "extends classes.customres.CustomResource;\n"
+        "function onInit() { asked = asked + 1; if (asked < 2) return 1; return answer; }\n"
+        "asked = 0; answer = 2;\n");
   }
   void AddCustomClass(const std::string& name, const std::string& source) {
     const std::string src = dir.Write(name + ".kelvo", Utf8ToSjis(source));
@@ -39,8 +40,8 @@ class CustomResourceTest : public KernelFixture {
   TResource* Attach(const std::string& markup) {
     TResource* root = system->Tree.Root();
     if (TResource* old = root->findChild("usr")) root->removeChild(old);
-    return root->addChild(system->Tree.parseResource(
-        "<resourcelist name=\"usr\">" + Utf8ToSjis(markup) + "</resourcelist>"));
+    return root->addChild(system->Tree.parseResource("<resourcelist name=\"usr\">" +
+                                                     Utf8ToSjis(markup) + "</resourcelist>"));
   }
   std::string Saved(const std::string& dotted) {
     std::vector<std::string> lines;
@@ -110,9 +111,9 @@ TEST_F(CustomResourceTest, UnknownTagsAndOldRankingEntriesAreRefused) {
   TResource* usr = Attach(R"(<nosuchkind name="x"/><Ranking name="r" browserURL="http://x"/>)");
   ASSERT_NE(usr, nullptr);
   EXPECT_NE(Boxes().find("nosuchkindは不正なタグ名です"), std::string::npos) << Boxes();
-  EXPECT_NE(
-      Boxes().find("このページファイルはバージョンが古いため、ネットランキング機能が利用できません"),
-      std::string::npos);
+  EXPECT_NE(Boxes().find(
+                "このページファイルはバージョンが古いため、ネットランキング機能が利用できません"),
+            std::string::npos);
   EXPECT_EQ(system->Tree.Lookup("usr.x"), nullptr);
   // The old entry has no object, is ready at once and keeps its tag when saved.
   TResource* ranking = system->Tree.Lookup("usr.r");
@@ -158,18 +159,21 @@ TEST_F(CMMLTest, ScriptsReadAndBuildElements) {
   const char* text = R"(<list kind="a"><item n="1"/><item n="2"/></list>)";
   std::unique_ptr<TSGML> root = TSGML::readElement(text);
   Publish(*root);
-  EXPECT_EQ(Run("extends Object; print($e.getTagName()); print($e.getAttr(\"KIND\"));"
-                "s = $e.getSubItems(); print(s.size()); print(s.get(1).getAttr(\"n\"));"
-                "$e.setAttr(\"kind\", \"b\"); $e.setTagName(\"menu\");"
-                "n = s.get(0).addSubItem(\"leaf\"); print(n.getTagName()); n.setAttr(\"v\", \"1\");"),
-            (Lines{"list", "a", "2", "2", "leaf"}));
-  EXPECT_EQ(root->toText(),
-            "<menu kind=\"b\">\r\n <item n=\"1\">\r\n  <leaf v=\"1\"/> </item> <item n=\"2\"/></menu>");
+  EXPECT_EQ(
+      Run("extends Object; print($e.getTagName()); print($e.getAttr(\"KIND\"));"
+          "s = $e.getSubItems(); print(s.size()); print(s.get(1).getAttr(\"n\"));"
+          "$e.setAttr(\"kind\", \"b\"); $e.setTagName(\"menu\");"
+          "n = s.get(0).addSubItem(\"leaf\"); print(n.getTagName()); n.setAttr(\"v\", \"1\");"),
+      (Lines{"list", "a", "2", "2", "leaf"}));
+  EXPECT_EQ(
+      root->toText(),
+      "<menu kind=\"b\">\r\n <item n=\"1\">\r\n  <leaf v=\"1\"/> </item> <item n=\"2\"/></menu>");
 
   // An element without sub-items has an empty list; adding creates it.
   std::unique_ptr<TSGML> bare = std::make_unique<TSGML>("e");
   Publish(*bare);
-  EXPECT_EQ(Run("extends Object; print($e.getSubItems().size()); print($e.addSubItem(\"item\").getTagName());"
+  EXPECT_EQ(Run("extends Object; print($e.getSubItems().size()); "
+                "print($e.addSubItem(\"item\").getTagName());"
                 "print($e.getSubItems().size());"),
             (Lines{"0", "item", "1"}));
   ASSERT_TRUE(bare->subItems.has_value());
@@ -214,9 +218,10 @@ TEST_F(PatternResourceTest, SheetsAreNumberedInLoadOrder) {
   SheetFile("three.bmp", 3);
   SheetFile("two.bmp", 2);
   const int32_t before = Count();
-  TResource* usr = Attach(R"(<resourcelist name="patterns">)"
-                          R"(<cpattern name="$pat_a" src="three.bmp"/><cpattern name="$pat_b" src="two.bmp"/>)"
-                          R"(</resourcelist>)");
+  TResource* usr =
+      Attach(R"(<resourcelist name="patterns">)"
+             R"(<cpattern name="$pat_a" src="three.bmp"/><cpattern name="$pat_b" src="two.bmp"/>)"
+             R"(</resourcelist>)");
   ASSERT_NE(usr, nullptr);
   // The paths were resolved against the base directory of the text: the program directory.
   EXPECT_TRUE(usr->init());

@@ -125,11 +125,11 @@ TEST_F(GeneratorTest, SetInstAttrMovesReplacesAndRemoves) {
     Lines after;
   };
   const std::vector<Step> steps = {
-      {"x", "5", {"y=2", "x=5"}},          // moved to the end
+      {"x", "5", {"y=2", "x=5"}},  // moved to the end
       {"z", "\"s\"", {"y=2", "x=5", "z=\"s\""}},
-      {"y", "", {"x=5", "z=\"s\""}},       // an empty value removes it
+      {"y", "", {"x=5", "z=\"s\""}},  // an empty value removes it
       {"x", "6", {"z=\"s\"", "x=6"}},
-      {"a b", "1", {"z=\"s\"", "x=6"}},    // no attribute name: refused
+      {"a b", "1", {"z=\"s\"", "x=6"}},  // no attribute name: refused
       {"", "1", {"z=\"s\"", "x=6"}},
   };
   for (const Step& s : steps) {
@@ -139,7 +139,8 @@ TEST_F(GeneratorTest, SetInstAttrMovesReplacesAndRemoves) {
 }
 
 TEST_F(GeneratorTest, ChangeAttrNeedsAGenerator) {
-  Page(R"(<resourcelist name="usr"><generator className="Ball" name="$b" inst_x="1"/></resourcelist>)");
+  Page(
+      R"(<resourcelist name="usr"><generator className="Ball" name="$b" inst_x="1"/></resourcelist>)");
   ASSERT_TRUE(system->Tree.Lookup("usr")->init());
   // Source text is stored as given; fewer than three arguments do nothing.
   Run("extends Object; p = new Probe(); p.change($b._generator, \"y\", \"1+2\");"
@@ -207,10 +208,11 @@ class GeneratePageTest : public GeneratorTest {
  protected:
   GeneratePageTest() {
     system->Boot.currentPageFile = dir.Write("stage1.cmml", "<resourcelist name=\"usr\"/>");
-    Page(R"(<resourcelist name="usr"><resourcelist name="gen">)"
-         R"(<generator className="Ball" name="$a" inst_x="1"/>)"
-         R"(<resourcelist name="sub"><generator className="Ball" name="$s" inst_x="2"/></resourcelist>)"
-         R"(</resourcelist><globalvalue name="$lives" value="3"/></resourcelist>)");
+    Page(
+        R"(<resourcelist name="usr"><resourcelist name="gen">)"
+        R"(<generator className="Ball" name="$a" inst_x="1"/>)"
+        R"(<resourcelist name="sub"><generator className="Ball" name="$s" inst_x="2"/></resourcelist>)"
+        R"(</resourcelist><globalvalue name="$lives" value="3"/></resourcelist>)");
   }
   void Generate(int designMode) {
     Run("extends Object; $chars = new Array(); $_design_mode = " + std::to_string(designMode) +
@@ -248,8 +250,9 @@ TEST_F(GeneratePageTest, CreatesEveryObjectBeforeSettingAnyUp) {
 
 TEST_F(GeneratePageTest, DesignModeListsTheObjectsWithoutStartingThem) {
   Generate(1);
-  EXPECT_EQ(Run("extends Object; print($chars.size()); print($chars.get(0) == $a); print($a._proc);"),
-            (Lines{"1", "1", "null"}));
+  EXPECT_EQ(
+      Run("extends Object; print($chars.size()); print($chars.get(0) == $a); print($a._proc);"),
+      (Lines{"1", "1", "null"}));
 }
 
 TEST_F(GeneratePageTest, TheCacheIsReusedUntilThePageChanges) {
@@ -262,7 +265,8 @@ TEST_F(GeneratePageTest, TheCacheIsReusedUntilThePageChanges) {
   // The page file written after the cache: the initialiser is written again.
   namespace fs = std::filesystem;
   const fs::path page = ToPosixPath(system->Boot.currentPageFile);
-  fs::last_write_time(page, fs::last_write_time(ToPosixPath(CacheFile())) + std::chrono::seconds(2));
+  fs::last_write_time(page,
+                      fs::last_write_time(ToPosixPath(CacheFile())) + std::chrono::seconds(2));
   Generate(0);
   EXPECT_EQ(Run("extends Object; print($a.x);"), Lines{"5"});
 
@@ -298,14 +302,17 @@ TEST_F(GeneratePageTest, BadGeneratorsAreLeftOutOfThePage) {
        R"(<generator className="Nope" name="$n"/>)"
        R"(<generator className="Ball" name="not a global"/>)"
        R"(<generator className="Ball" name="$a" inst_x="4"/>)"
-       R"(</resourcelist></resourcelist>)");
+       R"(<resourcelist name="q%22uo\te"><generator className="Ball" name="$q" inst_x="9"/>)"
+       R"(</resourcelist></resourcelist></resourcelist>)");
   Generate(0);
   EXPECT_NE(Boxes().find("$nのクラスNopeはありません。オブジェクトの作成を中止します"),
             std::string::npos)
       << Boxes();
   EXPECT_NE(Boxes().find("ジェネレータの名前not a global"), std::string::npos) << Boxes();
-  EXPECT_EQ(Run("extends Object; print($chars.size()); print($a.x); print($n);"),
-            (Lines{"1", "4", "null"}));
+  // A list whose name holds a quote and a backslash still hands its object the generator.
+  EXPECT_EQ(Run("extends Object; print($chars.size()); print($a.x); print($n); print($q.x);"
+                "print($q._generator);"),
+            (Lines{"1", "4", "null", "9", "TGenerator"}));
 }
 
 }  // namespace
