@@ -63,7 +63,8 @@ TEST(CommandLimits, OutputThatCannotBeWrittenFailsTheCommand) {
 // stops at its next write, quietly and with status 0, also when the printing runs in a
 // process that another one keeps starting. Answers what head printed and sets the status and
 // standard error of kelvo.
-std::string FirstLineOf(const char* command, const std::string& path, int& status, std::string& err) {
+std::string FirstLineOf(const char* command, const std::string& path, int& status,
+                        std::string& err) {
   const std::string errPath = ::testing::TempDir() + "closed_pipe_err";
   // bash tells the status of the first program of the pipe; timeout ends a run that would
   // never stop on its own.
