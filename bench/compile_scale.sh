@@ -17,6 +17,26 @@
 #
 # RUNS defaults to 3 (the best run counts), BUILD_DIR to build, SCALE (a decimal number) to 1,
 # LUAC to luac5.4.
+#
+# Results (2 shared cores under a load of 7 to 12, so wall times swing; the processor times
+# are the steadier figure). Before syntax trees had an arena, one heap node each:
+#
+#   name        size  kelvo s    cpu s   peak MB   luac s    cpu s   ratio
+#   lines      40000    3.288     0.41     109.6    0.132     0.00   24.84
+#   methods    20000    2.643     0.33      83.2    0.556     0.05    4.75
+#   members   100000    6.443     0.86     176.7    0.179     0.11   36.00
+#
+# With the arena (nodes made whole with their children, failed matches handed back, the tree
+# freed at once) and a memo that keeps only matches that took some work (-n 5):
+#
+#   lines      40000    0.393     0.19      83.4    0.020     0.00   19.83
+#   methods    20000    0.366     0.17      70.2    0.052     0.03    7.10
+#   members   100000    1.284     0.62     145.5    0.202     0.09    6.36
+#
+# perf stat (20 runs, processor time) on lines: kelvo dump 322 ms before, 136 ms after;
+# luac -p 8 to 10 ms; kelvo dump of a two-line class (the boot alone) 14 to 16 ms. The goal of
+# 5 times luac is not reached: parsing is still about 40 % of the time (deep recursion through
+# the expression levels, about 35 nodes for `print(1);`), lexing 15 %, compiling 15 %.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
