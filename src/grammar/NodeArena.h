@@ -56,7 +56,7 @@ class TNodeArena {
     return bytes < kWord ? kWord : (bytes + kWord - 1) & ~(kWord - 1);
   }
 
-  void NewBlock(size_t atLeast) {
+  [[gnu::noinline]] void NewBlock(size_t atLeast) {
     // Blocks grow with the tree, so a small source takes little and a large one few blocks.
     size_t size = blocks_.empty() ? kFirstBlock : std::min(reserved_, kLargestBlock);
     if (size < atLeast) size = atLeast;

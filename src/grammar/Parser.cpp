@@ -197,7 +197,7 @@ class TMemoParser {
   // keeping it (most matches are small, such as a name or a constant inside its chain of
   // expression levels). Matching again gives the same result, and a small match costs
   // at most this much each time it is matched again, so parsing stays linear.
-  static constexpr uint64_t kMemoWork = 64;
+  static constexpr uint64_t kMemoWork = 32;
 
   struct Entry {
     int32_t slot = -1;
