@@ -27,16 +27,18 @@
 #   members   100000    6.443     0.86     176.7    0.179     0.11   36.00
 #
 # With the arena (nodes made whole with their children, failed matches handed back, the tree
-# freed at once) and a memo that keeps only matches that took some work (-n 5):
+# freed at once) and a memo that keeps only matches of 32 steps and more (-n 5):
 #
-#   lines      40000    0.393     0.19      83.4    0.020     0.00   19.83
-#   methods    20000    0.366     0.17      70.2    0.052     0.03    7.10
-#   members   100000    1.284     0.62     145.5    0.202     0.09    6.36
+#   lines      40000    0.273     0.17      83.4    0.011     0.00   25.02
+#   methods    20000    0.256     0.18      70.2    0.057     0.02    4.47
+#   members   100000    0.934     0.61     145.5    0.145     0.08    6.45
 #
-# perf stat (20 runs, processor time) on lines: kelvo dump 322 ms before, 136 ms after;
-# luac -p 8 to 10 ms; kelvo dump of a two-line class (the boot alone) 14 to 16 ms. The goal of
-# 5 times luac is not reached: parsing is still about 40 % of the time (deep recursion through
-# the expression levels, about 35 nodes for `print(1);`), lexing 15 %, compiling 15 %.
+# perf stat (20 runs, processor time) on lines: kelvo dump 322 ms before, 136 to 290 ms after
+# depending on the load; luac -p 8 to 12 ms; kelvo dump of a two-line class (the boot alone)
+# 14 to 16 ms. Instructions (valgrind) for 5,000 lines of print(1): 287 million with a memo
+# threshold of 64 steps, 235 million with 32 (of which about 29 million are the boot). The
+# goal of 5 times luac is not reached: parsing is still about 40 % of the time (deep recursion
+# through the expression levels, about 35 nodes for `print(1);`), lexing 15 %, compiling 15 %.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
