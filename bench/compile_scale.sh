@@ -17,6 +17,28 @@
 #
 # RUNS defaults to 3 (the best run counts), BUILD_DIR to build, SCALE (a decimal number) to 1,
 # LUAC to luac5.4.
+#
+# Results (2 shared cores under a load of 7 to 12, so wall times swing; the processor times
+# are the steadier figure). Before syntax trees had an arena, one heap node each:
+#
+#   name        size  kelvo s    cpu s   peak MB   luac s    cpu s   ratio
+#   lines      40000    3.288     0.41     109.6    0.132     0.00   24.84
+#   methods    20000    2.643     0.33      83.2    0.556     0.05    4.75
+#   members   100000    6.443     0.86     176.7    0.179     0.11   36.00
+#
+# With the arena (nodes made whole with their children, failed matches handed back, the tree
+# freed at once) and a memo that keeps only matches of 32 steps and more (-n 5):
+#
+#   lines      40000    0.273     0.17      83.4    0.011     0.00   25.02
+#   methods    20000    0.256     0.18      70.2    0.057     0.02    4.47
+#   members   100000    0.934     0.61     145.5    0.145     0.08    6.45
+#
+# perf stat (20 runs, processor time) on lines: kelvo dump 322 ms before, 136 to 290 ms after
+# depending on the load; luac -p 8 to 12 ms; kelvo dump of a two-line class (the boot alone)
+# 14 to 16 ms. Instructions (valgrind) for 5,000 lines of print(1): 287 million with a memo
+# threshold of 64 steps, 235 million with 32 (of which about 29 million are the boot). The
+# goal of 5 times luac is not reached: parsing is still about 40 % of the time (deep recursion
+# through the expression levels, about 35 nodes for `print(1);`), lexing 15 %, compiling 15 %.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

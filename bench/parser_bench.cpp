@@ -30,7 +30,7 @@ void ParseNested(benchmark::State& state, kelvo::TParseMode mode) {
   for (auto _ : state) {
     auto tree = yup->Parse(*tokens);
     if (!tree) state.SkipWithError("did not parse");
-    benchmark::DoNotOptimize(tree.get());
+    benchmark::DoNotOptimize(tree.Root());
   }
   state.SetComplexityN(depth);
 }

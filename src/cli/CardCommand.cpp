@@ -33,7 +33,11 @@ int RunCard(const char* file, const char* key, const char* value) {
       setCardEntry(path, Utf8ToSjis(key), Utf8ToSjis(value));
       return 0;
     }
-    std::optional<std::string> bytes = ReadFileBytes(path);
+    bool tooLarge = false;
+    std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &tooLarge);
+    if (!bytes && tooLarge)
+      return Fail(path + " is larger than a card may be (" + SizeLimitText(kCardMaxFileBytes) +
+                  ")");
     if (!bytes) return Fail("cannot read " + path);
     try {
       const TCardImage card(std::move(*bytes));

@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
 #include "platform/ShiftJis.h"
+#include "vm/Process.h"
 
 namespace kelvo::cli {
 
@@ -16,8 +17,13 @@ int RunEval(const TOptions& options, const char* path) {
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   if (!BootForCommand(*system, "eval")) return 1;
   UseSourceFolderAsPageFolder(*system, path);
-  system->Diagnostics.SetPrintSink(
-      [&output](const std::string& text) { output.WriteUtf8Line(text); });
+  // Once the reader has closed the output, nothing the program does can be seen any more:
+  // it stops at this print, as a program killed there would, and the run counts as done.
+  TVirtualMachine& vm = system->Vm;
+  system->Diagnostics.SetPrintSink([&output, &vm](const std::string& text) {
+    output.WriteUtf8Line(text);
+    if (output.Closed()) HaltRunChain(vm);
+  });
   const int result = system->Evaluator.EvalWith(source, true, Utf8ToSjis(path));
   system.reset();
   // Output that was lost is a failed run, whatever the snippet did.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,9 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (`kelvo eval X | head -1`) must not kill the player: writes to it
+  // fail with EPIPE instead, and each command treats that as the end of its output.
+  std::signal(SIGPIPE, SIG_IGN);
   // Scripts make and drop objects, strings and arrays all the time: the heap keeps some room
   // instead of handing freed memory back to the system and faulting it in again.
   mallopt(M_TOP_PAD, 16 << 20);

@@ -78,7 +78,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   // The lexer and the token views need a zero-terminated text that outlives the tree.
   const std::string text(source);
   std::unique_ptr<TLexList> tokens;
-  std::unique_ptr<TResList> tree;
+  TSyntaxTree tree;
   try {
     tokens = grammar_.Lex(text.c_str());
     tokens->RemoveIf(IsComment);
@@ -123,7 +123,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
     if (report)
       diagnostics_.Report(LocatedMessage(sourceName, text, context->Position, e.what()), true);
   }
-  tree.reset();
+  tree = {};
   tokens.reset();
   context.reset();
   return failed;

@@ -23,7 +23,9 @@ namespace kelvo {
    public:                                                                               \
     const char* ClassName() const override { return #cls; }                              \
     int32_t Compile(TContext& ctx) override;                                             \
-    std::unique_ptr<TResList> NewEmpty() const override { return std::make_unique<cls>(); } \
+    TResList* NewIn(TNodeArena& arena, std::span<const TItem> children) const override {  \
+      return Make<cls>(arena, children);                                                  \
+    }                                                                                     \
   };
 
 #define KELVO_DECLARE_RULE_NODE(name) KELVO_DECLARE_NODE_CLASS(G_##name)

@@ -15,21 +15,60 @@ namespace {
 // Input nested deeper than the matcher follows, or a rule matched again inside itself.
 [[noreturn]] void ThrowNestedTooDeep() { throw EGrammarError(SJ("構文の入れ子が深すぎます")); }
 
-// The result of matching one child: a token, a node, or failure. A node taken from the memo
-// remembers its entry (the sequence's memo slot and the position), so that an undone
-// iteration can hand it back.
+// The result of matching one child: a token, a node, or failure. The node is in no tree yet;
+// whoever holds the match decides where it goes. A node taken from the memo remembers its
+// entry (the sequence's memo slot and the position), so that an undone iteration can hand it
+// back.
 struct Match {
   bool ok = false;
   TLexElem* token = nullptr;
-  std::unique_ptr<TResList> node;
+  TResList* node = nullptr;
   int32_t originSlot = -1;
   int32_t originPosition = -1;
+};
+
+using TItem = TResultList::TItem;
+
+// The children of the sequences being matched, innermost last. A node is made only when its
+// sequence has matched, with all its children at once; until then they wait here.
+class TChildStack {
+ public:
+  explicit TChildStack(TNodeArena& arena) : arena_(arena) {}
+
+  size_t Size() const { return items_.size(); }
+  void Push(const Match& m) {
+    items_.push_back(m.node ? TResultList::ItemOf(m.node) : TResultList::ItemOf(m.token));
+  }
+  TItem Pop() {
+    const TItem item = items_.back();
+    items_.pop_back();
+    return item;
+  }
+  // Discards the children from `base` on.
+  void DropFrom(size_t base) {
+    for (size_t i = base; i < items_.size(); ++i)
+      if (TResultList::ItemIsNode(items_[i]))
+        TResList::Discard(arena_, TResultList::NodeOf(items_[i]));
+    items_.resize(base);
+  }
+  // A node of the prototype's class holding the children from `base` on, which leave the
+  // stack.
+  TResList* MakeNode(const TResList& prototype, size_t base) {
+    TResList* node = prototype.NewIn(arena_, std::span<const TItem>(items_).subspan(base));
+    items_.resize(base);
+    return node;
+  }
+  TNodeArena& Arena() { return arena_; }
+
+ private:
+  TNodeArena& arena_;
+  std::vector<TItem> items_;
 };
 
 // Plain parsing: the rule tree matched as it stands, again after every failed alternative.
 class TPlainParser {
  public:
-  explicit TPlainParser(TLexList& list) : list_(list) {}
+  TPlainParser(TLexList& list, TNodeArena& arena) : list_(list), children_(arena) {}
 
   Match MatchRule(const TGramRule& rule, int depth) {
     if (depth > kMaxMatchDepth) ThrowNestedTooDeep();
@@ -59,14 +98,12 @@ class TPlainParser {
 
  private:
   Match MatchSequence(const TGramRule& r, int depth) {
-    Match result;
-    result.node = r.Prototype->NewEmpty();
-    TResList& node = *result.node;
     const int32_t start = list_.Position();
+    const size_t base = children_.Size();
     int32_t count = 0;
     while (count < r.Max && !r.Children.empty()) {
       const int32_t iterationStart = list_.Position();
-      const int32_t childBase = node.Count();
+      const size_t childBase = children_.Size();
       bool ok = true;
       for (const auto& child : r.Children) {
         Match m = MatchRule(*child, depth + 1);
@@ -74,15 +111,12 @@ class TPlainParser {
           ok = false;
           break;
         }
-        if (m.node)
-          node.Append(std::move(m.node));
-        else
-          node.Append(m.token);
+        children_.Push(m);
       }
       if (!ok) {
         // The children of the failed iteration are removed and destroyed.
         list_.SetPosition(iterationStart);
-        while (node.Count() > childBase) node.RemoveLast();
+        children_.DropFrom(childBase);
         break;
       }
       ++count;
@@ -91,13 +125,17 @@ class TPlainParser {
     }
     if (count < r.Min) {
       list_.SetPosition(start);
+      children_.DropFrom(base);
       return Match{};
     }
+    Match result;
     result.ok = true;
+    result.node = children_.MakeNode(*r.Prototype, base);
     return result;
   }
 
   TLexList& list_;
+  TChildStack children_;
 };
 
 // Memoised parsing over the plan. What a sequence did at a position (its result node, where
@@ -106,12 +144,13 @@ class TPlainParser {
 // TParsePlan). Results are kept only as long as the parser may come back to their position.
 class TMemoParser {
  public:
-  TMemoParser(const TParsePlan& plan, TLexList& list)
-      : plan_(plan), list_(list), kinds_(plan.TokenKinds(list)),
+  TMemoParser(const TParsePlan& plan, TLexList& list, TNodeArena& arena)
+      : plan_(plan), list_(list), children_(arena), kinds_(plan.TokenKinds(list)),
         heads_(static_cast<size_t>(list.Count()) + 1, -1) {}
 
   Match MatchRule(int32_t index, int depth) {
     if (depth > kMaxMatchDepth) ThrowNestedTooDeep();
+    ++work_;
     const TParsePlan::Node& r = plan_.At(index);
     switch (r.Kind) {
       case TRuleKind::Literal: {
@@ -154,6 +193,11 @@ class TMemoParser {
   static constexpr int32_t kNoPoint = INT32_MAX;
   // How far the parser moves on between two prunings of the memo.
   static constexpr int32_t kPruneStep = 256;
+  // The matching steps below which a match is not kept: matching it again costs less than
+  // keeping it (most matches are small, such as a name or a constant inside its chain of
+  // expression levels). Matching again gives the same result, and a small match costs
+  // at most this much each time it is matched again, so parsing stays linear.
+  static constexpr uint64_t kMemoWork = 32;
 
   struct Entry {
     int32_t slot = -1;
@@ -162,7 +206,8 @@ class TMemoParser {
     bool ok = false;
     bool acceptedAny = false;           // whether it accepted a token (then Last accepted ...)
     const char* lastAccepted = nullptr;  // ... ends up here)
-    std::unique_ptr<TResList> node;      // its node, when no tree holds it at the moment
+    uint64_t work = 0;                   // matching steps the match took
+    TResList* node = nullptr;            // its node, when no tree holds it at the moment
   };
 
   struct Origin {
@@ -182,6 +227,7 @@ class TMemoParser {
 
   Entry* Find(int32_t slot, int32_t position) {
     if (position < prunedBelow_ || position >= static_cast<int32_t>(heads_.size())) return nullptr;
+    if (heads_[static_cast<size_t>(position)] < 0) return nullptr;
     for (int32_t e = heads_[static_cast<size_t>(position)]; e >= 0; e = entries_[static_cast<size_t>(e)].next)
       if (entries_[static_cast<size_t>(e)].slot == slot) return &entries_[static_cast<size_t>(e)];
     return nullptr;
@@ -206,6 +252,8 @@ class TMemoParser {
   Match MatchSequenceMemoised(const TParsePlan::Node& r, int depth) {
     const int32_t position = list_.Position();
     if (Entry* e = Find(r.MemoSlot, position); e != nullptr && (!e->ok || e->node)) {
+      // What matching it again would have cost counts, so that what contains it is kept too.
+      work_ += e->work;
       if (e->acceptedAny) {
         list_.SetLastAccepted(e->lastAccepted);
         ++accepts_;
@@ -214,7 +262,8 @@ class TMemoParser {
       list_.SetPosition(e->end);
       Match m;
       m.ok = true;
-      m.node = std::move(e->node);
+      m.node = e->node;
+      e->node = nullptr;
       m.originSlot = r.MemoSlot;
       m.originPosition = position;
       return m;
@@ -222,16 +271,22 @@ class TMemoParser {
     // Not matched here yet, or its node is in a tree now: matched (again), which gives the
     // same node and leaves the same Last accepted.
     const uint64_t acceptsBefore = accepts_;
+    const uint64_t workBefore = work_;
     Match m = MatchSequence(r, depth);
     // Nothing comes back to a position dropped meanwhile.
     if (position < prunedBelow_) return m;
+    const uint64_t work = work_ - workBefore;
     Entry* e = Find(r.MemoSlot, position);
-    if (e == nullptr) e = &Insert(r.MemoSlot, position);
+    if (e == nullptr) {
+      if (work < kMemoWork) return m;
+      e = &Insert(r.MemoSlot, position);
+    }
+    e->work = work;
     e->ok = m.ok;
     e->end = list_.Position();
     e->acceptedAny = accepts_ != acceptsBefore;
     e->lastAccepted = list_.LastAccepted();
-    e->node.reset();
+    Keep(*e, nullptr);
     if (m.ok) {
       m.originSlot = r.MemoSlot;
       m.originPosition = position;
@@ -240,8 +295,8 @@ class TMemoParser {
   }
 
   Match MatchSequence(const TParsePlan::Node& r, int depth) {
-    std::unique_ptr<TResList> node;  // made when the first child is appended, or at the end
     const int32_t start = list_.Position();
+    const size_t base = children_.Size();
     int32_t count = 0;
     // Where each node child came from, in child order, on top of the outer sequences' own.
     const size_t originBase = origins_.size();
@@ -252,7 +307,7 @@ class TMemoParser {
       // Once enough iterations are done, a failed one ends the sequence here, and the parse
       // goes on from this position.
       livePoints_[point] = count >= r.Min ? iterationStart : kNoPoint;
-      const int32_t childBase = node ? node->Count() : 0;
+      const size_t childBase = children_.Size();
       bool ok = true;
       for (int32_t child : r.Children) {
         Match m = MatchRule(child, depth + 1);
@@ -260,20 +315,12 @@ class TMemoParser {
           ok = false;
           break;
         }
-        if (!node) {
-          node = r.Prototype->NewEmpty();
-          if (r.Max == 1) node->Reserve(static_cast<int32_t>(r.Children.size()));
-        }
-        if (m.node) {
-          origins_.push_back(Origin{m.originSlot, m.originPosition});
-          node->Append(std::move(m.node));
-        } else {
-          node->Append(m.token);
-        }
+        if (m.node) origins_.push_back(Origin{m.originSlot, m.originPosition});
+        children_.Push(m);
       }
       if (!ok) {
         list_.SetPosition(iterationStart);
-        Undo(node.get(), childBase);
+        Undo(childBase);
         break;
       }
       ++count;
@@ -284,29 +331,37 @@ class TMemoParser {
     livePoints_.resize(point);
     if (count < r.Min) {
       list_.SetPosition(start);
-      Undo(node.get(), 0);
+      Undo(base);
       return Match{};
     }
     origins_.resize(originBase);  // the node goes up whole, with its children
     Match result;
     result.ok = true;
-    result.node = node ? std::move(node) : r.Prototype->NewEmpty();
+    result.node = children_.MakeNode(*r.Prototype, base);
     return result;
   }
 
   // Removes the children from `childBase` on; nodes that came from the memo go back to their
   // entries (while those are kept), the rest are destroyed.
-  void Undo(TResList* node, int32_t childBase) {
-    if (node == nullptr) return;
-    while (node->Count() > childBase) {
-      const bool isNode = node->IsNode(node->Count() - 1);
-      std::unique_ptr<TResList> removed = node->RemoveLast();
-      if (!isNode) continue;
+  void Undo(size_t childBase) {
+    while (children_.Size() > childBase) {
+      const TItem item = children_.Pop();
+      if (!TResultList::ItemIsNode(item)) continue;
+      TResList* removed = TResultList::NodeOf(item);
       const Origin origin = origins_.back();
       origins_.pop_back();
-      if (origin.slot < 0) continue;
-      if (Entry* e = Find(origin.slot, origin.position)) e->node = std::move(removed);
+      Entry* e = origin.slot >= 0 ? Find(origin.slot, origin.position) : nullptr;
+      if (e != nullptr)
+        Keep(*e, removed);
+      else
+        TResList::Discard(children_.Arena(), removed);
     }
+  }
+
+  // Makes `node` (or nothing) the node the entry holds, destroying the one it held.
+  void Keep(Entry& e, TResList* node) {
+    if (e.node != nullptr) TResList::Discard(children_.Arena(), e.node);
+    e.node = node;
   }
 
   // Drops what is kept for positions the parser can no longer come back to: below every
@@ -319,7 +374,7 @@ class TMemoParser {
       while (head >= 0) {
         Entry& entry = entries_[static_cast<size_t>(head)];
         const int32_t next = entry.next;
-        entry.node.reset();
+        Keep(entry, nullptr);
         entry.next = free_;
         free_ = head;
         head = next;
@@ -330,8 +385,10 @@ class TMemoParser {
 
   const TParsePlan& plan_;
   TLexList& list_;
+  TChildStack children_;
   const std::vector<int32_t> kinds_;
   uint64_t accepts_ = 0;
+  uint64_t work_ = 0;  // matching steps so far
   std::vector<Entry> entries_;
   std::vector<int32_t> heads_;  // per position, its first entry
   int32_t free_ = -1;
@@ -346,22 +403,25 @@ class TMemoParser {
 
 }  // namespace
 
-std::unique_ptr<TResList> ParseTokens(const TGramRule& root, TLexList& list, TParseMode mode,
-                                      const TParsePlan* plan) {
+TSyntaxTree ParseTokens(const TGramRule& root, TLexList& list, TParseMode mode,
+                        const TParsePlan* plan) {
   list.SetPosition(0);
-  if (root.Children.empty()) return nullptr;
+  if (root.Children.empty()) return {};
+  // Every node of the parse, kept or not, lives in the arena, and goes with it when the
+  // text does not parse.
+  auto arena = std::make_unique<TNodeArena>();
   Match m;
   if (mode == TParseMode::Plain) {
-    TPlainParser parser(list);
+    TPlainParser parser(list, *arena);
     m = parser.MatchRule(*root.Children.front(), 0);
   } else {
     std::unique_ptr<TParsePlan> own;
     if (plan == nullptr) plan = (own = std::make_unique<TParsePlan>(root)).get();
-    TMemoParser parser(*plan, list);
+    TMemoParser parser(*plan, list, *arena);
     m = parser.MatchRule(plan->Start(), 0);
   }
-  if (!m.ok || !m.node || list.Position() != list.Count()) return nullptr;
-  return std::move(m.node);
+  if (!m.ok || !m.node || list.Position() != list.Count()) return {};
+  return TSyntaxTree(std::move(arena), m.node);
 }
 
 }  // namespace kelvo

@@ -22,7 +22,7 @@ std::unique_ptr<TLexList> TYup::Lex(const char* text) {
   return LexText(*lexTree_, text);
 }
 
-std::unique_ptr<TResList> TYup::Parse(TLexList& list) {
+TSyntaxTree TYup::Parse(TLexList& list) {
   BuildTrees();
   return ParseTokens(*gramTree_, list, parseMode_, plan_.get());
 }

@@ -43,9 +43,9 @@ class TYup {
   // first. Raises EGrammarError when a definition text cannot be read (the trees are then
   // not kept, and the next call reads the texts again).
   std::unique_ptr<TLexList> Lex(const char* text);
-  // Parses `list` (built by Lex of this component) into the root node, or null when it does
-  // not parse. The caller owns the tree; the list must outlive it.
-  std::unique_ptr<TResList> Parse(TLexList& list);
+  // Parses `list` (built by Lex of this component) into a tree, empty when it does not
+  // parse. The caller owns the tree; the list must outlive it.
+  TSyntaxTree Parse(TLexList& list);
 
   TParseMode ParseMode() const { return parseMode_; }
   void SetParseMode(TParseMode mode) { parseMode_ = mode; }

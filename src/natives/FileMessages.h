@@ -24,6 +24,11 @@ inline std::string CardDamagedMessage(std::string_view path, std::string_view wh
   return SJ("メモリーカード") + std::string(path) + SJ("が壊れています") + " (" +
          std::string(what) + ")";
 }
+// A memory card larger than a card may be (`limit` as SizeLimitText gives it).
+inline std::string CardTooLargeMessage(std::string_view path, std::string_view limit) {
+  return SJ("メモリーカード") + std::string(path) + SJ("は大きすぎるため読み込めません") + " (" +
+         std::string(limit) + ")";
+}
 // A memory card whose new contents could not be saved; the old card is kept.
 inline std::string CardNotSavedMessage(std::string_view path, std::string_view why) {
   return SJ("メモリーカード") + std::string(path) + SJ("を保存できませんでした") + " (" +

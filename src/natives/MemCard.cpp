@@ -68,7 +68,10 @@ void CheckKey(std::string_view key) {
 }
 
 TCardImage ReadCard(std::string_view path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
+  bool tooLarge = false;
+  std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &tooLarge);
+  if (!bytes && tooLarge)
+    throw EScriptError(CardTooLargeMessage(path, "more than " + SizeLimitText(kCardMaxFileBytes)));
   if (!bytes) throw EScriptError(CannotOpenMessage(path));
   try {
     return TCardImage(std::move(*bytes));
@@ -154,6 +157,9 @@ void setCardEntry(std::string_view path, std::string_view key, std::string_view 
                   TFileOps& ops) {
   CheckKey(key);
   const std::string bytes = ReadCard(path).With(key, value);
+  if (bytes.size() > kCardMaxFileBytes)
+    throw EScriptError(CardNotSavedMessage(path, "it would hold more than " +
+                                                     SizeLimitText(kCardMaxFileBytes)));
   const std::string failure = ReplaceFileContents(path, tempCopyName(path), bytes, ops);
   if (!failure.empty()) throw EScriptError(CardNotSavedMessage(path, failure));
 }

@@ -22,6 +22,9 @@ namespace kelvo {
 
 inline constexpr size_t kCardHeaderSize = 64;
 inline constexpr size_t kCardMaxKeyLength = 1022;
+// The largest card read, and so the largest one written: a store that would grow the card
+// past it is refused and the card stays as it was.
+inline constexpr size_t kCardMaxFileBytes = size_t{16} << 20;
 
 // What is wrong with a card's bytes (an English description of the place).
 class ECardDamaged : public std::runtime_error {
@@ -72,7 +75,8 @@ std::string tempCopyName(std::string_view path);
 std::string getCardEntry(std::string_view path, std::string_view key);
 // Stores `value` under `key` in the card file, replacing the file through a temporary copy
 // named by tempCopyName. Raises EScriptError as getCardEntry does, and when the new card
-// could not be saved (the old one is then unchanged).
+// could not be saved or would hold more than kCardMaxFileBytes (the old one is then
+// unchanged).
 void setCardEntry(std::string_view path, std::string_view key, std::string_view value,
                   TFileOps& ops = TFileOps::System());
 

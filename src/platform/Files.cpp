@@ -225,6 +225,13 @@ std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit, bo
   return bytes;
 }
 
+std::string SizeLimitText(size_t bytes) {
+  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 bool WriteFileBytes(std::string_view path, std::string_view bytes) {
   const std::string posix = ToPosixPath(path);
   if (posix.empty()) return false;

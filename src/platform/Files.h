@@ -67,9 +67,13 @@ bool ForceDirectories(std::string_view dir);
 inline constexpr size_t kMaxSourceBytes = size_t{64} << 20;
 
 // The whole file, or nothing when it cannot be read (missing, a directory, no permission) or
-// holds more than `limit` bytes; `tooLarge`, when given, tells the last case apart.
+// holds more than `limit` bytes; `tooLarge`, when given, tells the last case apart. Every
+// reader of a kind of data file passes the limit of its kind (a named constant beside it), so
+// that no file, however large or endless (a device), fills the memory.
 std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit = SIZE_MAX,
                                          bool* tooLarge = nullptr);
+// A size limit as messages show it: "64 MiB", "4 KiB", or "100 bytes" when not a whole KiB.
+std::string SizeLimitText(size_t bytes);
 // Creates or replaces the file with `bytes`; true when everything was written.
 bool WriteFileBytes(std::string_view path, std::string_view bytes);
 // Removes a file (not a directory); true when it was removed.

@@ -64,7 +64,11 @@ bool IsPngPath(std::string_view path) {
 }
 
 std::unique_ptr<TSurface> LoadImageFile(std::string_view path) {
-  const std::optional<std::string> bytes = ReadFileBytes(path);
+  bool tooLarge = false;
+  const std::optional<std::string> bytes = ReadFileBytes(path, kMaxImageFileBytes, &tooLarge);
+  if (!bytes && tooLarge)
+    throw EImageError(std::string(path) + ": larger than " + SizeLimitText(kMaxImageFileBytes) +
+                      ", not read");
   if (!bytes) throw EImageError(std::string(path) + ": cannot be read");
   return DecodeImage(*bytes, IsPngPath(path));
 }

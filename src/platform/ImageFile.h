@@ -21,7 +21,13 @@ class EImageError : public std::runtime_error {
 // Whether the path names a PNG file (by extension).
 bool IsPngPath(std::string_view path);
 
-// The image file at the system path as a surface of colours (alpha dropped).
+// The largest image file read: a bitmap of the largest surface at 32 bits a pixel, with room
+// for its headers and palette. A larger file could only be refused after decoding.
+inline constexpr size_t kMaxImageFileBytes =
+    static_cast<size_t>(TSurface::kMaxPixels) * 4 + (size_t{1} << 20);
+
+// The image file at the system path as a surface of colours (alpha dropped). A file larger
+// than kMaxImageFileBytes is refused unread.
 std::unique_ptr<TSurface> LoadImageFile(std::string_view path);
 // The image in `bytes`, decoded as PNG or as a bitmap.
 std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png);

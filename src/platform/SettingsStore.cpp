@@ -20,9 +20,12 @@ bool LineNames(std::string_view line, std::string_view name) {
 
 }  // namespace
 
-void TSettingsStore::loadSettings(std::string_view path) {
+bool TSettingsStore::loadSettings(std::string_view path) {
   lines_.clear();
-  if (std::optional<std::string> text = ReadFileBytes(path)) SetText(*text);
+  bool tooLarge = false;
+  if (std::optional<std::string> text = ReadFileBytes(path, kMaxSettingsBytes, &tooLarge))
+    SetText(*text);
+  return !tooLarge;
 }
 
 void TSettingsStore::SetText(std::string_view text) {

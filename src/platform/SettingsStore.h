@@ -9,9 +9,13 @@ namespace kelvo {
 
 class TSettingsStore {
  public:
+  // The largest settings file read: a few lines of settings fit many times over.
+  static constexpr size_t kMaxSettingsBytes = size_t{1} << 20;
+
   // Replaces the lines with those of the file (LF or CR LF line ends); a file that cannot be
-  // read leaves the store empty.
-  void loadSettings(std::string_view path);
+  // read, or holds more than kMaxSettingsBytes, leaves the store empty. Answers false for the
+  // last case, so that the caller can say why.
+  bool loadSettings(std::string_view path);
   // Replaces the lines with those of the text.
   void SetText(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "platform/ShellOpen.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ bool ShellOpen(const std::string& target) {
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);  // the player ignores it; the opener gets the default
     pid_t opener;
     char program[] = "xdg-open";
     char* argv[] = {program, const_cast<char*>(target.c_str()), nullptr};

@@ -56,8 +56,12 @@ void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
 
 int32_t hashCode(TKelvoSystem& system, const std::string& file) {
   if (ExtractFileExt(file) == ".dll") return 0;
-  const std::optional<std::string> bytes = ReadFileBytes(file);
-  if (!bytes) return 0;  // missing (or unreadable)
+  bool tooLarge = false;
+  const std::optional<std::string> bytes = ReadFileBytes(file, kMaxHashedFileBytes, &tooLarge);
+  if (tooLarge)
+    system.Diagnostics.LogLine("hashCode .." + file + " is larger than " +
+                               SizeLimitText(kMaxHashedFileBytes) + ", not read");
+  if (!bytes) return 0;  // missing (or unreadable, or too large)
   system.Diagnostics.LogLine("hashCode .." + file);
   TScriptRandom& random = system.Random;
   uint32_t h = 0;
@@ -112,8 +116,12 @@ void bootKernel(TKelvoSystem& system) {
 
   log.LogLine("Loading Enviroment Values");
   tree.SetBaseDir(system.ProgramDir());
-  if (!system.ProgramDir().empty())
-    system.Settings.loadSettings(ResolvePath("Kernel\\Cookies.ini", system.ProgramDir()));
+  if (!system.ProgramDir().empty()) {
+    const std::string settings = ResolvePath("Kernel\\Cookies.ini", system.ProgramDir());
+    if (!system.Settings.loadSettings(settings))
+      log.LogLine(settings + " is larger than " +
+                  SizeLimitText(TSettingsStore::kMaxSettingsBytes) + ", not read");
+  }
 
   log.LogLine("Loading Modules..");
 

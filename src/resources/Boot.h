@@ -2,6 +2,7 @@
 // The start of the system: the start state, booting the kernel class library (reading
 // kernel\resource.kelvores, compiling every kernel class, binding the natives, loading the
 // modules), and the file checksums that identify the kernel and the project.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct TBootState {
 // The checksum of a file: 0 for a missing file or one whose extension is exactly ".dll";
 // otherwise a sum of draws from the script random generator seeded by each byte (so the
 // generator is left in a state the bytes decide). Logs "hashCode .." + the file name.
+// A file larger than kMaxHashedFileBytes (no data file of any kind may be larger) counts as
+// missing, with a log line that says so.
+inline constexpr size_t kMaxHashedFileBytes = size_t{256} << 20;
 int32_t hashCode(TKelvoSystem& system, const std::string& file);
 // The fifth draw after seeding the generator with h: the short id the About window shows.
 int32_t hashId(TScriptRandom& random, int32_t h);

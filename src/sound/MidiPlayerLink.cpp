@@ -1,6 +1,7 @@
 #include "sound/MidiPlayerLink.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ class TSharedMemoryMidiLink : public TMidiLink {
     if (child == 0) {
       setsid();
       if (fork() == 0) {
+        signal(SIGPIPE, SIG_DFL);  // the player ignores it; the program started gets the default
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);

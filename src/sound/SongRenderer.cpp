@@ -4,6 +4,7 @@
 
 #include "platform/AudioStream.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "sound/Sorvala.h"
 
 namespace kelvo {
@@ -23,6 +24,11 @@ TSongRenderResult RenderSong(const std::string& songPath, const std::string& ton
     return result;
   }
   result.songStatus = mz.LoadSong(songPath);
+  if (result.songStatus == TSorvala::kCannotOpen && mz.SongTooLarge) {
+    result.error = "the song file " + songPath + " is larger than " +
+                   SizeLimitText(TSorvala::kMaxSongFileBytes) + " and was not read";
+    return result;
+  }
   if (result.songStatus == TSorvala::kCannotOpen) {
     result.error = "the song file " + songPath + " could not be opened";
     return result;

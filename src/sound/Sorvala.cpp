@@ -35,7 +35,11 @@ void TSorvala::SetDelay(int32_t value) {
 }
 
 void TSorvala::LoadTones(std::string_view path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
+  bool tooLarge = false;
+  std::optional<std::string> bytes = ReadFileBytes(path, kMaxToneFileBytes, &tooLarge);
+  if (!bytes && tooLarge)
+    throw std::runtime_error("File too large \"" + std::string(path) + "\" (more than " +
+                             SizeLimitText(kMaxToneFileBytes) + ")");
   if (!bytes) throw std::runtime_error("Cannot open file \"" + std::string(path) + "\"");
   LoadTonesBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
@@ -48,7 +52,7 @@ void TSorvala::LoadTonesBytes(const uint8_t* bytes, size_t size) {
 
 uint8_t TSorvala::LoadSong(std::string_view path) {
   SongStatus = kOk;
-  std::optional<std::string> bytes = ReadFileBytes(path);
+  std::optional<std::string> bytes = ReadFileBytes(path, kMaxSongFileBytes, &SongTooLarge);
   if (!bytes) {
     SongStatus = kCannotOpen;
     return SongStatus;

@@ -28,6 +28,10 @@ class TSorvala {
   };
   static constexpr size_t kToneFileSize = 3584;
   static constexpr uint32_t kMaxSongNumber = 1200;
+  // The largest tone file read (the tables are its first kToneFileSize bytes) and the largest
+  // song file (far more than the ten voices' command streams of any song hold).
+  static constexpr size_t kMaxToneFileBytes = size_t{1} << 20;
+  static constexpr size_t kMaxSongFileBytes = size_t{16} << 20;
 
   // Creates the synthesizer on the device (not owned). With `loadCurrentDirTones`, loads
   // "tones.wdt" from the current directory when there is one, as the component's creation
@@ -45,11 +49,13 @@ class TSorvala {
   // Accepted only when 0 <= value < BufferSize - 10.
   void SetDelay(int32_t value);
 
-  // Reads the tone file into the waveform and envelope tables. A file that cannot be read
-  // raises std::runtime_error; one shorter than 3584 bytes raises EReadError (the tables are
-  // then unchanged).
+  // Reads the tone file into the waveform and envelope tables. A file that cannot be read, or
+  // holds more than kMaxToneFileBytes, raises std::runtime_error; one shorter than 3584 bytes
+  // raises EReadError (the tables are then unchanged).
   void LoadTones(std::string_view path);
   void LoadTonesBytes(const uint8_t* bytes, size_t size);
+  // A song file that cannot be read, or holds more than kMaxSongFileBytes (SongTooLarge then
+  // tells why), gives status 1.
   uint8_t LoadSong(std::string_view path);
   // LoadSong on the bytes of a song file.
   uint8_t LoadSongBytes(const uint8_t* bytes, size_t size);
@@ -78,6 +84,7 @@ class TSorvala {
   TEnveloper& Synth() { return synth_; }
 
   uint8_t SongStatus = kOk;
+  bool SongTooLarge = false;  // the last LoadSong refused the file for its size
 
  private:
   TEnveloper synth_;

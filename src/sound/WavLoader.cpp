@@ -31,10 +31,12 @@ uint32_t ReadLe(const uint8_t* bytes, size_t size, size_t at, int width) {
 
 std::unique_ptr<TWavLoader> TWavLoader::LoadWav(std::string_view path) {
   if (path.empty()) return std::make_unique<TWavLoader>();
-  std::optional<std::string> bytes = ReadFileBytes(path);
+  bool tooLarge = false;
+  std::optional<std::string> bytes = ReadFileBytes(path, kMaxWavFileBytes, &tooLarge);
   if (!bytes) {
     auto loader = std::make_unique<TWavLoader>();
     loader->OpenFailed = true;
+    loader->TooLarge = tooLarge;
     return loader;
   }
   return FromBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());

@@ -15,6 +15,8 @@ class TWavLoader {
   // A converted sound never holds more samples than this (2^26, about 25 minutes); files that
   // would convert to more (a rate of 1 Hz, say) are cut there.
   static constexpr int64_t kMaxSamples = int64_t{1} << 26;
+  // The largest WAV file read: the longest sound kept, at 16 bits and two channels.
+  static constexpr size_t kMaxWavFileBytes = static_cast<size_t>(kMaxSamples) * 4;
 
   // Always answers a loader; an empty path gives one without flags and without samples.
   static std::unique_ptr<TWavLoader> LoadWav(std::string_view path);
@@ -40,6 +42,7 @@ class TWavLoader {
   int32_t Bits = 0;           // PadToPow2: log2(Len)
 
   bool OpenFailed = false;
+  bool TooLarge = false;  // OpenFailed because the file holds more than kMaxWavFileBytes
   bool NoFormat = false;
   bool NoData = false;
 };

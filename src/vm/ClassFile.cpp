@@ -7,6 +7,7 @@
 #include "code/CompiledInfo.h"
 #include "code/RelinkLookup.h"
 #include "platform/ByteStream.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
 #include "vm/CodeCheck.h"
@@ -180,7 +181,11 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
 }
 
 bool LoadClassFile(TRTTI& cls, std::string_view file, TRelinkLookup& lookup) {
-  const std::optional<std::string> bytes = ReadFileBytes(file);
+  bool tooLarge = false;
+  const std::optional<std::string> bytes = ReadFileBytes(file, kMaxClassFileBytes, &tooLarge);
+  if (!bytes && tooLarge)
+    throw EKelvoError("class file " + std::string(file) + " is larger than " +
+                      SizeLimitText(kMaxClassFileBytes));
   if (!bytes) return false;
   TByteReader in(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
   return LoadClassFile(cls, in, lookup);

@@ -9,9 +9,12 @@
 //   parent full name (empty without a parent), own member names (count, then the names),
 //   own methods (count, then one record each: kind name, name and, for bytecode kinds, the
 //   argument names, the local names and the code block), the main code block.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "platform/Files.h"
 
 namespace kelvo {
 
@@ -42,6 +45,10 @@ bool SaveClassFile(const TRTTI& cls, std::string_view file);
 // the class was filled, the class is reset (ResetClass), so a failed load never leaves a
 // half-built class behind.
 bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup);
+// The largest class file read: the code of the largest source with its tables. A larger
+// file is none that this system wrote; it raises EKelvoError unread.
+inline constexpr size_t kMaxClassFileBytes = 4 * kMaxSourceBytes;
+
 // The same from a file (a system path); false when the file cannot be read.
 bool LoadClassFile(TRTTI& cls, std::string_view file, TRelinkLookup& lookup);
 

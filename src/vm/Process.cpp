@@ -124,6 +124,10 @@ void Halt(TProcess* process) {
   process->Budget = 0;
 }
 
+void HaltRunChain(TVirtualMachine& vm) {
+  for (TProcess* p = vm.RunState().CurrentProcess; p != nullptr; p = p->RunOuter) Halt(p);
+}
+
 void ReleaseStack(TProcess* process) {
   if (!process || process->StackReleased) return;
   Halt(process);
@@ -169,6 +173,7 @@ void Run(TProcess* process, int32_t budget) {
   TRunState& rs = vm.RunState();
   TProcess* const outer = rs.CurrentProcess;
   rs.CurrentProcess = process;
+  process->RunOuter = outer;
   process->Suspended = false;
   ++process->Running;
   ++rs.RunNesting;
@@ -208,6 +213,7 @@ void Run(TProcess* process, int32_t budget) {
   }
   --rs.RunNesting;
   --process->Running;
+  process->RunOuter = nullptr;
   rs.CurrentProcess = outer;
   if (process->FreePending && process->Running == 0) DestroyProcess(process);
 }

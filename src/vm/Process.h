@@ -100,6 +100,9 @@ class TProcess : public THostObject {
   // still active is destroyed when that Run ends.
   int32_t Running = 0;
   bool FreePending = false;
+  // While its Run is active: the process that was current when that Run began (whose native
+  // started it), or null for the outermost. A process is on the chain at most once.
+  TProcess* RunOuter = nullptr;
 
  private:
   friend void FreeProcess(TProcess* process);
@@ -126,6 +129,10 @@ TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_vi
 void Run(TProcess* process, int32_t budget);
 void Suspend(TProcess* process);
 void Halt(TProcess* process);
+// Halts the current process and every process whose native started it, out to the
+// outermost Run: each ends when the native it stands in returns, as if it had been killed,
+// but its stack stays for its owner to free. Nothing runs until a new Run begins.
+void HaltRunChain(TVirtualMachine& vm);
 // Halts the process and releases every cell of its stack (and its result).
 void ReleaseStack(TProcess* process);
 void MarkProcess(TCollector& collector, const TProcess* process);

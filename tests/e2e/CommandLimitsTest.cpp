@@ -3,6 +3,7 @@
 // status, never in an abort or a status of success.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -56,6 +57,62 @@ TEST(CommandLimits, OutputThatCannotBeWrittenFailsTheCommand) {
   TKelvoRun ok = RunKelvo({"eval", path});
   EXPECT_EQ(ok.exitCode, 0);
   EXPECT_EQ(ok.out, "lost\n");
+}
+
+// `kelvo COMMAND FILE | head -1`: the reader goes away after the first line. The command
+// stops at its next write, quietly and with status 0, also when the printing runs in a
+// process that another one keeps starting. Answers what head printed and sets the status and
+// standard error of kelvo.
+std::string FirstLineOf(const char* command, const std::string& path, int& status,
+                        std::string& err) {
+  const std::string errPath = ::testing::TempDir() + "closed_pipe_err";
+  // bash tells the status of the first program of the pipe; timeout ends a run that would
+  // never stop on its own.
+  const std::string line = "bash -c 'timeout 60 \"$0\" \"$1\" \"$2\" 2>\"$3\" | head -1; "
+                           "exit ${PIPESTATUS[0]}' '" KELVO_EXE "' " + std::string(command) +
+                           " '" + path + "' '" + errPath + "'";
+  FILE* pipe = popen(line.c_str(), "r");
+  std::string out;
+  char buffer[256];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int code = pclose(pipe);
+  status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+  err = ReadWholeFile(errPath);
+  std::filesystem::remove(errPath);
+  return out;
+}
+
+TEST(CommandLimits, AClosedOutputEndsTheRunQuietly) {
+  struct Case {
+    const char* name;
+    const char* command;
+    std::string source;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"printing forever", "eval", "extends Object;\nwhile (1) print(\"line\");\n", "line\n"},
+      {"printing in a process started again and again", "eval",
+       "extends Object;\nfunction loop() { while (1) print(\"inner\"); }\n"
+       "p = new classes.lang.Process(this, \"loop\");\nwhile (1) p.exec();\n",
+       "inner\n"},
+      {"a long listing", "dump",
+       "extends Object;\n" + [] {
+         std::string body;
+         for (int i = 0; i < 20000; ++i) body += "print(1);\n";
+         return body;
+       }(),
+       "main:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFile("closed_pipe.kelvo", c.source);
+    int status = -1;
+    std::string err;
+    EXPECT_EQ(FirstLineOf(c.command, path, status, err), c.firstLine);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "");
+  }
 }
 
 TEST(CommandLimits, MemoryThatRunsOutIsAClearRunTimeError) {

@@ -152,7 +152,8 @@ TEST(NodeClassMap, NamesGiveTheirClassesExactly) {
     Yup1CreateList(&getter);
     ASSERT_NE(getter.Node, nullptr);
     EXPECT_STREQ(getter.Node->ClassName(), c.cls) << c.name;
-    EXPECT_STREQ(getter.Node->NewEmpty()->ClassName(), c.cls) << c.name;
+    TNodeArena arena;
+    EXPECT_STREQ(getter.Node->NewIn(arena, {})->ClassName(), c.cls) << c.name;
   }
 }
 
