@@ -45,9 +45,9 @@ struct ProgramDir {
       const std::string name = "C" + std::to_string(c);
       std::ofstream(host + "/game/" + name + ".kelvo", std::ios::binary)
           << "extends classes.game.Char;\n"
-             "speed = " << c % 7 + 1 << ";\n"
              "function step() { x += speed; if (x > 560) x = 0; }\n"
              "function onGenerate() { zOrder = " << c << "; }\n"
+             "speed = " << c % 7 + 1 << ";\n"
              "while (1) { step(); update(); }\n";
       page << "  <class name=\"" << name << "\" src=\"" << name << ".kelvo\"/>\r\n";
     }
