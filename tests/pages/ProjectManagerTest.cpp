@@ -294,6 +294,22 @@ TEST_F(Pages, ScriptsAskForPageChangesThatTheFrameLoopCarriesOut) {
   (void)b;
 }
 
+TEST_F(Pages, APageOfAnotherFolderSwitchesTheProjectAfterAGameRan) {
+  dir.Write("game\\Walker.kelvo", "extends classes.game.Char;\nwhile (1) { update(); }\n");
+  const std::string a = Page("a.cmml", " <resourcelist name=\"classes\">\r\n  <class name=\"Walker\" "
+                                       "src=\"Walker.kelvo\"/>\r\n </resourcelist>\r\n");
+  const std::string b = dir.Write("other\\b.cmml", kEmptyPageTemplate);
+  P().runPage(a);
+  ASSERT_TRUE(system->Boot.compiledOK) << Boxes();
+  Script("$chars = new classes.lang.Array(); $w = appear(new Walker());");
+  boxes.clear();
+  P().runPage(b);
+  EXPECT_TRUE(SamePath(P().projectFile, dir.system + "\\other\\default.kelvoprj"));
+  EXPECT_EQ(P().currentPageName, "$page_b");
+  EXPECT_TRUE(system->Boot.compiledOK) << Boxes();
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
 TEST_F(Pages, TheStartChoosesTheNamedPageOrTheMainPage) {
   const std::string usr = dir.system + "\\Usr";
   dir.Write("Usr\\one.cmml", kEmptyPageTemplate);
