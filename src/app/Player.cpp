@@ -70,9 +70,9 @@ bool TPlayer::OpenClassPage(const std::string& file, bool design) {
 }
 
 void TPlayer::UseStandInGenerate() {
-  if (system_.Natives && system_.Natives->Find("classes.lang.Boot", "generate")) return;
   TRTTI* bootClass = ClassOf(system_.Tree.Lookup("classes.lang.Boot"));
-  if (!bootClass) return;
+  TNativeFunction* generate = bootClass ? AsNative(bootClass->FirstMethodNamed("generate")) : nullptr;
+  if (!generate || !generate->IsPlaceholder()) return;
   bootClass->BindNative("generate", [&system = system_](TScriptValue&, int32_t, int32_t) {
     auto* globals = dynamic_cast<TResourceList*>(system.Tree.Lookup("usr.global"));
     if (!globals) return;

@@ -55,10 +55,20 @@ TNativeFunction::TNativeFunction(THostRegistry& registry, const TSymbolTable& sy
                                  TRTTI* owner, int32_t name)
     : TFunction(registry, symbols, owner, name, TFunctionKind::Native), Callback(Placeholder()) {}
 
-TNativeCallback TNativeFunction::Placeholder() {
-  return [](TScriptValue&, int32_t, int32_t) {
+namespace {
+
+struct TPlaceholderCallback {
+  void operator()(TScriptValue&, int32_t, int32_t) const {
     throw EScriptError(SJ("native関数が実装されていません"));
-  };
+  }
+};
+
+}  // namespace
+
+TNativeCallback TNativeFunction::Placeholder() { return TPlaceholderCallback{}; }
+
+bool TNativeFunction::IsPlaceholder() const {
+  return Callback.target<TPlaceholderCallback>() != nullptr;
 }
 
 }  // namespace kelvo
