@@ -81,7 +81,6 @@ struct Session {
     startProject(system);
     g.Screen.FormResize(false);
     player = std::make_unique<TPlayer>(system, g, clock);
-    player->UseStandInGenerate();
   }
   void LoadToFirstFrame(const std::string& page) {
     if (!system.Projects.openPage(page, false)) std::abort();

@@ -6,7 +6,6 @@
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "resources/ClassResource.h"
-#include "resources/GlobalValue.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "resources/SGML.h"
@@ -67,23 +66,6 @@ bool TPlayer::OpenClassPage(const std::string& file, bool design) {
     system_.Diagnostics.Report(e.what(), true);
     return false;
   }
-}
-
-void TPlayer::UseStandInGenerate() {
-  TRTTI* bootClass = ClassOf(system_.Tree.Lookup("classes.lang.Boot"));
-  TNativeFunction* generate = bootClass ? AsNative(bootClass->FirstMethodNamed("generate")) : nullptr;
-  if (!generate || !generate->IsPlaceholder()) return;
-  bootClass->BindNative("generate", [&system = system_](TScriptValue&, int32_t, int32_t) {
-    auto* globals = dynamic_cast<TResourceList*>(system.Tree.Lookup("usr.global"));
-    if (!globals) return;
-    std::string text = "extends classes.lang.Object;\r\n";
-    for (const TResourcePtr& r : globals->children()) {
-      const auto* global = dynamic_cast<const TGlobalValue*>(r.get());
-      if (global && !global->valueText.empty())
-        text += global->name() + "=" + global->valueText + ";\r\n";
-    }
-    system.Evaluator.Eval(text);
-  });
 }
 
 void TPlayer::PageStarting() {

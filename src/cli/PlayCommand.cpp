@@ -171,7 +171,6 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       if (!player.OpenClassPage(systemPath, play.Design)) failed = 2;
       return;
     }
-    player.UseStandInGenerate();
     const std::string first = std::move(system->Boot.pendingPage);
     system->Boot.pendingPage.clear();
     if (!first.empty() && !system->Projects.openPage(first, play.Design)) failed = 2;

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "resources/ClassResource.h"
+#include "resources/Generator.h"
 #include "resources/GlobalValue.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
@@ -37,18 +38,6 @@ const char* const kEmptyProjectTemplate =
 namespace {
 
 constexpr const char* kProjectFileName = "default.kelvoprj";
-
-// A page-list entry while no custom resource kind builds "page" elements: it keeps the
-// entry's name and file and writes the element back as it was read.
-class TPageEntry : public TResource {
- public:
-  using TResource::TResource;
-  std::string HostClassName() const override { return "TPageEntry"; }
-  void save(std::vector<std::string>& writer, const std::string& indent, int) override {
-    writer.push_back(indent + "<page name=\"" + TSGML::escapeAttr(name()) + "\" src=\"" +
-                     TSGML::escapeAttr(RelativePath(src(), Tree().BaseDir())) + "\"/>");
-  }
-};
 
 // Alias registration is switched off for the scope and back on after it, also when the
 // scope ends with an exception.
@@ -98,13 +87,6 @@ void TPrjManager::openProject(const std::string& path) {
   if (RootChild(tree, "project")) {
     unloadPage();
     tree.deleteResource("project");
-  }
-  // Page entries are custom resources; until a kind builds them they are kept as plain entries.
-  if (!tree.HasTagBuilder("page")) {
-    tree.SetTagBuilder("page", [&tree](const TSGML& e, const std::string& baseDir) {
-      return TResourcePtr(new TPageEntry(tree, e.getAttr("name"),
-                                         ResolvePath(e.getAttr("src"), baseDir)));
-    });
   }
   projectFile = file;
   {
@@ -353,22 +335,11 @@ bool TPrjManager::savePage() {
   TResourceTree& tree = system_.Tree;
   TResource* usr = RootChild(tree, "usr");
   if (!usr || system_.Boot.currentPageFile.empty()) return false;
-  // Every placed object writes what it wants kept into its generator first.
-  tree.Eval(
-      "extends classes.lang.Object;\r\n"
-      "function askAll() {\r\n"
-      " var c;\r\n"
-      " if (!($chars is classes.lang.Array)) return;\r\n"
-      " for (c in $chars) { if (c is classes.lang.Object) c.onSaveToGen(); }\r\n"
-      "}\r\n"
-      "askAll();\r\n");
   TBaseDirScope base(tree, ExtractFileDir(system_.Boot.currentPageFile));
+  // Writing a generator first asks its placed object to write its state back into it.
   if (!saveResource(tree, "usr")) return false;
   // The page's initialiser was made from the generators as they were: made again next time.
-  if (!system_.ProgramDir().empty()) {
-    DeleteFile(CacheFileName(system_.Boot.currentPageFile, "init_", system_.ProgramDir()) +
-               ".kelvo");
-  }
+  if (!system_.ProgramDir().empty()) DeleteFile(PageInitialiserFile(system_));
   return true;
 }
 

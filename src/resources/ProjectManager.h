@@ -88,8 +88,8 @@ class TPrjManager {
   // Starts Boot's "design" on the loaded page.
   void designPage();
   void unloadPage();
-  // Writes the current page back to its file after each placed object has written its state
-  // into its generator, and removes the page's initialiser cache. False when nothing was
+  // Writes the current page back to its file (each generator asks its placed object to write
+  // its state into it first) and removes the page's initialiser cache. False when nothing was
   // written (no page, or the file could not be written).
   bool savePage();
 

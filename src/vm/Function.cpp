@@ -55,20 +55,10 @@ TNativeFunction::TNativeFunction(THostRegistry& registry, const TSymbolTable& sy
                                  TRTTI* owner, int32_t name)
     : TFunction(registry, symbols, owner, name, TFunctionKind::Native), Callback(Placeholder()) {}
 
-namespace {
-
-struct TPlaceholderCallback {
-  void operator()(TScriptValue&, int32_t, int32_t) const {
+TNativeCallback TNativeFunction::Placeholder() {
+  return [](TScriptValue&, int32_t, int32_t) {
     throw EScriptError(SJ("native関数が実装されていません"));
-  }
-};
-
-}  // namespace
-
-TNativeCallback TNativeFunction::Placeholder() { return TPlaceholderCallback{}; }
-
-bool TNativeFunction::IsPlaceholder() const {
-  return Callback.target<TPlaceholderCallback>() != nullptr;
+  };
 }
 
 }  // namespace kelvo

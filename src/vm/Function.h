@@ -104,8 +104,6 @@ class TNativeFunction : public TFunction {
                   int32_t name);
 
   static TNativeCallback Placeholder();
-  // Whether no host callback has been bound yet (the callback is still the placeholder).
-  bool IsPlaceholder() const;
   void Call(TScriptValue& result, int32_t argCount) { Callback(result, argCount, 0); }
 
   TNativeCallback Callback;

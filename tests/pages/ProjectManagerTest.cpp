@@ -10,8 +10,10 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "resources/ClassResource.h"
+#include "resources/Generator.h"
 #include "resources/ProjectManager.h"
 #include "resources/ResourceFiles.h"
+#include "support/BitmapFiles.h"
 #include "support/KernelFixture.h"
 #include "vm/Rtti.h"
 
@@ -211,46 +213,72 @@ TEST_F(Pages, MissingAndDamagedPageFilesEndInMessages) {
   }
 }
 
-TEST_F(Pages, AnUnchangedPageSavesBackByteForByte) {
-  dir.Write("game\\Ball.kelvo", "extends Object;\n");
-  const std::string text =
-      "<resourcelist name=\"usr\">\r\n"
-      " <resourcelist name=\"patterns\">\r\n"
-      " </resourcelist>\r\n"
-      " <resourcelist name=\"classes\">\r\n"
-      "  <class name=\"Ball\" src=\"Ball.kelvo\"/>\r\n"
-      " </resourcelist>\r\n"
-      " <resourcelist name=\"gen\">\r\n"
-      " </resourcelist>\r\n"
-      " <resourcelist name=\"global\">\r\n"
-      "  <globalvalue name=\"$screenWidth\" value=\"\"/>\r\n"
-      "  <globalvalue name=\"$screenHeight\" value=\"\"/>\r\n"
-      "  <globalvalue name=\"$title\" value=\"%22Stage 1%22\"/>\r\n"
-      " </resourcelist>\r\n"
-      "</resourcelist>\r\n";
-  const std::string page = dir.Write("game\\saved.cmml", text);
-  const std::string cache = CacheFileName(page, "init_", dir.system) + ".kelvo";
-  ASSERT_TRUE(WriteFileBytes(cache, "extends Object;\r\n"));
-  P().loadPage(page);
-  ASSERT_TRUE(system->Boot.compiledOK) << Boxes();
-  // Page globals hold their values once the page's objects are placed.
+// A page with classes, a pattern sheet, placed objects and globals, as the writers write it.
+constexpr const char* kSavedPage =
+    "<resourcelist name=\"usr\">\r\n"
+    " <resourcelist name=\"patterns\">\r\n"
+    "<cpattern name=\"$pat_ball\" src=\"ball.bmp\"/>\r\n"
+    " </resourcelist>\r\n"
+    " <resourcelist name=\"classes\">\r\n"
+    "  <class name=\"Ball\" src=\"Ball.kelvo\"/>\r\n"
+    " </resourcelist>\r\n"
+    " <resourcelist name=\"gen\">\r\n"
+    "<generator className=\"Ball\" name=\"$b1\" inst_x=\"10\" inst_y=\"20\"/>\r\n"
+    "<generator className=\"Ball\" name=\"$b2\" inst_label=\"%22two%22\" const_speed=\"3\"/>\r\n"
+    " </resourcelist>\r\n"
+    " <resourcelist name=\"global\">\r\n"
+    "  <globalvalue name=\"$screenWidth\" value=\"\"/>\r\n"
+    "  <globalvalue name=\"$screenHeight\" value=\"\"/>\r\n"
+    "  <globalvalue name=\"$title\" value=\"%22Stage 1%22\"/>\r\n"
+    " </resourcelist>\r\n"
+    "</resourcelist>\r\n";
+
+class SavedPages : public Pages {
+ protected:
+  // The page above with its class and sheet; Ball's onSaveToGen is given as its body.
+  std::string WritePage(const std::string& onSaveToGen) {
+    dir.Write("game\\Ball.kelvo", "extends classes.game.Char;\nconstructor init(speed) { }\n"
+                                  "function onSaveToGen() { " + onSaveToGen + " }\n"
+                                  "while (1) { update(); }\n");
+    TSurface sheet(24, 12);
+    sheet.Fill(0x808080);
+    sheet.FillRect(2, 2, 10, 10, 0x0000FF);
+    dir.Write("game\\ball.bmp", Bmp24(sheet));
+    return dir.Write("game\\saved.cmml", kSavedPage);
+  }
+  // Loads the page and places its objects, as Boot does.
+  void LoadAndPlace(const std::string& page) {
+    P().loadPage(page);
+    ASSERT_TRUE(system->Boot.compiledOK) << Boxes();
+    Script("$chars = new classes.lang.Array();");
+    generatePage(*system);
+    ASSERT_EQ(Script("print($b1.x);"), std::vector<std::string>{"10"}) << Boxes();
+  }
+};
+
+TEST_F(SavedPages, AnUnchangedPageSavesBackByteForByte) {
+  const std::string page = WritePage("");
+  LoadAndPlace(page);
+  const std::string cache = PageInitialiserFile(*system);
+  ASSERT_TRUE(FileExists(cache));
   Script("$title=\"Stage 1\";");
 
   ASSERT_TRUE(P().savePage()) << Boxes();
-  EXPECT_EQ(ReadFileBytes(page).value_or(""), text);
+  EXPECT_EQ(ReadFileBytes(page).value_or(""), kSavedPage);
   EXPECT_FALSE(FileExists(cache));
+  EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
-TEST_F(Pages, SavingAsksThePlacedObjectsFirst) {
-  const std::string page = Page("ask.cmml");
-  P().loadPage(page);
-  Script("$chars = new classes.lang.Array();");
-  AddClass("Keeper", "extends Object;\nfunction onSaveToGen() { print(\"asked\"); }\n");
-  Script("$chars.add(new Keeper()); $chars.add(3);");
-  printed.clear();
-  ASSERT_TRUE(P().savePage());
-  ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0], "asked");
+TEST_F(SavedPages, SavingAsksEachPlacedObjectOnceForItsState) {
+  const std::string page = WritePage("x = x + 1; saveAttr(\"x\", x);");
+  LoadAndPlace(page);
+  ASSERT_TRUE(P().savePage()) << Boxes();
+  // $b1 wrote x (moved to the end of its attributes), once: 10 + 1; $b2 had no x.
+  const std::string saved = ReadFileBytes(page).value_or("");
+  EXPECT_NE(saved.find("<generator className=\"Ball\" name=\"$b1\" inst_y=\"20\" inst_x=\"11\"/>"),
+            std::string::npos) << saved;
+  EXPECT_NE(saved.find("name=\"$b2\" inst_label=\"%22two%22\" inst_x=\"1\" const_speed=\"3\"/>"),
+            std::string::npos) << saved;
 }
 
 TEST_F(Pages, ScriptsAskForPageChangesThatTheFrameLoopCarriesOut) {

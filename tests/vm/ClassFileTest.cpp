@@ -299,10 +299,8 @@ TEST_F(ClassFileTest, LoadedNativeStartsWithThePlaceholder) {
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), SJ("native関数が実装されていません"));
   }
-  EXPECT_TRUE(len->IsPlaceholder());
   int called = 0;
   EXPECT_TRUE(loading.base->BindNative("_n_len", [&](TScriptValue&, int32_t, int32_t) { ++called; }));
-  EXPECT_FALSE(len->IsPlaceholder());
   len->Call(result, 0);
   EXPECT_EQ(called, 1);
 }
