@@ -110,6 +110,25 @@ void LoadPage(benchmark::State& state, bool caches) {
   }
 }
 
+// Where the time goes: the page load sequence alone (resources, classes from their class
+// files, patterns), without starting Boot and placing the objects.
+void BM_PageLoadSequenceOnlyWithCaches(benchmark::State& state) {
+  ProgramDir dir;
+  const std::string page = FromPosixPath(dir.host + "/game/big.cmml");
+  Session(dir.host).LoadToFirstFrame(page);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Session session(dir.host);
+      state.ResumeTiming();
+      session.system.Projects.loadPage(page);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PageLoadSequenceOnlyWithCaches)->Unit(benchmark::kMillisecond);
+
 void BM_PageLoadToFirstFrameWithCaches(benchmark::State& state) { LoadPage(state, true); }
 void BM_PageLoadToFirstFrameWithoutCaches(benchmark::State& state) { LoadPage(state, false); }
 BENCHMARK(BM_PageLoadToFirstFrameWithCaches)->Unit(benchmark::kMillisecond);
