@@ -115,9 +115,16 @@ TEST_F(PagePlay, PagesThatDoNotLoadOrCompileExitWithStatusTwo) {
     EXPECT_EQ(run.exitCode, 2) << c.page << "\n" << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
-  // Design mode shows the placed objects without running them (the page still loads).
-  const TKelvoRun design = RunKelvo({"--headless", "--design", "--frames", "2", In("first.cmml")});
-  EXPECT_EQ(design.exitCode, 0) << design.err;
+}
+
+TEST_F(PagePlay, DesignModeDrawsThePlacedObjectsWithoutRunningThem) {
+  const std::string shot = dir.HostPath("design.png");
+  const TKelvoRun run = RunKelvo({"--headless", "--design", "--frames", "2", "--screenshot", shot,
+                                  "--log", "-", In("first.cmml")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.find("first page"), std::string::npos) << run.out;  // its code did not run
+  EXPECT_EQ(PixelAt(shot, 110, 60), 0xFF0000u);
+  EXPECT_EQ(PixelAt(shot, 310, 210), 0u);
 }
 
 }  // namespace
