@@ -30,9 +30,11 @@ TPlayer::TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock)
     MarkProcess(collector, root_);
     collector.MarkValue(bootObject_);
   };
+  system_.Projects.SetHost(this);
 }
 
 TPlayer::~TPlayer() {
+  system_.Projects.SetHost(nullptr);
   system_.GcRoots.HasProcess = nullptr;
   system_.GcRoots.MarkProcess = nullptr;
   graphics_.Screen.RunFrame = nullptr;
@@ -68,23 +70,36 @@ bool TPlayer::OpenClassPage(const std::string& file, bool design) {
       system.Evaluator.Eval("extends classes.lang.Object; appear(new " + fullName + "());");
     });
 
-    graphics_.Screen.DesignMode = design;
-    graphics_.Screen.PublishSize = design;
-    if (TScriptValue* cell = GlobalCell(tree, globals::kBgColor); cell && cell->Tag == vkNull)
-      SetInt(*cell, 0);
-    FreeRootProcess();
-    SetObject(bootObject_, bootClass->NewInstance());
-    root_ = CreateProcess(system_.Vm, GetObject(bootObject_), design ? "design" : "execute");
+    StartBoot(*bootClass, design);
     system_.Boot.Stopped = false;
-    Loop.loopFailed = false;
-    Loop.runSwitch = !design;
-    Loop.frameBase = clock_.NowMs();
     return true;
   } catch (const std::exception& e) {
     system_.Diagnostics.Report(e.what(), true);
     return false;
   }
 }
+
+void TPlayer::PageStarting() {
+  Loop.loopFailed = false;
+  graphics_.Screen.PublishSize = false;
+}
+
+void TPlayer::StartBoot(TRTTI& bootClass, bool design) {
+  system_.Projects.DesignMode = design;
+  graphics_.Screen.DesignMode = design;
+  graphics_.Screen.PublishSize = design;
+  if (TScriptValue* cell = GlobalCell(system_.Tree, globals::kBgColor); cell && cell->Tag == vkNull)
+    SetInt(*cell, 0);
+  FreeRootProcess();
+  SetObject(bootObject_, bootClass.NewInstance());
+  root_ = CreateProcess(system_.Vm, GetObject(bootObject_), design ? "design" : "execute");
+  Loop.loopFailed = false;
+  Loop.runSwitch = !design;
+  Loop.frameBase = clock_.NowMs();
+}
+
+void TPlayer::ShowBusy() { graphics_.Screen.ShowBusy(true); }
+void TPlayer::EndBusy() { graphics_.Screen.EndBusy(); }
 
 void TPlayer::Deliver(const TInputEvent& e) {
   TFormScr& screen = graphics_.Screen;
@@ -148,9 +163,7 @@ void TPlayer::StopAllEffects() {
 bool TPlayer::SkipDraw() { return graphics_.Screen.SkipDraw; }
 void TPlayer::SetSkipDraw() { graphics_.Screen.SkipDraw = true; }
 void TPlayer::DrawAll() { graphics_.Screen.DrawAll(); }
-void TPlayer::CarryOutPageChange() {
-  if (PageChangeHook) PageChangeHook();
-}
+void TPlayer::CarryOutPageChange() { system_.Projects.processRequest(); }
 void TPlayer::LogLine(const std::string& text) { system_.Diagnostics.LogLine(text); }
 void TPlayer::Report(const std::string& text, bool showDialog) {
   system_.Diagnostics.Report(text, showDialog);

@@ -1,6 +1,7 @@
 #pragma once
-// The player: the frame loop's host over one system and its graphics. It opens a class source
-// as the one game object of an empty page, runs frame-loop passes, delivers input through the
+// The player: the frame loop's host over one system and its graphics, and the host of its
+// project manager's pages (their root process, busy mark and page changes). It opens pages,
+// or a class source as the one game object of an empty page, runs frame-loop passes, delivers input through the
 // main window's handlers and writes the presented frame. Runs with a window and headless runs
 // share it; a headless run drives it with a simulated clock, one 17 ms step per pass.
 #include <functional>
@@ -11,6 +12,7 @@
 #include "platform/Clock.h"
 #include "values/ScriptValue.h"
 #include "graphics/FormScr.h"
+#include "resources/ProjectManager.h"
 #include "vm/FrameLoop.h"
 
 namespace kelvo {
@@ -18,8 +20,9 @@ namespace kelvo {
 class TGraphics;
 class TKelvoSystem;
 class TProcess;
+class TRTTI;
 
-class TPlayer : public TFrameHost {
+class TPlayer : public TFrameHost, public TPageHost {
  public:
   TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock);
   ~TPlayer() override;
@@ -40,10 +43,9 @@ class TPlayer : public TFrameHost {
 
   TFrameLoop Loop;
   // What other parts of the player plug in: the sequencer pump, stopping every sound effect,
-  // a pending page change, and whether the player's window is the active one.
+  // and whether the player's window is the active one.
   std::function<void()> PumpSequencerHook;
   std::function<void()> StopAllEffectsHook;
-  std::function<void()> PageChangeHook;
   bool Active = true;
 
   // ---- TFrameHost ----
@@ -68,6 +70,14 @@ class TPlayer : public TFrameHost {
   int64_t HeldBlocks() override;
   int64_t LiveStacks() override;
   int64_t ListCells() override;
+
+  // ---- TPageHost ----
+  void StopGame() override { Loop.StopGame(); }
+  void PageStarting() override;
+  void StartBoot(TRTTI& bootClass, bool design) override;
+  void RunImmediateFrame() override { Loop.RunDrawStep(); }
+  void ShowBusy() override;
+  void EndBusy() override;
 
  private:
   TKelvoSystem& system_;

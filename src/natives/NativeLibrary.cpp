@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 #include "natives/FileNatives.h"
 #include "natives/HashTableNatives.h"
+#include "natives/PageNatives.h"
 #include "natives/ResourceNatives.h"
 #include "natives/SoundNatives.h"
 #include "natives/SpriteNatives.h"
@@ -44,6 +45,8 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("JoyStick", JoyStickNatives(input_));
   Add("MouseManager", MouseManagerNatives(system, input_));
   Add("InputBox", InputBoxNatives(system.Vm, input_));
+  Add("Page", PageNatives(system));
+  Add("ProjectManager", ProjectManagerNatives(system));
   if (TGraphics* graphics = TGraphics::Of(system)) {
     Add("classes.lang.Object", ObjectDrawingNatives());
     Add("classes.scr.Sprite", SpriteNatives(*graphics, system.Vm));
