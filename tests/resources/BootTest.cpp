@@ -97,10 +97,24 @@ TEST_F(BootTest, TheLibraryHasACallbackForEveryNativeOfItsClasses) {
   EXPECT_EQ(checked, 9 + 29 + 9 + 7 + 7 + 1 + 1);
 }
 
-TEST_F(BootTest, NativesNotBuiltYetRaiseWhenCalled) {
-  Boot();
-  // A custom resource's native keeps the placeholder until custom resources are built.
-  EXPECT_EQ(system->Evaluator.Eval("extends classes.customres.CustomResource; _n_getName();"), 2);
+// A native source that has no callback for System's _n_version.
+class TWithoutVersion : public TNativeSource {
+ public:
+  explicit TWithoutVersion(std::unique_ptr<TNativeSource> inner) : inner_(std::move(inner)) {}
+  TNativeCallback Find(std::string_view className, std::string_view name) const override {
+    if (className == "System" && name == "_n_version") return {};
+    return inner_->Find(className, name);
+  }
+
+ private:
+  std::unique_ptr<TNativeSource> inner_;
+};
+
+TEST_F(BootTest, NativesWithoutACallbackRaiseWhenCalled) {
+  NewSystem();
+  system->Natives = std::make_unique<TWithoutVersion>(std::move(system->Natives));
+  bootKernel(*system);
+  EXPECT_EQ(system->Evaluator.Eval("extends System; _n_version();"), 2);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind(SJ("native関数が実装されていません"), 0), 0u) << Boxes();
 }
