@@ -1,0 +1,107 @@
+// The bundled shooter in Usr/: its pattern sheets carry the patterns its classes count on, and
+// its logic (the high-score table on the memory card, hit boxes, enemies and scoring) works
+// when its classes run in the player.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/RunKelvo.h"
+#include "graphics/PatternSheets.h"
+
+namespace kelvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgramDir = fs::path(KELVO_EXE).parent_path();
+
+TEST(BundledGame, TheSheetsHoldThePatternsTheClassesNumber) {
+  // The classes draw $pat_ships + 0 .. 5, $pat_fx + 0 .. 5 and $pat_digits + 0 .. 9.
+  struct Sheet {
+    const char* file;
+    size_t count;
+    int firstWidth, firstHeight;
+  };
+  for (const Sheet& s : {Sheet{"ships.png", 6, 26, 28}, Sheet{"effects.png", 6, 32, 32},
+                         Sheet{"digits.png", 10, 10, 14}}) {
+    SCOPED_TRACE(s.file);
+    std::vector<std::string> log;
+    TPatCache cache([](const std::string&) {}, [&log](const std::string& t) { log.push_back(t); });
+    std::shared_ptr<TPatRects> sheet = cache.MakeAllSpPats((kProgramDir / "Usr" / "images" / s.file).string());
+    EXPECT_TRUE(log.empty());
+    ASSERT_EQ(sheet->Elems.size(), s.count);
+    EXPECT_EQ(sheet->Elems[0].Right - sheet->Elems[0].Left, s.firstWidth);
+    EXPECT_EQ(sheet->Elems[0].Bottom - sheet->Elems[0].Top, s.firstHeight);
+  }
+}
+
+// A program directory whose kernel also lists the game's classes, so that a snippet can use
+// them without the game's pages.
+std::string GameRoot() {
+  const fs::path root = fs::path(::testing::TempDir()) / "bundled_game_root";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(kProgramDir / "kernel", root / "kernel", fs::copy_options::recursive);
+  const fs::path resources = root / "kernel" / "resource.kelvores";
+  std::string text = ReadWholeFile(resources.string());
+  std::string list = " <resourcelist name=\"shooter\">\r\n";
+  for (const auto& entry : fs::directory_iterator(fs::path(KELVO_SOURCE_DIR) / "Usr" / "shooter")) {
+    std::string src = entry.path().string();
+    for (char& c : src) c = c == '/' ? '\\' : c;
+    list += "  <class name=\"" + entry.path().stem().string() + "\" src=\"" + src + "\"/>\r\n";
+  }
+  list += " </resourcelist>\r\n";
+  text.insert(text.rfind("</resourcelist>"), list);
+  std::ofstream(resources, std::ios::binary | std::ios::trunc) << text;
+  return root.string();
+}
+
+TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
+  const std::string root = GameRoot();
+  const std::string dir = root + "/play";
+  fs::create_directories(dir);
+  ASSERT_EQ(RunKelvo({"card", dir + "/scores.dat"}).exitCode, 0);
+  std::ofstream(dir + "/logic.kelvo") <<
+      "extends classes.lang.Object;\n"
+      // The table keeps the five best in order; a score below all five takes no place.
+      "t = new HighScores();\n"
+      "print(t.best());\n"
+      "print(\"\" + t.insert(500) + t.insert(900) + t.insert(100) + t.insert(700) + t.insert(50) + t.insert(10));\n"
+      "t.save();\n"
+      "t.setLast(123);\n"
+      "u = new HighScores();\n"
+      "print(\"\" + u.get(0) + \",\" + u.get(1) + \",\" + u.get(3) + \",\" + u.get(4) + \",\" + u.last);\n"
+      // Hit boxes overlap only with pixels in common: touching edges do not count.
+      "a = new Actor(); a.x = 100; a.y = 100; a.setBox(10, 10);\n"
+      "b = new Actor(); b.setBox(5, 5);\n"
+      "b.x = 114; b.y = 100; print(a.touches(b));\n"
+      "b.x = 115; print(a.touches(b));\n"
+      "b.x = 100; b.y = 85; print(a.touches(b));\n"
+      "b.y = 86; print(a.touches(b));\n"
+      "print(a.touches(null));\n"
+      // An enemy of two hits: listed while it lives, its points, a blast and six sparks.
+      "$chars = new Array();\n"
+      "g = newInstance(\"GameMaster\"); g.score = 0; g.best = 250; g.effects = new HashTable();\n"
+      "$game = g;\n"
+      "e = new Bug(100); e.x = 100; e.y = 50; e.setBox(12, 9); e.enlist(2, 150);\n"
+      "e.damage(1);\n"
+      "print(\"\" + $enemies.size() + \" \" + g.score);\n"
+      "e.damage(1); e.damage(1);\n"
+      "print(\"\" + $enemies.size() + \" \" + g.score + \" \" + g.best + \" \" + $chars.size());\n"
+      "g.addScore(200);\n"
+      "print(g.best);\n";
+  TKelvoRun run = RunKelvo({"--root", root, "eval", dir + "/logic.kelvo"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "0\n"
+            "00214-1\n"
+            "900,700,100,50,123\n"
+            "1\n0\n0\n1\n0\n"
+            "1 0\n"
+            "0 150 250 7\n"
+            "350\n");
+}
+
+}  // namespace
+}  // namespace kelvo::testing
