@@ -61,10 +61,10 @@ TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
   const std::string root = GameRoot();
   const std::string dir = root + "/play";
   fs::create_directories(dir);
-  ASSERT_EQ(RunKelvo({"card", dir + "/scores.dat"}).exitCode, 0);
   std::ofstream(dir + "/logic.kelvo") <<
       "extends classes.lang.Object;\n"
-      // The table keeps the five best in order; a score below all five takes no place.
+      // There is no card: the table makes an empty one. It keeps the five best in order; a
+      // score below all five takes no place.
       "t = new HighScores();\n"
       "print(t.best());\n"
       "print(\"\" + t.insert(500) + t.insert(900) + t.insert(100) + t.insert(700) + t.insert(50) + t.insert(10));\n"
@@ -101,6 +101,10 @@ TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
             "1 0\n"
             "0 150 250 7\n"
             "350\n");
+  // The card the game made is one the card tool reads.
+  TKelvoRun card = RunKelvo({"card", dir + "/files/scores.dat"});
+  EXPECT_EQ(card.exitCode, 0) << card.err;
+  EXPECT_NE(card.out.find("score1\t900\n"), std::string::npos) << card.out;
 }
 
 }  // namespace
