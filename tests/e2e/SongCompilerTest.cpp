@@ -54,14 +54,15 @@ TEST(SongCompiler, TextBecomesTheSongFileByteForByte) {
 
 TEST(SongCompiler, OctavesAndRepeatsWriteTheNotesTheyStandFor) {
   // Octave-less notes take the voice's octave (4 at first), moved by "octave N", "oN", "<" and
-  // ">"; "[ ... ]N" repeats its body N times (2 without N), nested; voices keep their octave.
+  // ">"; "[ ... ]N" repeats its body N times (2 without N), nested; voices keep their octave;
+  // "&" ties two notes.
   const std::string out = ::testing::TempDir() + "songc_mml.svo";
   TToolRun shorthand = RunSongc(
-      "voice 0\nlen /8\nC E > C <\noctave 2\nG# o6 Bb/4\n[ A [ R ]3 ]2\nvoice 1\nC\n", out);
+      "voice 0\nlen /8\nC E > C <\noctave 2\nG# o6 Bb/4\n[ A [ R ]3 ]2\nvoice 1\nC & D\n", out);
   ASSERT_EQ(shorthand.exitCode, 0) << shorthand.err;
   const std::string a = ReadWholeFile(out);
   TToolRun spelled = RunSongc(
-      "voice 0\nlen /8\nC4 E4 C5\nG#2 Bb6/4\nA6 R R R A6 R R R\nvoice 1\nC4\n", out);
+      "voice 0\nlen /8\nC4 E4 C5\nG#2 Bb6/4\nA6 R R R A6 R R R\nvoice 1\nC4\ntie\nD4\n", out);
   ASSERT_EQ(spelled.exitCode, 0) << spelled.err;
   EXPECT_EQ(a, ReadWholeFile(out));
 }

@@ -243,7 +243,7 @@ class TSongCompiler {
     } else if (op == "raw") {
       for (size_t i = 1; i < t.size(); ++i) put(Number(t[i], 0, 255, line));
     } else {
-      // Notes, rests, octave steps and repeats, several on a line: C4/8 D# R/2 > E. [ C D ]3
+      // Notes, rests, ties, octave steps and repeats, several on a line: C4/8 D# & D# R/2 > E [ C D ]3
       for (const TToken& token : t) Note(token, line);
     }
   }
@@ -306,6 +306,10 @@ class TSongCompiler {
     }
     if (text.size() == 2 && (text[0] == 'o' || text[0] == 'O') && std::isdigit(static_cast<unsigned char>(text[1]))) {
       v.octave = static_cast<int>(Number(text.substr(1), 1, 8, line, token.column + 1));
+      return;
+    }
+    if (text == "&") {  // a tie between two notes: C & C
+      v.bytes.push_back(0x69);
       return;
     }
     if (text == "[") {
