@@ -101,7 +101,7 @@ TEST(PictureTools, MistakesNameTheLineAndColumn) {
                         Case{"colour W FFFFF\n", ":1:10: colour 'FFFFF' is not RRGGBB or transparent"},
                         Case{"colour W FF00FF\n", ":1:10: FF00FF is kept for transparent pixels"},
                         Case{"colour . transparent\nsprite s\n.\nend\nsprite s\n.\nend\n", ":5:8: sprite s is defined twice"},
-                        Case{"colour . transparent\n  sprite s\n.\n", ":2:1: sprite s has no end"},
+                        Case{"colour . transparent\n  sprite s\n.\n", ":2:3: sprite s has no end"},
                         Case{"scale 0\n", ":1:7: scale is a whole number 1 .. 16"},
                         Case{"paint x\n", ":1:1: unknown command 'paint'"},
                         Case{"# nothing\n", ":1:1: no sprite in the file"}}) {

@@ -36,7 +36,8 @@ struct TPaintError {
 
 struct TSprite {
   std::string name;
-  int line = 0;
+  int line = 0;    // of its "sprite" command
+  int column = 0;
   int scale = 1;
   std::vector<std::string> rows;
   std::map<char, uint32_t> palette;  // as it stood when the sprite began
@@ -131,13 +132,13 @@ std::vector<TSprite> Read(std::istream& in) {
       for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
       if (!ok) throw TPaintError{line, w[1].second, "a sprite name is letters, digits, _ and -"};
       if (!names.insert(name).second) throw TPaintError{line, w[1].second, "sprite " + name + " is defined twice"};
-      sprites.push_back({name, line, scale, {}, palette});
+      sprites.push_back({name, line, w[0].second, scale, {}, palette});
       open = &sprites.back();
     } else {
       throw TPaintError{line, w[0].second, "unknown command '" + op + "'"};
     }
   }
-  if (open) throw TPaintError{open->line, 1, "sprite " + open->name + " has no end"};
+  if (open) throw TPaintError{open->line, open->column, "sprite " + open->name + " has no end"};
   return sprites;
 }
 
