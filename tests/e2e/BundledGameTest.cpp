@@ -5,9 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 
 #include "e2e/RunKelvo.h"
 #include "graphics/PatternSheets.h"
+#include "resources/SGML.h"
 
 namespace kelvo::testing {
 namespace {
@@ -34,6 +38,80 @@ TEST(BundledGame, TheSheetsHoldThePatternsTheClassesNumber) {
     EXPECT_EQ(sheet->Elems[0].Right - sheet->Elems[0].Left, s.firstWidth);
     EXPECT_EQ(sheet->Elems[0].Bottom - sheet->Elems[0].Top, s.firstHeight);
   }
+}
+
+const fs::path kUsr = fs::path(KELVO_SOURCE_DIR) / "Usr";
+
+std::unique_ptr<TSGML> ReadMarkup(const fs::path& file) {
+  const std::string text = ReadWholeFile(file.string());
+  const char* cursor = text.c_str();
+  return TSGML::readElement(cursor);
+}
+
+// The sub-list of `list` with that name; null when there is none.
+const TSGML* SubList(const TSGML& list, const std::string& name) {
+  if (!list.subItems) return nullptr;
+  for (const auto& item : *list.subItems)
+    if (item->tagName == "resourcelist" && item->getAttr("name") == name) return item.get();
+  return nullptr;
+}
+
+fs::path UsrPath(std::string src) {
+  for (char& c : src) c = c == '\\' ? '/' : c;
+  return kUsr / src;
+}
+
+TEST(BundledGame, TheProjectAndItsPagesNameWhatExists) {
+  const std::unique_ptr<TSGML> project = ReadMarkup(kUsr / "default.kelvoprj");
+  ASSERT_TRUE(project);
+  const TSGML* pages = SubList(*project, "pages");
+  const TSGML* params = SubList(*project, "params");
+  ASSERT_TRUE(pages && pages->subItems && params && params->subItems);
+  std::map<std::string, std::string> param;
+  for (const auto& p : *params->subItems) param[p->getAttr("name")] = p->getAttr("value");
+  EXPECT_FALSE(param["title"].empty());
+  EXPECT_FALSE(param["version"].empty());
+  std::set<std::string> pageNames, pageFiles;
+  for (const auto& page : *pages->subItems) {
+    EXPECT_EQ(page->tagName, "page");
+    pageNames.insert(page->getAttr("name"));
+    pageFiles.insert(page->getAttr("src"));
+  }
+  EXPECT_TRUE(pageNames.count(param["mainPage"])) << param["mainPage"];
+
+  for (const std::string& file : pageFiles) {
+    SCOPED_TRACE(file);
+    const std::unique_ptr<TSGML> page = ReadMarkup(kUsr / file);
+    ASSERT_TRUE(page);
+    const TSGML* classes = SubList(*page, "classes");
+    const TSGML* patterns = SubList(*page, "patterns");
+    const TSGML* gen = SubList(*page, "gen");
+    ASSERT_TRUE(classes && classes->subItems && patterns && patterns->subItems && gen && gen->subItems);
+    std::set<std::string> classNames;
+    for (const auto& c : *classes->subItems) {
+      EXPECT_TRUE(fs::exists(UsrPath(c->getAttr("src")))) << c->getAttr("src");
+      classNames.insert(c->getAttr("name"));
+    }
+    // Every sheet is one the build makes from a pixel-art text.
+    for (const auto& p : *patterns->subItems) {
+      const fs::path image = UsrPath(p->getAttr("src"));
+      EXPECT_EQ(image.parent_path().filename(), "images");
+      EXPECT_TRUE(fs::exists(kUsr / "art" / (image.stem().string() + ".txt"))) << image;
+    }
+    for (const auto& g : *gen->subItems) {
+      EXPECT_TRUE(classNames.count(g->getAttr("className"))) << g->getAttr("className");
+      EXPECT_EQ(g->getAttr("name").substr(0, 1), "$");
+    }
+  }
+  // The pages the classes open are pages of the project.
+  const std::regex opens("leavePage\\(\"([^\"]+)\"\\)");
+  int opened = 0;
+  for (const auto& entry : fs::directory_iterator(kUsr / "shooter")) {
+    const std::string source = ReadWholeFile(entry.path().string());
+    for (std::sregex_iterator m(source.begin(), source.end(), opens), end; m != end; ++m, ++opened)
+      EXPECT_TRUE(pageFiles.count((*m)[1])) << entry.path() << " opens " << (*m)[1];
+  }
+  EXPECT_EQ(opened, 3);
 }
 
 // A program directory whose kernel also lists the game's classes, so that a snippet can use
