@@ -115,12 +115,13 @@ TEST(BundledGame, TheProjectAndItsPagesNameWhatExists) {
 }
 
 // A program directory whose kernel also lists the game's classes, so that a snippet can use
-// them without the game's pages.
-std::string GameRoot() {
-  const fs::path root = fs::path(::testing::TempDir()) / "bundled_game_root";
+// them without the game's pages. A directory of its own per test: ctest runs them in parallel.
+std::string GameRoot(const std::string& name) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("bundled_game_" + name);
   fs::remove_all(root);
   fs::create_directories(root);
   fs::copy(kProgramDir / "kernel", root / "kernel", fs::copy_options::recursive);
+  fs::copy(kProgramDir / "tones.wdt", root / "tones.wdt");
   const fs::path resources = root / "kernel" / "resource.kelvores";
   std::string text = ReadWholeFile(resources.string());
   std::string list = " <resourcelist name=\"shooter\">\r\n";
@@ -136,7 +137,7 @@ std::string GameRoot() {
 }
 
 TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
-  const std::string root = GameRoot();
+  const std::string root = GameRoot("logic");
   const std::string dir = root + "/play";
   fs::create_directories(dir);
   std::ofstream(dir + "/logic.kelvo") <<
@@ -183,6 +184,33 @@ TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
   TKelvoRun card = RunKelvo({"card", dir + "/files/scores.dat"});
   EXPECT_EQ(card.exitCode, 0) << card.err;
   EXPECT_NE(card.out.find("score1\t900\n"), std::string::npos) << card.out;
+}
+
+TEST(BundledGame, APlayedGameScores) {
+  // A class stands in for the game page: the starfield and the game master (who brings the
+  // ship), fire held from the start, the score and the objects counted after 650 steps.
+  const std::string root = GameRoot("play");
+  std::ofstream(root + "/Play.kelvo") <<
+      "extends classes.game.Char;\n"
+      "appear(new Stars());\n"
+      "appear(new GameMaster());\n"
+      "i = 0;\n"
+      "while (i < 650) { i += 1; suspend(); }\n"
+      "print(\"score \" + $game.score + \" lives \" + $game.lives + \" objects \" + $chars.size());\n"
+      "while (1) suspend();\n";
+  std::ofstream(root + "/fire.txt") << "5 key down 90\n";
+  TKelvoRun run = RunKelvo({"--root", root, "--headless", "--frames", "660", "--input", root + "/fire.txt",
+                            "--log", "-", root + "/Play.kelvo"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::smatch m;
+  const std::regex line("score (\\d+) lives (\\d+) objects (\\d+)");
+  ASSERT_TRUE(std::regex_search(run.out, m, line)) << run.out;
+  const int score = std::stoi(m[1]), lives = std::stoi(m[2]), objects = std::stoi(m[3]);
+  EXPECT_GT(score, 0);
+  EXPECT_EQ(score % 50, 0);
+  EXPECT_GE(lives, 1);
+  EXPECT_LE(lives, 3);
+  EXPECT_GT(objects, 10);  // the ship, its shots, enemies and the rest, each a process
 }
 
 }  // namespace
