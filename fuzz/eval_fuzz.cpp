@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSystem.h"
 #include "natives/NativeLibrary.h"
 #include "platform/Files.h"
 #include "resources/Boot.h"
@@ -35,18 +36,8 @@ class TAllowance : public kelvo::TDebugStopHook {
   int stops_ = 0;
 };
 
-// A program directory with a copy of the kernel, made once; its Temp keeps the compiled
-// kernel classes for the later inputs.
 const std::string& ProgramDir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-eval-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    std::filesystem::copy(KELVO_KERNEL_DIR, std::filesystem::path(pattern) / "kernel",
-                          std::filesystem::copy_options::recursive);
-    static const std::string remove = pattern;
-    std::atexit([] { std::filesystem::remove_all(remove); });
-    return kelvo::FromPosixPath(pattern);
-  }();
+  static const std::string dir = kelvo::FromPosixPath(kelvo::fuzz::NewProgramDir("kelvo-eval-fuzz"));
   return dir;
 }
 
@@ -54,12 +45,7 @@ const std::string& ProgramDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvo;
-  auto system = std::make_unique<TKelvoSystem>(ProgramDir());
-  system->Messages.SetMessageBoxSink([](const std::string&) {});
-  system->Messages.SetLogLineSink([](const std::string&) {});
-  system->Diagnostics.SetPrintSink([](const std::string&) {});
-  InstallNativeLibrary(*system);
-  bootKernel(*system);  // the kernel is ours: a failure here is a fault, and aborts
+  auto system = fuzz::NewBootedSystem(ProgramDir());
   TAllowance allowance;
   system->Vm.RunState().DebugHook = &allowance;
   system->Vm.RunState().GlobalBudget = kSlice;

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "resources/ClassResource.h"
+#include "resources/GlobalValue.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "resources/SGML.h"
@@ -21,9 +22,11 @@ TPlayer::TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock)
   screen.RunFrame = [this] { Loop.Main(); };
   screen.RunDrawStep = [this] { Loop.RunDrawStep(); };
   screen.ClockMs = [this] { return clock_.NowMs(); };
+  system_.Projects.SetHost(this);
 }
 
 TPlayer::~TPlayer() {
+  system_.Projects.SetHost(nullptr);
   graphics_.Screen.RunFrame = nullptr;
   graphics_.Screen.RunDrawStep = nullptr;
   graphics_.Screen.ClockMs = nullptr;
@@ -57,23 +60,53 @@ bool TPlayer::OpenClassPage(const std::string& file, bool design) {
       system.Evaluator.Eval("extends classes.lang.Object; appear(new " + fullName + "());");
     });
 
-    graphics_.Screen.DesignMode = design;
-    graphics_.Screen.PublishSize = design;
-    if (TScriptValue* cell = GlobalCell(tree, globals::kBgColor); cell && cell->Tag == vkNull)
-      SetInt(*cell, 0);
-    FreeRootProcess();
-    SetObject(bootObject_, bootClass->NewInstance());
-    root_ = CreateProcess(system_.Vm, GetObject(bootObject_), design ? "design" : "execute");
+    StartBoot(*bootClass, design);
     system_.Boot.Stopped = false;
-    Loop.loopFailed = false;
-    Loop.runSwitch = !design;
-    Loop.frameBase = clock_.NowMs();
     return true;
   } catch (const std::exception& e) {
     system_.Diagnostics.Report(e.what(), true);
     return false;
   }
 }
+
+void TPlayer::UseStandInGenerate() {
+  if (system_.Natives && system_.Natives->Find("classes.lang.Boot", "generate")) return;
+  TRTTI* bootClass = ClassOf(system_.Tree.Lookup("classes.lang.Boot"));
+  if (!bootClass) return;
+  bootClass->BindNative("generate", [&system = system_](TScriptValue&, int32_t, int32_t) {
+    auto* globals = dynamic_cast<TResourceList*>(system.Tree.Lookup("usr.global"));
+    if (!globals) return;
+    std::string text = "extends classes.lang.Object;\r\n";
+    for (const TResourcePtr& r : globals->children()) {
+      const auto* global = dynamic_cast<const TGlobalValue*>(r.get());
+      if (global && !global->valueText.empty())
+        text += global->name() + "=" + global->valueText + ";\r\n";
+    }
+    system.Evaluator.Eval(text);
+  });
+}
+
+void TPlayer::PageStarting() {
+  Loop.loopFailed = false;
+  graphics_.Screen.PublishSize = false;
+}
+
+void TPlayer::StartBoot(TRTTI& bootClass, bool design) {
+  system_.Projects.DesignMode = design;
+  graphics_.Screen.DesignMode = design;
+  graphics_.Screen.PublishSize = design;
+  if (TScriptValue* cell = GlobalCell(system_.Tree, globals::kBgColor); cell && cell->Tag == vkNull)
+    SetInt(*cell, 0);
+  FreeRootProcess();
+  SetObject(bootObject_, bootClass.NewInstance());
+  root_ = CreateProcess(system_.Vm, GetObject(bootObject_), design ? "design" : "execute");
+  Loop.loopFailed = false;
+  Loop.runSwitch = !design;
+  Loop.frameBase = clock_.NowMs();
+}
+
+void TPlayer::ShowBusy() { graphics_.Screen.ShowBusy(true); }
+void TPlayer::EndBusy() { graphics_.Screen.EndBusy(); }
 
 void TPlayer::Deliver(const TInputEvent& e) {
   TFormScr& screen = graphics_.Screen;
@@ -135,9 +168,7 @@ void TPlayer::StopAllEffects() {
 bool TPlayer::SkipDraw() { return graphics_.Screen.SkipDraw; }
 void TPlayer::SetSkipDraw() { graphics_.Screen.SkipDraw = true; }
 void TPlayer::DrawAll() { graphics_.Screen.DrawAll(); }
-void TPlayer::CarryOutPageChange() {
-  if (PageChangeHook) PageChangeHook();
-}
+void TPlayer::CarryOutPageChange() { system_.Projects.processRequest(); }
 void TPlayer::LogLine(const std::string& text) { system_.Diagnostics.LogLine(text); }
 void TPlayer::Report(const std::string& text, bool showDialog) {
   system_.Diagnostics.Report(text, showDialog);

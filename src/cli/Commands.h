@@ -28,9 +28,10 @@ struct TPlayOptions {
   bool Fullscreen = false;
 };
 
-// kelvo [options] PAGE: boots, opens the page and plays it; a class source FILE.kelvo runs as
-// the one game object of an empty page. 0, or 2 when the page could not be loaded or its
-// classes did not compile.
+// kelvo [options] [PAGE]: boots, opens the default project and the page (PAGE, else the
+// project's main page; `page` may be null) and plays it; a class source FILE.kelvo runs as the
+// one game object of an empty page. 0, or 2 when the page could not be loaded or its classes
+// did not compile.
 int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page);
 
 // kelvo tokens FILE: prints each token as its definition name, a tab and its text in UTF-8.

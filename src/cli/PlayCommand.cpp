@@ -1,8 +1,12 @@
-// kelvo [options] PAGE: play a page, with a window or headless.
+// kelvo [options] [PAGE]: play a page (or a class source as the one object of an empty page),
+// with a window or headless.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/InputScript.h"
 #include "app/Player.h"
@@ -18,6 +22,7 @@
 #include "platform/sdl/SdlAudioStream.h"
 #include "platform/sdl/SdlWindow.h"
 #include "resources/Boot.h"
+#include "resources/KelvoSystem.h"
 #include "sound/MidiPlayerLink.h"
 #include "sound/SoundSystem.h"
 
@@ -49,6 +54,17 @@ class TWindowInput : public TWindowEvents {
   TKelvoSystem& system_;
   TFormScr& screen_;
 };
+
+bool TextEndsWithNoCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         LowerCaseSjis(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+// The project's "title" followed by its "version", or "Kelvo System" when both are empty.
+std::string WindowCaption(const TPrjManager& projects) {
+  const std::string caption = projects.getParam("title") + projects.getParam("version");
+  return caption.empty() ? "Kelvo System" : SjisToUtf8(caption);
+}
 
 }  // namespace
 
@@ -123,11 +139,25 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       window->Present(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight());
     };
 
-  // The first paint starts the system: the kernel, then the page.
-  const std::string systemPath = ResolvePath(FromPosixPath(page), CurrentDir());
+  // The first paint starts the system: the kernel, the default project, then the page. A
+  // class source runs as the one object of an empty page; a page file (or, without one, the
+  // project's main page) opens as the loader window opens pages.
+  const bool classPage = page && TextEndsWithNoCase(page, ".kelvo");
+  const std::string systemPath = page ? ResolvePath(FromPosixPath(page), CurrentDir()) : "";
+  // The start makes the program directory, and then the page's folder, the current directory.
+  const std::string screenshot =
+      play.Screenshot.empty() ? "" : std::filesystem::absolute(play.Screenshot).string();
   int failed = 0;
   screen.StartSystem = [&] {
-    sound.StartSystem();  // the tone table comes before the kernel
+    try {
+      sound.StartSystem();  // the tone table comes before the kernel
+    } catch (const std::exception& e) {
+      // Without a tone table the game runs without music.
+      std::fprintf(stderr, "kelvo: %s\n", SjisToUtf8(e.what()).c_str());
+    }
+    std::vector<std::string> args;
+    if (page && !classPage) args.push_back(systemPath);
+    startSystem(*system, args);
     try {
       startProject(*system);
     } catch (const std::exception& e) {
@@ -137,11 +167,18 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       return;
     }
     screen.FormResize(false);
-    if (!player.OpenClassPage(systemPath, play.Design)) failed = 2;
+    if (classPage) {
+      if (!player.OpenClassPage(systemPath, play.Design)) failed = 2;
+      return;
+    }
+    player.UseStandInGenerate();
+    const std::string first = std::move(system->Boot.pendingPage);
+    system->Boot.pendingPage.clear();
+    if (!first.empty() && !system->Projects.openPage(first, play.Design)) failed = 2;
   };
   screen.FormPaint();
   if (failed) return failed;
-  if (window) window->SetCaption("Kelvo System");
+  if (window) window->SetCaption(WindowCaption(system->Projects));
 
   const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
   if (play.Headless) {
@@ -166,10 +203,10 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     }
   }
 
-  if (!play.Screenshot.empty()) {
+  if (!screenshot.empty()) {
     try {
       WritePngFile(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight(),
-                   play.Screenshot);
+                   screenshot);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kelvo: screenshot: %s\n", SjisToUtf8(e.what()).c_str());
       return 2;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kelvo [options] [play options] FILE.kelvo\n"
+    "Usage: kelvo [options] [play options] [PAGE.cmml | FILE.kelvo]\n"
     "       kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
@@ -27,6 +27,10 @@ constexpr const char* kUsage =
     "       kelvo --help | --version\n"
     "\n"
     "Playing:\n"
+    "  (no page)           open Usr/default.kelvoprj and play its main page\n"
+    "  PAGE.cmml           play the page, in the project of its folder (default.kelvoprj,\n"
+    "                      created when missing); a missing page is created empty.\n"
+    "                      Exit status 0, 2 when the page does not load or compile\n"
     "  FILE.kelvo          run the class as the one game object of an empty page, in a\n"
     "                      window (exit status 0, 2 when it does not compile)\n"
     "  --headless          no window, simulated clock: each pass is one 17 ms step\n"
@@ -179,10 +183,8 @@ int main(int argc, char** argv) {
     if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option '" + std::string(arg) + "'");
     break;
   }
-  if (i >= argc) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  // No command: play the default project's main page.
+  if (i >= argc) return kelvo::cli::RunPlay(options, play, nullptr);
   const std::string_view command = argv[i];
   if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
   if (command == "card") {
@@ -201,14 +203,9 @@ int main(int argc, char** argv) {
     }
     return RunCommand(c, options, argv[i + 1]);
   }
-  // Anything else is a page to play: a class source (page files come with projects).
+  // Anything else is a page to play: a page file, or a class source.
   if (!EndsWithNoCase(command, ".kelvo") && !EndsWithNoCase(command, ".cmml"))
     return Usage("unknown command '" + std::string(command) + "'");
   if (argc - i != 1) return Usage("one page to play");
-  if (EndsWithNoCase(command, ".cmml")) {
-    std::fprintf(stderr, "kelvo: %s: page files cannot be played yet, only class sources\n",
-                 argv[i]);
-    return 2;
-  }
   return kelvo::cli::RunPlay(options, play, argv[i]);
 }

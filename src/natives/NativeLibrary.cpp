@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 #include "natives/FileNatives.h"
 #include "natives/HashTableNatives.h"
+#include "natives/PageNatives.h"
 #include "natives/SoundNatives.h"
 #include "natives/SpriteNatives.h"
 #include "natives/StringNatives.h"
@@ -34,6 +35,8 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("BinReader", BinReaderNatives(system));
   Add("System", SystemNatives(systemHost_));
   Add("Ranking", RankingNatives(system, ranking_, systemHost_));
+  Add("Page", PageNatives(system));
+  Add("ProjectManager", ProjectManagerNatives(system));
   if (TGraphics* graphics = TGraphics::Of(system)) {
     Add("classes.lang.Object", ObjectDrawingNatives());
     Add("classes.scr.Sprite", SpriteNatives(*graphics, system.Vm));

@@ -163,6 +163,26 @@ void bootKernel(TKelvoSystem& system) {
 void startProject(TKelvoSystem& system) {
   system.Boot.Booting = true;
   bootKernel(system);
+
+  TPrjManager& projects = system.Projects;
+  const std::string usrDir = ResolvePath("Usr", system.ProgramDir());
+  projects.openProject(ResolvePath("default.kelvoprj", usrDir));
+  const std::string mainPage = projects.getParam("mainPage");
+  const std::string helpFile = projects.getParam("helpfile");
+  projects.helpFile = helpFile.find("http://") == std::string::npos && !helpFile.empty()
+                          ? ResolvePath(helpFile, system.ProgramDir())
+                          : helpFile;
+  if (system.Boot.pendingPage.empty()) {
+    TResource* entry = nullptr;
+    if (TResourceList* pages = projects.pageList()) {
+      if (!mainPage.empty()) {
+        entry = system.Tree.Lookup(system.Tree.fullName(*pages) + "." + mainPage);
+      } else {
+        entry = pages->childAt(0);
+      }
+    }
+    if (entry && !entry->src().empty()) system.Boot.pendingPage = ResolvePath(entry->src(), usrDir);
+  }
   for (const char* name : {"$_emChar", "$_editMode"}) {
     if (TScriptValue* cell = GlobalCell(system.Tree, name)) SetInt(*cell, 1);
   }

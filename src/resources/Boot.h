@@ -54,7 +54,9 @@ void startSystem(TKelvoSystem& system, const std::vector<std::string>& args);
 // Boots the kernel class library from the program directory. Raises when the kernel cannot
 // be read, does not initialise, or lacks a class the player needs.
 void bootKernel(TKelvoSystem& system);
-// The last stage: boots the kernel and marks the system ready.
+// The last stage: boots the kernel, opens the default project "Usr\default.kelvoprj" when it
+// exists, takes its "mainPage" (or its first page) as the page to open unless one was named,
+// and marks the system ready. Opening that page is the caller's (TPrjManager::openPage).
 void startProject(TKelvoSystem& system);
 
 }  // namespace kelvo

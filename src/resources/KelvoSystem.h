@@ -27,6 +27,7 @@
 #include "resources/Evaluator.h"
 #include "resources/GraphicsHost.h"
 #include "resources/Modules.h"
+#include "resources/ProjectManager.h"
 #include "resources/ResourceGcRoots.h"
 #include "resources/ResourceTree.h"
 #include "resources/ScriptCaller.h"
@@ -96,6 +97,8 @@ class TKelvoSystem : public TScriptCaller {
   TEvaluator Evaluator;
   TResourceGcRoots GcRoots;
   TBootState Boot;
+  // The open project and the page loading.
+  TPrjManager Projects{*this};
 
  private:
   std::string programDir_;

@@ -78,6 +78,8 @@ class TResourceTree {
   // resources), and without a fallback shows T + "は不正なタグ名です" and builds nothing.
   void SetTagBuilder(const std::string& tag, TagBuilder builder);
   void SetFallbackBuilder(TagBuilder builder) { fallback_ = std::move(builder); }
+  // Whether elements of the tag are built by anything (its builder or the fallback).
+  bool HasTagBuilder(const std::string& tag) const { return builders_.count(tag) || fallback_; }
   // Elements nested deeper than kMaxNesting levels are left out (logged).
   static constexpr int kMaxNesting = 200;
   TResourcePtr buildResource(const TSGML& element, const std::string& baseDir);

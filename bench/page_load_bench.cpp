@@ -1,0 +1,120 @@
+// Loading a large page to its first presented frame, headless: a booted system with its
+// graphics and natives, then a page of 200 classes and 1,000 placed objects (generators)
+// loaded, its classes compiled or read from their class files, Boot started, the objects
+// placed (through the page initialiser, cached or made anew) and one frame-loop pass.
+//
+// With caches: the page's class files and its initialiser cache exist (a first load wrote
+// them). Without: both are removed before each load, so every class compiles and the
+// initialiser is made from the generators again. The boot is outside the measured time.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/Player.h"
+#include "graphics/Graphics.h"
+#include "natives/NativeLibrary.h"
+#include "platform/Files.h"
+#include "resources/Boot.h"
+#include "resources/KelvoSystem.h"
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kClasses = 200;
+constexpr int kObjects = 1000;
+
+struct ProgramDir {
+  ProgramDir() {
+    char pattern[] = "/tmp/kelvo-page-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    host = pattern;
+    fs::copy(fs::path(KELVO_SOURCE_DIR) / "kernel", fs::path(host) / "kernel",
+             fs::copy_options::recursive);
+    fs::create_directories(fs::path(host) / "game");
+    std::ofstream page(host + "/game/big.cmml", std::ios::binary);
+    page << "<resourcelist name=\"usr\">\r\n <resourcelist name=\"patterns\">\r\n"
+            " </resourcelist>\r\n <resourcelist name=\"classes\">\r\n";
+    for (int c = 0; c < kClasses; ++c) {
+      const std::string name = "C" + std::to_string(c);
+      std::ofstream(host + "/game/" + name + ".kelvo", std::ios::binary)
+          << "extends classes.game.Char;\n"
+             "function step() { x += speed; if (x > 560) x = 0; }\n"
+             "function onGenerate() { zOrder = " << c << "; }\n"
+             "speed = " << c % 7 + 1 << ";\n"
+             "while (1) { step(); update(); }\n";
+      page << "  <class name=\"" << name << "\" src=\"" << name << ".kelvo\"/>\r\n";
+    }
+    page << " </resourcelist>\r\n <resourcelist name=\"gen\">\r\n";
+    for (int g = 0; g < kObjects; ++g) {
+      page << "  <generator className=\"C" << g % kClasses << "\" name=\"$o" << g
+           << "\" inst_x=\"" << g % 560 << "\" inst_y=\"" << g % 384 << "\"/>\r\n";
+    }
+    page << " </resourcelist>\r\n</resourcelist>\r\n";
+  }
+  ~ProgramDir() { fs::remove_all(host); }
+
+  // The page's class files and initialiser cache (the kernel's class files stay).
+  void RemovePageCaches() const {
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(host) / "Temp")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("class_game", 0) == 0 || name.rfind("init_", 0) == 0) fs::remove(e.path());
+    }
+  }
+  std::string host;
+};
+
+// A booted system and a player; the page load to the first frame is what is timed.
+struct Session {
+  explicit Session(const std::string& host) : system(FromPosixPath(host)) {
+    TGraphics& g = InstallGraphics(system);
+    InstallNativeLibrary(system);
+    g.Screen.CreateBackBuffer();
+    system.Messages.SetMessageBoxSink([](const std::string&) {});
+    system.Messages.SetLogLineSink([](const std::string&) {});
+    startProject(system);
+    g.Screen.FormResize(false);
+    player = std::make_unique<TPlayer>(system, g, clock);
+    player->UseStandInGenerate();
+  }
+  void LoadToFirstFrame(const std::string& page) {
+    if (!system.Projects.openPage(page, false)) std::abort();
+    clock.Advance(TFrameLoop::kStepMs);
+    player->Pass();
+    if (player->Loop.framesPresented < 1) std::abort();
+  }
+  TKelvoSystem system;
+  TSimulatedClock clock;
+  std::unique_ptr<TPlayer> player;
+};
+
+void LoadPage(benchmark::State& state, bool caches) {
+  ProgramDir dir;
+  const std::string page = FromPosixPath(dir.host + "/game/big.cmml");
+  Session(dir.host).LoadToFirstFrame(page);  // writes the caches
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!caches) dir.RemovePageCaches();
+    {
+      Session session(dir.host);
+      state.ResumeTiming();
+      session.LoadToFirstFrame(page);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+void BM_PageLoadToFirstFrameWithCaches(benchmark::State& state) { LoadPage(state, true); }
+void BM_PageLoadToFirstFrameWithoutCaches(benchmark::State& state) { LoadPage(state, false); }
+BENCHMARK(BM_PageLoadToFirstFrameWithCaches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLoadToFirstFrameWithoutCaches)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,420 @@
+#include "resources/ProjectManager.h"
+
+#include <charconv>
+#include <exception>
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "resources/ClassResource.h"
+#include "resources/GlobalValue.h"
+#include "resources/Globals.h"
+#include "resources/KelvoSystem.h"
+#include "resources/Param.h"
+#include "resources/ResourceFiles.h"
+#include "resources/SGML.h"
+#include "vm/Rtti.h"
+
+namespace kelvo {
+
+const char* const kEmptyPageTemplate =
+    "<resourcelist name=\"usr\">\r\n"
+    " <resourcelist name=\"patterns\">\r\n"
+    " </resourcelist>\r\n"
+    " <resourcelist name=\"classes\">\r\n"
+    " </resourcelist>\r\n"
+    " <resourcelist name=\"gen\">\r\n"
+    " </resourcelist>\r\n"
+    "</resourcelist>\r\n";
+
+const char* const kEmptyProjectTemplate =
+    "<resourcelist name=\"project\">\r\n"
+    " <resourcelist name=\"pages\">\r\n"
+    " </resourcelist>\r\n"
+    "</resourcelist>\r\n";
+
+namespace {
+
+constexpr const char* kProjectFileName = "default.kelvoprj";
+
+// A page-list entry while no custom resource kind builds "page" elements: it keeps the
+// entry's name and file and writes the element back as it was read.
+class TPageEntry : public TResource {
+ public:
+  using TResource::TResource;
+  std::string HostClassName() const override { return "TPageEntry"; }
+  void save(std::vector<std::string>& writer, const std::string& indent, int) override {
+    writer.push_back(indent + "<page name=\"" + TSGML::escapeAttr(name()) + "\" src=\"" +
+                     TSGML::escapeAttr(RelativePath(src(), Tree().BaseDir())) + "\"/>");
+  }
+};
+
+// Alias registration is switched off for the scope and back on after it, also when the
+// scope ends with an exception.
+struct TAliasesOff {
+  explicit TAliasesOff(TResourceTree& tree) : tree(tree) { tree.AliasRegistration = false; }
+  ~TAliasesOff() { tree.AliasRegistration = true; }
+  TResourceTree& tree;
+};
+
+// The tree's base directory for the scope.
+struct TBaseDirScope {
+  TBaseDirScope(TResourceTree& tree, std::string dir) : tree(tree), saved(tree.BaseDir()) {
+    tree.SetBaseDir(std::move(dir));
+  }
+  ~TBaseDirScope() { tree.SetBaseDir(saved); }
+  TResourceTree& tree;
+  std::string saved;
+};
+
+TResourceList* AsList(TResource* r) { return dynamic_cast<TResourceList*>(r); }
+
+// A child of the root by its exact name (no short class names, no globals).
+TResource* RootChild(TResourceTree& tree, std::string_view name) {
+  TResource* root = tree.Root();
+  return root ? root->findChild(name) : nullptr;
+}
+
+int64_t DecimalOr(std::string_view text, int64_t otherwise) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end ? value : otherwise;
+}
+
+}  // namespace
+
+// ---- The project ----
+
+bool TPrjManager::isOtherProject(const std::string& page) const {
+  return !SamePath(projectFile, ExtractFileDir(page) + "\\" + kProjectFileName);
+}
+
+void TPrjManager::openProject(const std::string& path) {
+  TResourceTree& tree = system_.Tree;
+  const std::string file = ResolvePath(path, CurrentDir());
+  if (!FileExists(file)) return;
+  if (RootChild(tree, "project")) {
+    unloadPage();
+    tree.deleteResource("project");
+  }
+  // Page entries are custom resources; until a kind builds them they are kept as plain entries.
+  if (!tree.HasTagBuilder("page")) {
+    tree.SetTagBuilder("page", [&tree](const TSGML& e, const std::string& baseDir) {
+      return TResourcePtr(new TPageEntry(tree, e.getAttr("name"),
+                                         ResolvePath(e.getAttr("src"), baseDir)));
+    });
+  }
+  projectFile = file;
+  {
+    TBaseDirScope base(tree, ExtractFileDir(file));
+    createResource(tree, file, "project", TCreateKind::Link);
+  }
+  if (!RootChild(tree, "project")) return;
+  computeAppHash();
+  if (!tree.Lookup("project.params")) createResource(tree, {}, "project.params", TCreateKind::List);
+  if (getParam("commentID").empty()) {
+    setParam("commentID", std::to_string(static_cast<int64_t>(TRealClock().NowMs())));
+  }
+  if (DecimalOr(getParam("savedVersion"), 0) > kSavedVersion) {
+    system_.Messages.MessageBox(SJ("このプロジェクトは正常に動作しない可能性があります。"
+                                   "Kelvoの最新版をダウンロードしてください。"));
+  }
+  setParam("savedVersion", std::to_string(kSavedVersion));
+}
+
+void TPrjManager::openPageProject(const std::string& page) {
+  if (!projectFile.empty() && ExtractFileName(projectFile) != kProjectFileName) return;
+  projectFile = ExtractFileDir(page) + "\\" + kProjectFileName;
+  system_.Boot.forceProjectReload = true;
+  system_.Boot.compiledOK = false;
+  if (!FileExists(projectFile) && !WriteFileBytes(projectFile, kEmptyProjectTemplate)) {
+    system_.Messages.MessageBox(projectFile + SJ("を作成できません"));
+  }
+  openProject(projectFile);
+  if (!system_.Tree.Lookup("project.pages")) system_.Diagnostics.LogLine("!?---");
+  enumeratePages(page);
+}
+
+void TPrjManager::enumeratePages(const std::string& page) {
+  if (projectFile.empty() || !RootChild(system_.Tree, "project")) return;
+  const std::string dir = ExtractFileDir(projectFile);
+  clearPages();
+  const std::string current = ResolvePath(page, dir);
+  for (const DirEntry& entry : ListDirectory(dir, "*.cmml")) {
+    if (entry.isDirectory) continue;
+    const std::string name = "$page_" + ExtractBaseName(entry.name);
+    addPage(name, entry.name);
+    if (SamePath(ResolvePath(entry.name, dir), current)) currentPageName = name;
+  }
+}
+
+void TPrjManager::addPage(const std::string& name, const std::string& file) {
+  TResourceList* list = pageList();
+  if (!list) return;
+  TResourceTree& tree = system_.Tree;
+  const std::string unique = tree.uniqueChildName(*list, name);
+  const std::string text = "<page name=\"" + TSGML::escapeAttr(unique) + "\" src=\"" +
+                           TSGML::escapeAttr(file) + "\"/>";
+  if (TResourcePtr entry = tree.parseResource(text, ExtractFileDir(projectFile))) {
+    list->addChild(std::move(entry));
+  }
+}
+
+void TPrjManager::clearPages() {
+  TResourceList* list = pageList();
+  if (!list) return;
+  std::unique_ptr<TIterator> it = list->iterator();
+  while (it->hasNext()) {
+    it->next();
+    it->remove();
+  }
+}
+
+void TPrjManager::findCurrentPageName() {
+  TResourceList* list = pageList();
+  if (!list) return;
+  for (const TResourcePtr& entry : list->children()) {
+    if (!entry->src().empty() && SamePath(entry->src(), system_.Boot.currentPageFile))
+      currentPageName = entry->name();
+  }
+}
+
+TResourceList* TPrjManager::pageList() const {
+  TResource* project = RootChild(system_.Tree, "project");
+  if (!project) return nullptr;
+  if (TResourceList* pages = AsList(project->findChild("pages"))) return pages;
+  return AsList(project);
+}
+
+std::string TPrjManager::getParam(std::string_view name) const {
+  TResource* r = system_.Tree.Lookup("project.params." + std::string(name));
+  if (auto* param = dynamic_cast<TfParam*>(r)) return param->valueText;
+  if (auto* global = dynamic_cast<TGlobalValue*>(r)) return global->valueText;
+  return {};
+}
+
+void TPrjManager::setParam(const std::string& name, const std::string& value) {
+  TResourceTree& tree = system_.Tree;
+  const std::string dotted = "project.params." + name;
+  if (TResource* r = tree.Lookup(dotted)) {
+    if (auto* param = dynamic_cast<TfParam*>(r)) param->valueText = value;
+    return;
+  }
+  if (!tree.Lookup("project.params")) return;
+  tree.attachResource(dotted, tree.parseResource("<param name=\"" + TSGML::escapeAttr(name) +
+                                                 "\" value=\"" + TSGML::escapeAttr(value) +
+                                                 "\"/>"));
+}
+
+TResourceList* TPrjManager::getClassList() {
+  TResourceTree& tree = system_.Tree;
+  if (TResourceList* list = AsList(tree.Lookup("project.classes"))) return list;
+  if (!tree.Lookup("project.classes")) {
+    TResource* made = tree.attachResource(
+        "project.classes", tree.parseResource("<resourcelist name=\"classes\"></resourcelist>"));
+    if (TResourceList* list = AsList(made)) return list;
+  }
+  system_.Messages.MessageBox("TPrjManager.getClassList :: !?");
+  return nullptr;
+}
+
+void TPrjManager::computeAppHash() {
+  TResource* project = RootChild(system_.Tree, "project");
+  TPageFileEnum files;
+  if (project) project->accept(files);
+  system_.Boot.appHash = files.sum(system_);
+  projectFiles = std::move(files.Files);
+}
+
+// ---- Pages ----
+
+int32_t TPrjManager::loadPage(const std::string& path) {
+  TResourceTree& tree = system_.Tree;
+  TBootState& state = system_.Boot;
+  if (host_) host_->ShowBusy();
+  const std::string file = ResolvePath(path, tree.BaseDir());
+  if (!FileExists(file)) {
+    system_.Messages.MessageBox(file + SJ("はありません"));
+    state.Stopped = true;
+    return 0;
+  }
+  system_.StatusText(SJ("ページを読み込んでいます"));
+  state.currentPageFile = file;
+  const std::string dir = ExtractFileDir(file);
+  tree.SetBaseDir(dir);
+  SetCurrentDir(dir);
+  system_.Diagnostics.LogLine("Loading Page " + file);
+  if (state.forceProjectReload || isOtherProject(file)) {
+    openPageProject(file);
+  } else if (host_) {
+    host_->StopGame();
+  }
+  findCurrentPageName();
+
+  {
+    TAliasesOff off(tree);
+    tree.deleteResource("usr");
+    createResource(tree, file, "usr", TCreateKind::Link);
+  }
+  // The objects of the page before are let go: Boot starts the new page with no objects.
+  if (TScriptValue* chars = GlobalCell(tree, globals::kChars)) SetNull(*chars);
+  if (!RootChild(tree, "usr")) {
+    // Nothing could be read from the file: the page cannot run.
+    system_.Messages.MessageBox(file + SJ("はページファイルとして読み込めません"));
+    state.compiledOK = false;
+    state.Stopped = true;
+    return 0;
+  }
+
+  // The page's classes join the project's class list, unless the list has one of that name.
+  // The clones are made with alias registration on, so they carry their short names.
+  TResourceList* classes = getClassList();
+  if (auto* pageClasses = AsList(tree.Lookup("usr.classes")); pageClasses && classes) {
+    for (const TResourcePtr& c : pageClasses->children()) {
+      if (!dynamic_cast<TClassResource*>(c.get()) || classes->findChild(c->name())) continue;
+      classes->addChild(c->clone());
+    }
+  }
+
+  system_.StatusText(SJ("コンパイルしています"));
+  state.compiledOK = false;
+  state.compiledOK = classes && classes->init();
+
+  // Page patterns are numbered after the kernel's; when the kernel has a pattern list of its
+  // own, both are loaded again so that the kernel's keep the lowest numbers.
+  int32_t result = 0;
+  TResource* pagePatterns = tree.Lookup("usr.patterns");
+  if (TGraphicsHost* graphics = system_.Graphics.get()) {
+    graphics->TruncatePatternsAt(state.kernelPatternCount);
+    result = pagePatterns && pagePatterns->init() ? 1 : 0;
+    TResource* kernelPatterns = RootChild(tree, "patterns");
+    if (AsList(pagePatterns) && AsList(kernelPatterns)) {
+      graphics->TruncatePatternsAt(0);
+      kernelPatterns->init();
+      pagePatterns->init();
+    }
+  }
+
+  DeclarePageGlobal(tree, globals::kScreenWidth, true);
+  DeclarePageGlobal(tree, globals::kScreenHeight, true);
+  if (state.compiledOK) state.Stopped = false;
+  state.forceProjectReload = false;
+  return result;
+}
+
+void TPrjManager::runPage(const std::string& file) {
+  if (host_) host_->PageStarting();
+  started_ = false;
+  bool ended = false;
+  try {
+    system_.Diagnostics.LogLine("---LoadPage--");
+    loadPage(file);
+    system_.Diagnostics.LogLine("--/LoadPage--");
+    if (TRTTI* boot = system_.Boot.compiledOK ? ClassOf(system_.Tree.Lookup("Boot")) : nullptr;
+        boot && host_) {
+      host_->StartBoot(*boot, false);
+      started_ = true;
+      DesignMode = false;
+      ended = true;
+    }
+  } catch (const std::exception& e) {
+    system_.Diagnostics.Report(e.what(), true);
+    ended = true;
+  }
+  if (ended && host_) host_->EndBusy();
+}
+
+void TPrjManager::designPage() {
+  started_ = false;
+  try {
+    if (host_) {
+      host_->EndBusy();
+      host_->StopGame();
+    }
+    if (TRTTI* boot = system_.Boot.compiledOK ? ClassOf(system_.Tree.Lookup("Boot")) : nullptr;
+        boot && host_) {
+      host_->StartBoot(*boot, true);
+      started_ = true;
+    }
+    DesignMode = true;
+  } catch (const std::exception& e) {
+    system_.Diagnostics.Report(e.what(), true);
+  }
+}
+
+void TPrjManager::unloadPage() {
+  if (host_) host_->StopGame();
+  if (TResource* root = system_.Tree.Root()) root->forgetValues();
+}
+
+bool TPrjManager::savePage() {
+  TResourceTree& tree = system_.Tree;
+  TResource* usr = RootChild(tree, "usr");
+  if (!usr || system_.Boot.currentPageFile.empty()) return false;
+  // Every placed object writes what it wants kept into its generator first.
+  tree.Eval(
+      "extends classes.lang.Object;\r\n"
+      "function askAll() {\r\n"
+      " var c;\r\n"
+      " if (!($chars is classes.lang.Array)) return;\r\n"
+      " for (c in $chars) { if (c is classes.lang.Object) c.onSaveToGen(); }\r\n"
+      "}\r\n"
+      "askAll();\r\n");
+  TBaseDirScope base(tree, ExtractFileDir(system_.Boot.currentPageFile));
+  if (!saveResource(tree, "usr")) return false;
+  // The page's initialiser was made from the generators as they were: made again next time.
+  if (!system_.ProgramDir().empty()) {
+    DeleteFile(CacheFileName(system_.Boot.currentPageFile, "init_", system_.ProgramDir()) +
+               ".kelvo");
+  }
+  return true;
+}
+
+bool TPrjManager::openPage(const std::string& file, bool design) {
+  if (!FileExists(file) && !WriteFileBytes(file, kEmptyPageTemplate)) {
+    system_.Messages.MessageBox(file + SJ("を作成できません"));
+    return false;
+  }
+  if (!design) {
+    runPage(file);
+  } else {
+    try {
+      loadPage(file);
+    } catch (const std::exception& e) {
+      system_.Diagnostics.Report(e.what(), true);
+      return false;
+    }
+    designPage();
+  }
+  return system_.Boot.compiledOK && !system_.Boot.Stopped && started_;
+}
+
+// ---- Page changes asked for by scripts ----
+
+void TPrjManager::requestOpen(const std::string& file, bool design) {
+  requestedPage = file;
+  requestedDesign = design;
+}
+
+void TPrjManager::processRequest() {
+  if (requestedPage.empty()) return;
+  // Taken before the page loads: a page that fails to load is not tried again every frame.
+  const std::string file = std::move(requestedPage);
+  requestedPage.clear();
+  if (requestedDesign) {
+    try {
+      loadPage(file);
+      designPage();
+      if (host_) host_->RunImmediateFrame();
+    } catch (const std::exception& e) {
+      system_.Diagnostics.Report(e.what(), true);
+    }
+  } else {
+    if (host_) host_->StopGame();
+    runPage(file);
+  }
+}
+
+}  // namespace kelvo
