@@ -34,14 +34,7 @@ void SetKeyColor(TPatRects& sheet, uint32_t key) {
   sheet.CurKey = key;
 }
 
-int64_t SheetFileAge(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path host = ToPosixPath(path);
-  if (!std::filesystem::is_regular_file(host, ec)) return -1;
-  const auto stamp = std::filesystem::last_write_time(host, ec);
-  if (ec) return -1;
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(stamp.time_since_epoch()).count();
-}
+int64_t SheetFileAge(const std::string& path) { return FileWriteStamp(path); }
 
 // ---- TPatCache ----
 

@@ -4,6 +4,7 @@
 #include "natives/FileNatives.h"
 #include "natives/HashTableNatives.h"
 #include "natives/PageNatives.h"
+#include "natives/ResourceNatives.h"
 #include "natives/SoundNatives.h"
 #include "natives/SpriteNatives.h"
 #include "natives/StringNatives.h"
@@ -20,6 +21,12 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("classes.lang.Array", core_.ArrayNatives());
   Add("classes.lang.Process", core_.ProcessNatives());
   Add("classes.lang.String", StringNatives(system.Tree));
+  Add("classes.lang.Object", GeneratorObjectNatives(system.Tree));
+  Add("classes.lang.Boot", BootNatives(system));
+  Add("classes.game.Char", CharNatives(system.Tree));
+  Add("classes.lang.CMML", CMMLNatives(system.Tree));
+  Add("classes.customres.CustomResource", CustomResourceNatives(system.Tree));
+  Add("BuiltInResource", BuiltInResourceNatives(system.Tree));
   Add("AbstractHashTable", AbstractHashTableNatives(system.Vm));
   Add("LightHashTable", LightHashTableNatives(system.Vm));
   Add("HashTable", HashTableNatives(system.Vm));

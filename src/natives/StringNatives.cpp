@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "natives/ScriptArrays.h"
 #include "platform/BRegExp.h"
-#include "resources/Globals.h"
 #include "resources/ResourceTree.h"
 #include "vm/Conversions.h"
-#include "vm/ElementList.h"
 #include "vm/Rtti.h"
 #include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
@@ -42,9 +41,6 @@ std::string_view CutText(std::string_view text, int64_t start, int64_t end) {
 }
 
 namespace {
-
-// The snippet that wraps the element list in $_1 into a new Array, left in $_2.
-constexpr const char* kWrapListSnippet = "$_2=new Array();$_2._setBody($_1);";
 
 std::string ReceiverText(const TVirtualMachine& vm, const TScriptValue& result) {
   return ValToText(vm, result);
@@ -117,22 +113,12 @@ void Split(TResourceTree& tree, TScriptValue& result, int32_t n) {
     for (int i = 0; i < regExp.Count(); ++i) pieces.push_back(regExp.Strings(i));
   }
 
-  TScriptValue* listGlobal = GlobalCell(tree, globals::kWrap1);
-  TScriptValue* arrayGlobal = GlobalCell(tree, globals::kWrap2);
-  if (!listGlobal || !arrayGlobal) {  // no global variables to hand the list over with
-    SetNull(result);
-    return;
-  }
-  auto* list = vm.Hosts().Adopt(
-      std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
-  for (const std::string& piece : pieces) list->Add(UncountedObjectValue(NewString(vm, piece)));
-  SetHost(*listGlobal, list->HostHandle());
-
-  // $_2 is cleared first so that a snippet that fails cannot pass off the array of an earlier
-  // split as this one's.
-  SetNull(*arrayGlobal);
-  tree.Eval(kWrapListSnippet);
-  CopyVal(result, GlobalCell(tree, globals::kWrap2));
+  // Each piece is held by a counted cell until the array holds it: a string nothing holds
+  // could be recycled by the next one made.
+  std::vector<TScriptValue> values(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) SetString(vm, values[i], pieces[i]);
+  AnswerArray(tree, values, result);
+  for (TScriptValue& value : values) SetNull(value);
 }
 
 }  // namespace

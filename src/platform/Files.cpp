@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -334,6 +335,18 @@ int32_t FileAge(std::string_view path) {
   const time_t seconds = st.st_mtime;
   if (::localtime_r(&seconds, &local) == nullptr) return -1;
   return PackDosDateTime(local);
+}
+
+int64_t FileWriteStamp(std::string_view path) {
+  std::error_code ec;
+  const std::filesystem::path host = ToPosixPath(path);
+  if (!std::filesystem::is_regular_file(host, ec)) return -1;
+  const auto stamp = std::filesystem::last_write_time(host, ec);
+  if (ec) return -1;
+  // The file clock's epoch lies in the future: counted from 1970, real stamps are positive and
+  // never taken for the -1 of a missing file.
+  const auto since1970 = std::chrono::file_clock::to_sys(stamp).time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count();
 }
 
 }  // namespace kelvo

@@ -102,4 +102,8 @@ std::tm UnpackDosDateTime(int32_t packed);
 // at the path (directories included).
 int32_t FileAge(std::string_view path);
 
+// The last modification time of a regular file in nanoseconds since 1970, for comparing files
+// with each other; -1 when no regular file exists at the path.
+int64_t FileWriteStamp(std::string_view path);
+
 }  // namespace kelvo

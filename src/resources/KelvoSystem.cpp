@@ -4,6 +4,9 @@
 
 #include "compiler/GrammarNodes.h"
 #include "platform/Files.h"
+#include "resources/CustomResource.h"
+#include "resources/Generator.h"
+#include "resources/PatternResource.h"
 #include "resources/ResourceFiles.h"
 #include "resources/TextFile.h"
 
@@ -27,6 +30,9 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
   Tree.SetCaller(this);
   RegisterLinkTag(Tree);
   Modules.RegisterTag();
+  RegisterGeneratorTag(Tree);
+  RegisterPatternTag(*this);
+  RegisterCustomResourceTags(Tree);
   Driver.SetProgramDir(programDir_);
   Driver.SetBaseDir(programDir_);
   Tree.SetBaseDir(programDir_);

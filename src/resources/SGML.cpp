@@ -5,6 +5,8 @@
 #include "platform/BRegExp.h"
 #include "platform/Errors.h"
 #include "platform/Reporter.h"
+#include "values/ScriptValue.h"
+#include "vm/HostObject.h"
 
 namespace kelvo {
 namespace {
@@ -141,6 +143,31 @@ TSGML::~TSGML() {
       node->subItems.reset();
     }
   }
+}
+
+namespace {
+
+// The registration of an element handed to scripts; the element owns it.
+class TSGMLHost : public THostObject {
+ public:
+  TSGMLHost(THostRegistry& registry, TSGML& element)
+      : THostObject(registry, THostKind::Element), element(element) {}
+  std::string HostClassName() const override { return "TSGML"; }
+  TSGML& element;
+};
+
+}  // namespace
+
+uint32_t TSGML::HostHandle(THostRegistry& registry) {
+  if (!host_) host_ = std::make_unique<TSGMLHost>(registry, *this);
+  return host_->HostHandle();
+}
+
+TSGML* TSGML::FromValue(const THostRegistry& registry, const TScriptValue& v) {
+  if (v.Tag != vkHost) return nullptr;
+  THostObject* host = registry.Find(v.Host);
+  if (!host || host->HostKind() != THostKind::Element) return nullptr;
+  return &static_cast<TSGMLHost*>(host)->element;
 }
 
 bool TSGML::isLeafTag(std::string_view name) {

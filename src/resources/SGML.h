@@ -10,6 +10,7 @@
 // complete even when it ends with ">". A closing tag closes the innermost open element
 // whatever its name.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,10 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/HostObject.h"
+
 namespace kelvo {
 
 class Reporter;
 class TBRegExp;
+struct TScriptValue;
 
 // One element. It owns its attribute lines and its whole subtree.
 class TSGML {
@@ -78,6 +82,15 @@ class TSGML {
   static std::string unescapeAttr(std::string_view text);
 
   static bool isLeafTag(std::string_view name);
+
+  // The element as scripts hold it: a host handle, registered on first use and withdrawn when
+  // the element is destroyed, so a script holding an element that is gone finds nothing.
+  uint32_t HostHandle(THostRegistry& registry);
+  // The element a host pointer designates, or nullptr.
+  static TSGML* FromValue(const THostRegistry& registry, const TScriptValue& v);
+
+ private:
+  std::unique_ptr<THostObject> host_;
 };
 
 // The pattern reader: builds an element from a short text inside the program with the shared

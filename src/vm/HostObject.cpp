@@ -21,6 +21,7 @@ const char* HostKindName(THostKind kind) {
     case THostKind::MemoryCard: return "TMemCard";
     case THostKind::BinaryOutput: return "TBinaryOutputStream";
     case THostKind::BinaryInput: return "TBinaryInputStream";
+    case THostKind::Element: return "TSGML";
     case THostKind::Other: return "TObject";
   }
   return "TObject";

@@ -24,6 +24,7 @@ enum class THostKind : uint8_t {
   MemoryCard,   // TMemCard
   BinaryOutput, // TBinaryOutputStream: BinWriter
   BinaryInput,  // TBinaryInputStream: BinReader
+  Element,      // a markup element (TSGML) handed to scripts: the CMML class
   Other,        // host objects of the native library without a kind of their own
 };
 

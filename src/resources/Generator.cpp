@@ -1,0 +1,300 @@
+#include "resources/Generator.h"
+
+#include <optional>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "resources/ClassResource.h"
+#include "resources/GlobalValue.h"
+#include "resources/Globals.h"
+#include "resources/KelvoSystem.h"
+#include "resources/ResourceTree.h"
+#include "resources/SGML.h"
+#include "resources/TextFile.h"
+#include "vm/Diagnostics.h"
+#include "vm/Function.h"
+#include "vm/Rtti.h"
+#include "vm/VirtualMachine.h"
+
+namespace kelvo {
+
+namespace {
+
+constexpr std::string_view kConstPrefix = "const_";
+constexpr std::string_view kInstPrefix = "inst_";
+// The header of the snippets that call methods of the root class.
+const char* const kObjectHeader = "extends classes.lang.Object;\r\n";
+
+// NAME=VALUE lines: the part before the first "=", and the rest.
+std::string_view LineName(std::string_view line) { return line.substr(0, line.find('=')); }
+std::string_view LineValue(std::string_view line) {
+  const size_t eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether the class has a member of the name (names compare ignoring case).
+bool HasMember(const TRTTI& cls, std::string_view name) {
+  const int32_t symbol = cls.Vm().Symbols().Lookup(name);
+  return symbol >= 0 && cls.MemberNames.Find(symbol) >= 0;
+}
+
+std::string NoClassMessage(const std::string& className) {
+  return SJ("クラス") + className + SJ("はありません。オブジェクトの作成を中止します");
+}
+std::string NotCompiledMessage(const std::string& className) {
+  return className + SJ("はコンパイルされていないので、オブジェクトを生成できません");
+}
+
+// The global variable of the name as it already exists; nothing is created.
+TScriptValue* ExistingGlobal(TResourceTree& tree, const std::string& name) {
+  TResource* r = tree.Root() ? tree.Root()->findChild(name) : nullptr;
+  if (!r && tree.UserGlobals()) r = tree.UserGlobals()->findChild(name);
+  return r ? r->valueCell() : nullptr;
+}
+
+}  // namespace
+
+std::string IllegalGeneratorNameMessage(const std::string& name) {
+  return SJ("ジェネレータの名前") + name +
+         SJ("は$で始まる変数名ではありません。オブジェクトの作成を中止します");
+}
+
+// ---- TGenerator ----
+
+TGenerator::TGenerator(TResourceTree& tree, const TSGML& element, std::string src)
+    : TResource(tree, element.getAttr("name"), std::move(src)),
+      className(element.getAttr("className")) {
+  for (const std::string& line : element.attrs) {
+    const std::string_view name = LineName(line);
+    const std::string rest = std::string(line.substr(name.size()));  // "=VALUE"
+    if (name.substr(0, kConstPrefix.size()) == kConstPrefix)
+      constAttrs.push_back(std::string(name.substr(kConstPrefix.size())) + rest);
+    else if (name.substr(0, kInstPrefix.size()) == kInstPrefix)
+      instAttrs.push_back(std::string(name.substr(kInstPrefix.size())) + rest);
+  }
+}
+
+bool TGenerator::hasLegalName() const { return IsLegalGlobalName(Tree().RegExp(), name()); }
+
+TRTTI* TGenerator::findClass() const { return ClassOf(Tree().Lookup(className)); }
+
+void TGenerator::createObject() {
+  genState = kNoClass;
+  if (!hasLegalName()) {
+    Tree().Vm().Report().MessageBox(IllegalGeneratorNameMessage(name()));
+    return;
+  }
+  TResource* found = Tree().Lookup(className);
+  if (!found) {
+    Tree().Vm().Report().MessageBox(NoClassMessage(className));
+    return;
+  }
+  TRTTI* cls = ClassOf(found);
+  if (!cls) return;
+  if (!cls->Compiled) throw EResourceError(NotCompiledMessage(className));
+  genState = kError;
+
+  std::string args;
+  if (auto* ctor = dynamic_cast<TNormalFunction*>(cls->ConstructorOf())) {
+    for (int32_t i = 0; i < ctor->ArgNames.Count(); ++i) {
+      std::string value;
+      const std::string key = TSymbolTable::FoldCase(ctor->ArgNames[i]);
+      for (const std::string& line : constAttrs) {
+        if (TSymbolTable::FoldCase(LineName(line)) != key) continue;
+        value = std::string(LineValue(line));
+        break;
+      }
+      if (i) args += ",";
+      args += value.empty() ? "null" : value;
+    }
+  }
+  const std::string text =
+      kObjectHeader + name() + "=new " + className + "(" + args + ");\r\n";
+  if (Tree().Eval(text) == 0) genState = kCreated;
+}
+
+std::vector<std::string> TGenerator::instAssignments(TRTTI& cls) const {
+  std::vector<std::string> lines;
+  for (const std::string& line : instAttrs)
+    if (HasMember(cls, LineName(line))) lines.push_back(name() + "." + line + ";");
+  return lines;
+}
+
+void TGenerator::setupObject() {
+  TResourceTree& tree = Tree();
+  if (TScriptValue* cell = GlobalCell(tree, globals::kTmpGen)) SetHost(*cell, HostHandle());
+  TRTTI* cls = findClass();
+  if (!cls) return;
+  std::string text = kObjectHeader;
+  for (const std::string& line : instAssignments(*cls)) text += line + "\r\n";
+  text += name() + ".setGenerator($_tmp_gen);\r\n";
+  text += name() + ".onGenerate();\r\n";
+  // A snippet that does not compile is as much a failure as one that stops with an error.
+  genState = tree.Eval(text) == 0 ? kNotCreated : kError;
+}
+
+void TGenerator::initStep(TInitContext& context) {
+  if (genState == kNotCreated)
+    createObject();
+  else if (genState == kCreated)
+    setupObject();
+  switch (genState) {
+    case kNotCreated: ++context.done; break;
+    case kCreated: ++context.pending; break;
+    default: ++context.failed; break;
+  }
+}
+
+void TGenerator::save(std::vector<std::string>& writer, const std::string&, int) {
+  if (hasLegalName()) Tree().Eval("if (" + name() + ") " + name() + ".onSaveToGen();");
+  writer.push_back(generatorText());
+}
+
+std::string TGenerator::generatorText() const {
+  // The reader decodes %xx in every value, so every value is written escaped: a name or a
+  // path holding a double quote or a ">" then reads back as it was instead of breaking the
+  // line (for ordinary names the escaped text is the text itself).
+  std::string text = "<generator className=\"" + TSGML::escapeAttr(className) + "\" name=\"" +
+                     TSGML::escapeAttr(name()) + "\"";
+  if (!src().empty())
+    text += " src=\"" + TSGML::escapeAttr(RelativePath(src(), Tree().BaseDir())) + "\"";
+  auto attrs = [&text](std::string_view prefix, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      text += " " + std::string(prefix) + std::string(LineName(line)) + "=\"" +
+              TSGML::escapeAttr(LineValue(line)) + "\"";
+  };
+  attrs(kInstPrefix, instAttrs);
+  attrs(kConstPrefix, constAttrs);
+  return text + "/>";
+}
+
+bool TGenerator::setInstAttr(std::string_view name, std::string_view value) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!IsNameChar(c)) return false;
+  for (auto it = instAttrs.begin(); it != instAttrs.end(); ++it) {
+    if (LineName(*it) != name) continue;
+    instAttrs.erase(it);
+    break;
+  }
+  if (!value.empty()) instAttrs.push_back(std::string(name) + "=" + std::string(value));
+  return true;
+}
+
+void TGenerator::Dispose() {
+  // The placed object keeps a host pointer to its generator; it is cleared (host pointers
+  // are not counted, so nothing is released) rather than left pointing at nothing.
+  if (hasLegalName()) {
+    if (TScriptValue* cell = ExistingGlobal(Tree(), name())) {
+      TInstance* inst = GetObject(*cell);
+      if (inst && inst->Class && inst->RefCount > 0) {
+        const int32_t slot = inst->Class->MemberNames.Find(Tree().Vm().Symbols().GeneratorSymbol());
+        if (slot >= 0 && static_cast<uint32_t>(slot) < inst->MemberCount) {
+          TScriptValue& member = inst->Members()[slot];
+          if (member.Tag == vkHost) ClearCell(member);
+        }
+      }
+    }
+  }
+  TResource::Dispose();
+}
+
+// ---- TGenIterator ----
+
+void TGenIterator::visit(TResource& r) {
+  if (auto* g = dynamic_cast<TGenerator*>(&r)) {
+    if (!g->hasLegalName()) {
+      if (pass == 0) tree_.Vm().Report().MessageBox(IllegalGeneratorNameMessage(g->name()));
+      return;
+    }
+    TRTTI* cls = g->findClass();
+    if (pass == 0) {
+      if (!cls) {
+        tree_.Vm().Report().MessageBox(r.name() + SJ("のクラス") + g->className +
+                                       SJ("はありません。オブジェクトの作成を中止します"));
+      } else if (!cls->Compiled) {
+        tree_.Diagnostics().LogLine(NotCompiledMessage(g->className));
+      } else {
+        Evaluator.Add(g->name() + "=new " + g->className + "();");
+      }
+      return;
+    }
+    // Pass 1 sets up only what pass 0 created.
+    if (!cls || !cls->Compiled) return;
+    for (const std::string& line : g->instAttrs)
+      if (HasMember(*cls, LineName(line))) Evaluator.Add(g->name() + "." + line + ";");
+    const std::string fullName = tree_.fullName(r);
+    Evaluator.Add(g->name() + ".setGenerator( getResource(\"" + fullName +
+                  "\").getTObject() );");
+    Evaluator.Add(g->name() + ".onGenerate();");
+    if (TResourceTree::parentPath(fullName) == "usr.gen")
+      Evaluator.Add("if ($_design_mode==0) { appear(" + g->name() + "); }else $chars.add(" +
+                    g->name() + ");");
+    return;
+  }
+  if (auto* v = dynamic_cast<TGlobalValue*>(&r); v && pass == 0 && !v->valueText.empty()) {
+    if (!IsLegalGlobalName(tree_.RegExp(), v->name())) {
+      tree_.Diagnostics().LogLine(v->name() + SJ("は変数名ではないので、初期値を代入しません"));
+      return;
+    }
+    Evaluator.Add(v->name() + "=" + v->valueText + ";");
+  }
+}
+
+// ---- The page initialiser ----
+
+std::string PageInitialiserFile(TKelvoSystem& system) {
+  return CacheFileName(system.Boot.currentPageFile, "init_", system.ProgramDir()) + ".kelvo";
+}
+
+void generatePage(TKelvoSystem& system) {
+  TResourceTree& tree = system.Tree;
+  const std::string file = PageInitialiserFile(system);
+  const std::string& page = system.Boot.currentPageFile;
+  // The initialiser's last line names the page it was written for: pages whose names differ
+  // only in characters the cache name leaves out ("stage-1", "stage1") share one file.
+  const std::string mark = "// " + page + "\r\n";
+
+  // The cache is used while it is not older than the page file and was written for this page;
+  // otherwise it is written again, so a page edited by hand starts with its new placements.
+  std::string text;
+  const int64_t cacheStamp = FileWriteStamp(file);
+  if (cacheStamp >= 0 && FileWriteStamp(page) <= cacheStamp) {
+    if (std::optional<std::string> bytes = ReadFileBytes(file, kMaxSourceBytes)) {
+      text = JoinTextLines(*bytes) + "\r\n";
+      if (text.size() < mark.size() || text.compare(text.size() - mark.size(), mark.size(), mark))
+        text.clear();
+    }
+  }
+  if (text.empty()) {
+    TGenIterator iterator(tree);
+    if (TResource* usr = tree.Lookup("usr")) {
+      usr->accept(iterator);
+      iterator.pass = 1;
+      usr->accept(iterator);
+    }
+    text = iterator.Evaluator.Text() + mark;
+    // A cache that cannot be written costs only the next start its reuse.
+    if (!WriteFileBytes(file, text)) system.Diagnostics.LogLine(file + SJ("に書き込めません"));
+  }
+
+  system.StatusText(SJ("オブジェクトを配置しています"));
+  // Compile errors are reported with their place in the initialiser file: a placement whose
+  // source does not compile would otherwise leave the page silently empty.
+  system.Evaluator.EvalWith(text, true, file);
+  system.StatusText("");
+}
+
+void RegisterGeneratorTag(TResourceTree& tree) {
+  tree.SetTagBuilder("generator", [&tree](const TSGML& e, const std::string& baseDir) {
+    const std::string src = e.getAttr("src");
+    return TResourcePtr(new TGenerator(tree, e, src.empty() ? src : ResolvePath(src, baseDir)));
+  });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,60 @@
+#include "resources/PatternResource.h"
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ShiftJis.h"
+#include "resources/Globals.h"
+#include "resources/KelvoSystem.h"
+#include "resources/SGML.h"
+
+namespace kelvo {
+
+std::string MissingPatternPicture(const std::string& programDir) {
+  return ResolvePath("Kernel\\images\\404.bmp", programDir);
+}
+
+TCPat::TCPat(TKelvoSystem& system, std::string name, std::string src)
+    : TResource(system.Tree, std::move(name), std::move(src)), system_(system) {}
+
+std::string TCPat::patternFile() const {
+  if (FileExists(src())) return src();
+  system_.Messages.MessageBox(src() + SJ("というキャラクタパターンのファイルはありません"));
+  return MissingPatternPicture(system_.ProgramDir());
+}
+
+void TCPat::initStep(TInitContext& context) {
+  TGraphicsHost* graphics = system_.Graphics.get();
+  if (TScriptValue* cell = GlobalCell(Tree(), name()))
+    SetInt(*cell, graphics ? graphics->TotalPatternCount() : 0);
+  if (graphics) {
+    const std::string file = patternFile();
+    try {
+      graphics->AddSheet(file);
+    } catch (const std::exception& e) {
+      // A file that is there but is no picture is treated like a missing one: the substitute
+      // keeps the numbering of the sheets after it.
+      system_.Messages.MessageBox(file + ": " + e.what());
+      const std::string substitute = MissingPatternPicture(system_.ProgramDir());
+      try {
+        if (file != substitute) graphics->AddSheet(substitute);
+      } catch (const std::exception& again) {
+        system_.Diagnostics.LogLine(again.what());
+      }
+    }
+  }
+  ++context.done;
+}
+
+void TCPat::save(std::vector<std::string>& writer, const std::string&, int) {
+  writer.push_back("<cpattern name=\"" + TSGML::escapeAttr(name()) + "\" src=\"" +
+                   TSGML::escapeAttr(RelativePath(src(), Tree().BaseDir())) + "\"/>");
+}
+
+void RegisterPatternTag(TKelvoSystem& system) {
+  system.Tree.SetTagBuilder("cpattern", [&system](const TSGML& e, const std::string& baseDir) {
+    return TResourcePtr(
+        new TCPat(system, e.getAttr("name"), ResolvePath(e.getAttr("src"), baseDir)));
+  });
+}
+
+}  // namespace kelvo
