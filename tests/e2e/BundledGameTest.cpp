@@ -213,5 +213,34 @@ TEST(BundledGame, APlayedGameScores) {
   EXPECT_GT(objects, 10);  // the ship, its shots, enemies and the rest, each a process
 }
 
+TEST(BundledGame, TheTitleLeadsToAGameAndTheResultBackToTheTitle) {
+  // The game as it ships, in a program directory of its own: the player opens the project's
+  // main page, Enter starts a game, the ship stands still until it is lost, the result page
+  // keeps the score on the card, and a key goes back to the title.
+  const fs::path root = fs::path(::testing::TempDir()) / "bundled_game_pages";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(kProgramDir / "kernel", root / "kernel", fs::copy_options::recursive);
+  fs::copy(kProgramDir / "Usr", root / "Usr", fs::copy_options::recursive);
+  fs::copy(kProgramDir / "tones.wdt", root / "tones.wdt");
+  fs::remove(root / "Usr" / "files" / "scores.dat");
+  const std::string input = (root / "input.txt").string();
+  std::ofstream(input) << "30 key down 13\n33 key up 13\n2950 key down 32\n2953 key up 32\n";
+  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "3100", "--input", input,
+                            "--screenshot", (root / "last.png").string(), "--log", "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> pages;
+  const std::regex loading("Loading Page .*\\\\(\\w+)\\.cmml");
+  for (std::sregex_iterator m(run.out.begin(), run.out.end(), loading), end; m != end; ++m)
+    pages.push_back((*m)[1]);
+  EXPECT_EQ(pages, (std::vector<std::string>{"title", "game", "result", "title"})) << run.out;
+  TKelvoRun card = RunKelvo({"card", (root / "Usr" / "files" / "scores.dat").string()});
+  ASSERT_EQ(card.exitCode, 0) << card.err;
+  std::smatch best;
+  ASSERT_TRUE(std::regex_search(card.out, best, std::regex("score1\t(\\d+)\n"))) << card.out;
+  EXPECT_GT(std::stoi(best[1]), 0);
+  EXPECT_NE(card.out.find("last\t0\n"), std::string::npos) << card.out;
+}
+
 }  // namespace
 }  // namespace kelvo::testing
