@@ -52,21 +52,43 @@ TEST(SongCompiler, TextBecomesTheSongFileByteForByte) {
   EXPECT_EQ(svo, expected);
 }
 
-TEST(SongCompiler, MistakesNameTheLine) {
+TEST(SongCompiler, OctavesAndRepeatsWriteTheNotesTheyStandFor) {
+  // Octave-less notes take the voice's octave (4 at first), moved by "octave N", "oN", "<" and
+  // ">"; "[ ... ]N" repeats its body N times (2 without N), nested; voices keep their octave;
+  // "&" ties two notes.
+  const std::string out = ::testing::TempDir() + "songc_mml.svo";
+  TToolRun shorthand = RunSongc(
+      "voice 0\nlen /8\nC E > C <\noctave 2\nG# o6 Bb/4\n[ A [ R ]3 ]2\nvoice 1\nC & D\n", out);
+  ASSERT_EQ(shorthand.exitCode, 0) << shorthand.err;
+  const std::string a = ReadWholeFile(out);
+  TToolRun spelled = RunSongc(
+      "voice 0\nlen /8\nC4 E4 C5\nG#2 Bb6/4\nA6 R R R A6 R R R\nvoice 1\nC4\ntie\nD4\n", out);
+  ASSERT_EQ(spelled.exitCode, 0) << spelled.err;
+  EXPECT_EQ(a, ReadWholeFile(out));
+}
+
+TEST(SongCompiler, MistakesNameTheLineAndColumn) {
   const std::string out = ::testing::TempDir() + "songc_bad.svo";
   struct Case {
     const char* text;
     const char* err;
   };
-  for (const Case& c : {Case{"A4\n", ":1: commands need a voice first"},
-                        Case{"voice 0\nvol 300\n", ":2: 300 is outside 0 .. 255"},
-                        Case{"voice 0\nH4\n", ":2: unknown command or note 'H4'"},
-                        Case{"voice 0\nC9\n", ":2: note C9 is outside C1 .. B8"},
-                        Case{"voice 1\njump nowhere\n", ":2: no label nowhere in this voice"},
-                        Case{"voice 0\nC4/3000\n", ":2: 3000 is outside 1 .. 128"}}) {
+  for (const Case& c : {Case{"A4\n", ":1:1: commands need a voice first"},
+                        Case{"voice 0\nvol 300\n", ":2:5: 300 is outside 0 .. 255"},
+                        Case{"voice 0\nC4 H4\n", ":2:4: unknown command or note 'H4'"},
+                        Case{"voice 0\n  C9\n", ":2:3: note C9 is outside C1 .. B8"},
+                        Case{"voice 1\njump nowhere\n", ":2:6: no label nowhere in this voice"},
+                        Case{"voice 0\nC4/3000\n", ":2:3: 3000 is outside 1 .. 128"},
+                        Case{"voice 0\nslide C4 G4/x\n", ":2:12: 'x' is not a number"},
+                        Case{"voice 0\noctave 8\nC >\n", ":3:3: octave 9 is outside 1 .. 8"},
+                        Case{"voice 0\nC [ D\n", ":2:3: [ is not closed by ]"},
+                        Case{"voice 0\nC [ D\nvoice 1\nC\n", ":2:3: [ is not closed by ]"},
+                        Case{"voice 0\nC D ]3\n", ":2:5: ] without ["},
+                        Case{"voice 0\n[\nlabel x\n]\n", ":3:1: a label cannot stand inside [ ]"},
+                        Case{"voice 0\ntext \"open\n", ":2:6: unterminated text"}}) {
     TToolRun r = RunSongc(c.text, out);
     EXPECT_EQ(r.exitCode, 1) << c.text;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.text << r.err;
   }
 }
 

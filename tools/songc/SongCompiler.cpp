@@ -1,6 +1,7 @@
 // kelvo-songc SONG.txt OUT.svo: compiles a song written as text into the player's song file
 // (".svo"): ten command streams. docs/sound.md describes the text.
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +20,34 @@ struct TVoiceText {
     size_t at;
     std::string label;
     int line;
+    int column;
   };
   std::vector<Jump> jumps;
+  // The open "[" of repeats: where its body starts in bytes, and its place in the text.
+  struct Repeat {
+    size_t at;
+    int line;
+    int column;
+  };
+  std::vector<Repeat> repeats;
+  int octave = 4;  // of notes written without one
 };
 
+// A mistake at a line and a column (both from 1).
 struct TCompileError {
   int line;
+  int column;
   std::string message;
 };
 
-std::vector<std::string> Tokens(const std::string& line, int lineNo) {
-  std::vector<std::string> out;
+// A word of a line and the column it starts at.
+struct TToken {
+  std::string text;
+  int column;
+};
+
+std::vector<TToken> Tokens(const std::string& line, int lineNo) {
+  std::vector<TToken> out;
   size_t i = 0;
   while (i < line.size()) {
     if (std::isspace(static_cast<unsigned char>(line[i]))) {
@@ -39,30 +57,34 @@ std::vector<std::string> Tokens(const std::string& line, int lineNo) {
     if (line[i] == '#') break;
     if (line[i] == '"') {
       const size_t end = line.find('"', i + 1);
-      if (end == std::string::npos) throw TCompileError{lineNo, "unterminated text"};
-      out.push_back(line.substr(i, end - i + 1));
+      if (end == std::string::npos) throw TCompileError{lineNo, static_cast<int>(i) + 1, "unterminated text"};
+      out.push_back({line.substr(i, end - i + 1), static_cast<int>(i) + 1});
       i = end + 1;
       continue;
     }
     size_t j = i;
-    while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])) && line[j] != '#') ++j;
-    out.push_back(line.substr(i, j - i));
+    // '#' starts a comment only at the start of a word: inside one it is a sharp (F#3).
+    while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+    out.push_back({line.substr(i, j - i), static_cast<int>(i) + 1});
     i = j;
   }
   return out;
 }
 
-long Number(const std::string& text, long lo, long hi, int line) {
+long Number(const std::string& text, long lo, long hi, int line, int column) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0') throw TCompileError{line, "'" + text + "' is not a number"};
-  if (v < lo || v > hi)
-    throw TCompileError{line, text + " is outside " + std::to_string(lo) + " .. " + std::to_string(hi)};
+  if (text.empty() || *end != '\0') throw TCompileError{line, column, "'" + text + "' is not a number"};
+  if (v < lo || v > hi || errno == ERANGE)
+    throw TCompileError{line, column, text + " is outside " + std::to_string(lo) + " .. " + std::to_string(hi)};
   return v;
 }
+long Number(const TToken& t, long lo, long hi, int line) { return Number(t.text, lo, hi, line, t.column); }
 
-// "C4", "C#4", "Db4": the note number (C1 = 0, A4 = 45), or -1 when it is no note name.
-int NoteNumber(const std::string& name, int line) {
+// "C4", "C#4", "Db4": the note number (C1 = 0, A4 = 45), or -1 when it is no note name. A
+// name without its octave digit ("C", "F#") is in `octave`.
+int NoteNumber(const std::string& name, int octave, int line, int column) {
   static const int kSemitone[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
   if (name.empty()) return -1;
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -76,21 +98,26 @@ int NoteNumber(const std::string& name, int line) {
     --semitone;
     ++i;
   }
-  if (i + 1 != name.size() || !std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
-  const int n = (name[i] - '1') * 12 + semitone;
-  if (n < 0 || n > 95) throw TCompileError{line, "note " + name + " is outside C1 .. B8"};
+  if (i != name.size()) {
+    if (i + 1 != name.size() || !std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
+    octave = name[i] - '0';
+  }
+  const int n = (octave - 1) * 12 + semitone;
+  if (n < 0 || n > 95) throw TCompileError{line, column, "note " + name + " is outside C1 .. B8"};
   return n;
 }
 
 class TSongCompiler {
  public:
   void Line(const std::string& text, int line) {
-    std::vector<std::string> t = Tokens(text, line);
+    std::vector<TToken> t = Tokens(text, line);
     if (t.empty()) return;
-    const std::string& op = t[0];
+    const std::string& op = t[0].text;
+    auto fail = [&](const TToken& at, const std::string& message) {
+      throw TCompileError{line, at.column, message};
+    };
     auto args = [&](size_t n) {
-      if (t.size() != n + 1)
-        throw TCompileError{line, op + " takes " + std::to_string(n) + " argument(s)"};
+      if (t.size() != n + 1) fail(t[0], op + " takes " + std::to_string(n) + " argument(s)");
     };
     if (op == "number") {
       args(1);
@@ -99,7 +126,9 @@ class TSongCompiler {
     }
     if (op == "voice") {
       args(1);
-      voice_ = static_cast<int>(Number(t[1], 0, 9, line));
+      const int next = static_cast<int>(Number(t[1], 0, 9, line));
+      if (voice_ >= 0) CloseVoice();
+      voice_ = next;
       return;
     }
     if (op == "unit") {
@@ -109,11 +138,11 @@ class TSongCompiler {
     }
     if (op == "len") {
       args(1);
-      defaultLen_ = t[1];
-      Duration(defaultLen_, line);
+      Duration(t[1].text, line, t[1].column);
+      defaultLen_ = t[1].text;
       return;
     }
-    if (voice_ < 0) throw TCompileError{line, "commands need a voice first (voice 0 .. 9)"};
+    if (voice_ < 0) fail(t[0], "commands need a voice first (voice 0 .. 9)");
     TVoiceText& v = voices_[voice_];
     auto put = [&v](long b) { v.bytes.push_back(static_cast<uint8_t>(b & 0xFF)); };
     auto put16 = [&put](long w) {
@@ -141,6 +170,9 @@ class TSongCompiler {
       one(0x6E, -128, 127);
     } else if (op == "oneshot") {
       one(0x74, 0, 1);
+    } else if (op == "octave") {
+      args(1);
+      v.octave = static_cast<int>(Number(t[1], 1, 8, line));
     } else if (op == "vibrato") {
       args(3);
       put(0x73);
@@ -161,20 +193,22 @@ class TSongCompiler {
       put(0xFF);
     } else if (op == "text") {
       args(1);
-      if (t[1].size() < 2 || t[1][0] != '"') throw TCompileError{line, "text needs \"quoted text\""};
+      if (t[1].text.size() < 2 || t[1].text[0] != '"') fail(t[1], "text needs \"quoted text\"");
       put(0x6F);
-      for (char c : t[1].substr(1, t[1].size() - 2)) put(static_cast<unsigned char>(c));
+      for (char c : t[1].text.substr(1, t[1].text.size() - 2)) put(static_cast<unsigned char>(c));
       put(0);
     } else if (op == "label") {
       args(1);
-      if (v.labels.count(t[1])) throw TCompileError{line, "label " + t[1] + " is defined twice"};
-      v.labels[t[1]] = v.bytes.size();
+      if (!v.repeats.empty()) fail(t[0], "a label cannot stand inside [ ]");
+      if (v.labels.count(t[1].text)) fail(t[1], "label " + t[1].text + " is defined twice");
+      v.labels[t[1].text] = v.bytes.size();
       put(0x6D);
-      for (char c : t[1]) put(static_cast<unsigned char>(c));
+      for (char c : t[1].text) put(static_cast<unsigned char>(c));
       put(0);
     } else if (op == "jump") {
       args(1);
-      v.jumps.push_back({v.bytes.size(), t[1], line});
+      if (!v.repeats.empty()) fail(t[0], "a jump cannot stand inside [ ]");
+      v.jumps.push_back({v.bytes.size(), t[1].text, line, t[1].column});
       put(0x68);
       for (int i = 0; i < 4; ++i) put(0);
     } else if (op == "defwave" || op == "defenv") {
@@ -185,32 +219,37 @@ class TSongCompiler {
     } else if (op == "instrument") {
       args(2);
       put(0x75);
-      for (char c : t[1]) put(static_cast<unsigned char>(c));
+      for (char c : t[1].text) put(static_cast<unsigned char>(c));
       put(0);
       put(Number(t[2], 96, 111, line));
     } else if (op == "slide") {
-      if (t.size() != 3) throw TCompileError{line, "slide takes FROM TO[/LEN]"};
-      std::string to = t[2];
+      if (t.size() != 3) fail(t[0], "slide takes FROM TO[/LEN]");
+      std::string to = t[2].text;
       std::string len = defaultLen_;
+      int lenColumn = t[2].column;
       if (const size_t slash = to.find_first_of("/*"); slash != std::string::npos) {
         len = to.substr(slash);
+        lenColumn += static_cast<int>(slash);
         to = to.substr(0, slash);
       }
-      const int a = NoteNumber(t[1], line), b = NoteNumber(to, line);
-      if (a < 0 || b < 0) throw TCompileError{line, "slide needs two notes (C4, F#3 ...)"};
+      const int a = NoteNumber(t[1].text, v.octave, line, t[1].column);
+      const int b = NoteNumber(to, v.octave, line, t[2].column);
+      if (a < 0) fail(t[1], "slide needs two notes (C4, F#3 ...)");
+      if (b < 0) fail(t[2], "slide needs two notes (C4, F#3 ...)");
       put(0x6A);
       put(a);
       put(b);
-      put16(Duration(len, line));
+      put16(Duration(len, line, lenColumn));
     } else if (op == "raw") {
       for (size_t i = 1; i < t.size(); ++i) put(Number(t[i], 0, 255, line));
     } else {
-      // Notes and rests, several on a line: C4/8 D#4 R/2 E4/4. G3*5000
-      for (const std::string& token : t) Note(token, line);
+      // Notes, rests, ties, octave steps and repeats, several on a line: C4/8 D# & D# R/2 > E [ C D ]3
+      for (const TToken& token : t) Note(token, line);
     }
   }
 
   std::string Finish() {
+    if (voice_ >= 0) CloseVoice();
     std::string out;
     auto u32 = [&out](uint32_t x) {
       for (int i = 0; i < 4; ++i) out += static_cast<char>((x >> (8 * i)) & 0xFF);
@@ -220,7 +259,7 @@ class TSongCompiler {
     for (TVoiceText& v : voices_) {
       for (const TVoiceText::Jump& j : v.jumps) {
         auto target = v.labels.find(j.label);
-        if (target == v.labels.end()) throw TCompileError{j.line, "no label " + j.label + " in this voice"};
+        if (target == v.labels.end()) throw TCompileError{j.line, j.column, "no label " + j.label + " in this voice"};
         const int32_t offset = static_cast<int32_t>(target->second) - static_cast<int32_t>(j.at);
         for (int i = 0; i < 4; ++i) v.bytes[j.at + 1 + i] = static_cast<uint8_t>((static_cast<uint32_t>(offset) >> (8 * i)) & 0xFF);
       }
@@ -235,38 +274,82 @@ class TSongCompiler {
   }
 
  private:
+  // A voice ends (another voice begins, or the text ends): its repeats must be closed.
+  void CloseVoice() {
+    TVoiceText& v = voices_[voice_];
+    if (!v.repeats.empty()) {
+      const TVoiceText::Repeat& open = v.repeats.back();
+      throw TCompileError{open.line, open.column, "[ is not closed by ]"};
+    }
+  }
+
   // "/4" a quarter of a whole note, "/8." a dotted eighth, "*N" N units.
-  long Duration(const std::string& text, int line) {
-    if (text.size() >= 2 && text[0] == '*') return Number(text.substr(1), 0, 65535, line);
-    if (text.size() < 2 || text[0] != '/') throw TCompileError{line, "bad length '" + text + "'"};
+  long Duration(const std::string& text, int line, int column) {
+    if (text.size() >= 2 && text[0] == '*') return Number(text.substr(1), 0, 65535, line, column);
+    if (text.size() < 2 || text[0] != '/') throw TCompileError{line, column, "bad length '" + text + "'"};
     const bool dotted = text.back() == '.';
-    const long division = Number(text.substr(1, text.size() - 1 - (dotted ? 1 : 0)), 1, 128, line);
+    const long division = Number(text.substr(1, text.size() - 1 - (dotted ? 1 : 0)), 1, 128, line, column);
     long d = unit_ / division;
     if (dotted) d += d / 2;
-    if (d > 65535) throw TCompileError{line, "length '" + text + "' is longer than 65535 units"};
+    if (d > 65535) throw TCompileError{line, column, "length '" + text + "' is longer than 65535 units"};
     return d;
   }
 
-  void Note(const std::string& token, int line) {
-    std::string name = token;
-    std::string len = defaultLen_;
-    if (const size_t cut = token.find_first_of("/*"); cut != std::string::npos) {
-      name = token.substr(0, cut);
-      len = token.substr(cut);
-    }
+  void Note(const TToken& token, int line) {
     TVoiceText& v = voices_[voice_];
+    const std::string& text = token.text;
+    if (text == "<" || text == ">") {
+      const int next = v.octave + (text == ">" ? 1 : -1);
+      if (next < 1 || next > 8) throw TCompileError{line, token.column, "octave " + std::to_string(next) + " is outside 1 .. 8"};
+      v.octave = next;
+      return;
+    }
+    if (text.size() == 2 && (text[0] == 'o' || text[0] == 'O') && std::isdigit(static_cast<unsigned char>(text[1]))) {
+      v.octave = static_cast<int>(Number(text.substr(1), 1, 8, line, token.column + 1));
+      return;
+    }
+    if (text == "&") {  // a tie between two notes: C & C
+      v.bytes.push_back(0x69);
+      return;
+    }
+    if (text == "[") {
+      if (v.repeats.size() >= 8) throw TCompileError{line, token.column, "repeats nest at most 8 deep"};
+      v.repeats.push_back({v.bytes.size(), line, token.column});
+      return;
+    }
+    if (text[0] == ']') {
+      if (v.repeats.empty()) throw TCompileError{line, token.column, "] without ["};
+      const long times = text.size() == 1 ? 2 : Number(text.substr(1), 1, 255, line, token.column + 1);
+      const size_t from = v.repeats.back().at;
+      v.repeats.pop_back();
+      const std::vector<uint8_t> body(v.bytes.begin() + static_cast<std::ptrdiff_t>(from), v.bytes.end());
+      if (v.bytes.size() + body.size() * static_cast<size_t>(times - 1) > kMaxVoiceBytes)
+        throw TCompileError{line, token.column, "the repeat makes the voice longer than 16 MiB"};
+      for (long i = 1; i < times; ++i) v.bytes.insert(v.bytes.end(), body.begin(), body.end());
+      return;
+    }
+    std::string name = text;
+    std::string len = defaultLen_;
+    int lenColumn = token.column;
+    if (const size_t cut = text.find_first_of("/*"); cut != std::string::npos) {
+      name = text.substr(0, cut);
+      len = text.substr(cut);
+      lenColumn += static_cast<int>(cut);
+    }
     int code;
     if (name == "R" || name == "r") {
       code = 0x63;
     } else {
-      code = NoteNumber(name, line);
-      if (code < 0) throw TCompileError{line, "unknown command or note '" + token + "'"};
+      code = NoteNumber(name, v.octave, line, token.column);
+      if (code < 0) throw TCompileError{line, token.column, "unknown command or note '" + text + "'"};
     }
-    const long d = Duration(len, line);
+    const long d = Duration(len, line, lenColumn);
     v.bytes.push_back(static_cast<uint8_t>(code));
     v.bytes.push_back(static_cast<uint8_t>(d & 0xFF));
     v.bytes.push_back(static_cast<uint8_t>(d >> 8));
   }
+
+  static constexpr size_t kMaxVoiceBytes = size_t{16} << 20;
 
   uint32_t number_ = 1;
   int voice_ = -1;
@@ -299,7 +382,7 @@ int main(int argc, char** argv) {
     }
     out = compiler.Finish();
   } catch (const TCompileError& e) {
-    std::fprintf(stderr, "%s:%d: %s\n", argv[1], e.line, e.message.c_str());
+    std::fprintf(stderr, "%s:%d:%d: %s\n", argv[1], e.line, e.column, e.message.c_str());
     return 1;
   }
   std::ofstream o(argv[2], std::ios::binary);
