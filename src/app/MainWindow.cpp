@@ -306,6 +306,8 @@ bool TMainWindow::InGame(int32_t x, int32_t y) const {
          y < GameTop() + screen_.GameHeight();
 }
 
+void TMainWindow::ApplicationActive(bool active) { player_.Active = active; }
+
 void TMainWindow::KeyChanged(int virtualKey, bool down) {
   system_.Keys.SetKeyDown(virtualKey, down);
   // Escape closes an open menu.

@@ -57,6 +57,7 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   void MousePressed(int32_t x, int32_t y, bool left, bool right, bool rightButton) override;
   void MouseReleased(int32_t x, int32_t y, bool rightButton) override;
   void Closed() override { closed_ = true; }
+  void ApplicationActive(bool active) override;
   void DialogKey(int virtualKey) override { inputView_.Key(virtualKey); }
   void DialogText(const std::string& utf8) override { inputView_.Text(utf8); }
   void DialogComposition(const std::string& utf8) override { inputView_.Composition(utf8); }

@@ -21,6 +21,9 @@ class TWindowEvents {
   virtual void MousePressed(int32_t x, int32_t y, bool left, bool right, bool rightButton) = 0;
   virtual void MouseReleased(int32_t x, int32_t y, bool rightButton) = 0;
   virtual void Closed() = 0;
+  // The program's windows lost or regained the keyboard focus (another program is in front,
+  // or one of ours is again): a game in the background runs its frame loop slower.
+  virtual void ApplicationActive(bool active) {}
   // The dialog window: a key pressed while it has the focus, text typed into it (UTF-8, after
   // the input method), the text the input method is composing (empty when done), a click,
   // and its close box.

@@ -199,6 +199,23 @@ TEST_F(MainWindowTest, ARightClickInDesignModeShowsTheObjectMenu) {
   EXPECT_TRUE(printed.empty());
 }
 
+TEST_F(MainWindowTest, AGameInTheBackgroundWaitsLongerBetweenPasses) {
+  ASSERT_TRUE(player->OpenClassPage(
+      dir.Write("Idle.kelvo", "extends classes.game.Char;\nwhile (1) suspend();\n"), false));
+  // The time one pass of one step takes on the simulated clock, which only sleeps move.
+  auto passTime = [this] {
+    clock.Advance(TFrameLoop::kStepMs);
+    const double before = clock.NowMs();
+    player->Pass();
+    return clock.NowMs() - before;
+  };
+  const double active = passTime();
+  main->ApplicationActive(false);
+  EXPECT_EQ(passTime() - active, TFrameLoop::kBackgroundSleepMs);
+  main->ApplicationActive(true);
+  EXPECT_EQ(passTime(), active);
+}
+
 TEST_F(MainWindowTest, F3PausesAndResumesTheGameExceptInDesignMode) {
   player->Loop.runSwitch = true;
   main->KeyChanged(0x72, true);

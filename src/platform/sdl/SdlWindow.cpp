@@ -199,6 +199,11 @@ class TSdlWindow : public TGameWindow {
           (InDialog(e.window.windowID) ? dialog_ : main_).Redraw();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           keys_.ReleaseAll(reportKey);
+          // Moving the focus between our own windows loses it here and gains it in the next
+          // event, before the frame loop runs again.
+          sink.ApplicationActive(false);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          sink.ApplicationActive(true);
         }
         break;
       case SDL_KEYDOWN:
