@@ -55,13 +55,21 @@ bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool repo
     diagnostics_.LogLine("Compiling " + shown);
     if (statusText_) statusText_(SJ("コンパイル中:") + shown);
     if (UseClassFiles && !programDir_.empty()) {
-      classFile = CacheFileName(cls.Src, "class_", programDir_);
+      classFile = ClassFileOf(cls.Src);
       if (FileExists(classFile) && LoadFromClassFile(cls, classFile)) return false;
     }
   }
   bool failed = CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src);
   if (!failed && !classFile.empty() && cls.Compiled) SaveClassFile(cls, classFile);
   return failed;
+}
+
+std::string TCompileDriver::ClassFileOf(const std::string& src) const {
+  return CacheFileName(src, "class_", programDir_);
+}
+
+void TCompileDriver::ForgetClassFile(const std::string& src) const {
+  if (!programDir_.empty()) DeleteFile(ClassFileOf(src));
 }
 
 bool TCompileDriver::LoadFromClassFile(TRTTI& cls, const std::string& classFile) {

@@ -43,6 +43,9 @@ class TCompileDriver {
   // satisfied (std::bad_alloc) is no compile error: it passes through to the caller.
   bool CompileClass(TRTTI& cls, std::string_view source, bool report,
                     std::string_view sourceName = {});
+  // Removes the class file kept for the source file `src`, for a file about to be rewritten
+  // within the time resolution of file ages.
+  void ForgetClassFile(const std::string& src) const;
 
   // The text a compile error is reported with: "NAME:LINE:COLUMN: message" ("message" alone
   // without a name).
@@ -54,6 +57,7 @@ class TCompileDriver {
 
  private:
   bool LoadFromClassFile(TRTTI& cls, const std::string& classFile);
+  std::string ClassFileOf(const std::string& src) const;
   bool CompileSource(TRTTI& cls, std::string_view source, bool report,
                      std::string_view sourceName);
   std::string DisplayPath(const std::string& path) const;

@@ -21,10 +21,12 @@ void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
 
 }  // namespace
 
-int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName) {
+int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
+                         bool cacheCode) {
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
+  if (cacheCode) cls->Src = std::string(sourceName);
   // Only a named snippet's positions can be shown in its source: only its text is kept.
   live_.push_back({name, std::string(sourceName), sourceName.empty() ? "" : std::string(text)});
   struct TPop {

@@ -37,7 +37,10 @@ class TEvaluator {
   int Eval(std::string_view text) { return EvalWith(text, true); }
   // Compiles and runs the snippet; with `report` compile errors are reported, positioned in
   // `sourceName` when one is given. Run-time errors are always reported by the process.
-  int EvalWith(std::string_view text, bool report, std::string_view sourceName = {});
+  // With `cacheCode`, the text is the whole of the file `sourceName`, and its compiled code is
+  // kept in a class file as a class source's is (read back while the file keeps its age).
+  int EvalWith(std::string_view text, bool report, std::string_view sourceName = {},
+               bool cacheCode = false);
 
   int32_t EvalCounter = 0;
 

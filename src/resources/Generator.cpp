@@ -269,12 +269,14 @@ void generatePage(TKelvoSystem& system) {
   // The cache is used while it is not older than the page file and was written for this page;
   // otherwise it is written again, so a page edited by hand starts with its new placements.
   std::string text;
+  bool inFile = false;  // the text is the file's whole content
   const int64_t cacheStamp = FileWriteStamp(file);
   if (cacheStamp >= 0 && FileWriteStamp(page) <= cacheStamp) {
     if (std::optional<std::string> bytes = ReadFileBytes(file, kMaxSourceBytes)) {
       text = JoinTextLines(*bytes) + "\r\n";
       if (text.size() < mark.size() || text.compare(text.size() - mark.size(), mark.size(), mark))
         text.clear();
+      inFile = !text.empty();
     }
   }
   if (text.empty()) {
@@ -285,14 +287,18 @@ void generatePage(TKelvoSystem& system) {
       usr->accept(iterator);
     }
     text = iterator.Evaluator.Text() + mark;
-    // A cache that cannot be written costs only the next start its reuse.
-    if (!WriteFileBytes(file, text)) system.Diagnostics.LogLine(file + SJ("に書き込めません"));
+    // The compiled initialiser kept from the old text goes with it: the new file may get the
+    // same age. A cache that cannot be written costs only the next start its reuse.
+    system.Driver.ForgetClassFile(file);
+    inFile = WriteFileBytes(file, text);
+    if (!inFile) system.Diagnostics.LogLine(file + SJ("に書き込めません"));
   }
 
   system.StatusText(SJ("オブジェクトを配置しています"));
   // Compile errors are reported with their place in the initialiser file: a placement whose
-  // source does not compile would otherwise leave the page silently empty.
-  system.Evaluator.EvalWith(text, true, file);
+  // source does not compile would otherwise leave the page silently empty. The initialiser's
+  // compiled code is kept in a class file while it stays in its file unchanged.
+  system.Evaluator.EvalWith(text, true, file, inFile);
   system.StatusText("");
 }
 
