@@ -213,33 +213,91 @@ TEST(BundledGame, APlayedGameScores) {
   EXPECT_GT(objects, 10);  // the ship, its shots, enemies and the rest, each a process
 }
 
-TEST(BundledGame, TheTitleLeadsToAGameAndTheResultBackToTheTitle) {
-  // The game as it ships, in a program directory of its own: the player opens the project's
-  // main page, Enter starts a game, the ship stands still until it is lost, the result page
-  // keeps the score on the card, and a key goes back to the title.
-  const fs::path root = fs::path(::testing::TempDir()) / "bundled_game_pages";
+// The game as it ships, in a program directory of its own with no score card yet.
+fs::path ShippedGame(const std::string& name) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("bundled_game_" + name);
   fs::remove_all(root);
   fs::create_directories(root);
   fs::copy(kProgramDir / "kernel", root / "kernel", fs::copy_options::recursive);
   fs::copy(kProgramDir / "Usr", root / "Usr", fs::copy_options::recursive);
   fs::copy(kProgramDir / "tones.wdt", root / "tones.wdt");
   fs::remove(root / "Usr" / "files" / "scores.dat");
+  return root;
+}
+
+// The pages a run's log shows loading, in order, by their base names.
+std::vector<std::string> PagesLoaded(const std::string& log) {
+  std::vector<std::string> pages;
+  const std::regex loading("Loading Page .*\\\\(\\w+)\\.cmml");
+  for (std::sregex_iterator m(log.begin(), log.end(), loading), end; m != end; ++m)
+    pages.push_back((*m)[1]);
+  return pages;
+}
+
+TEST(BundledGame, TheTitleLeadsToAGameAndTheResultBackToTheTitle) {
+  // The player opens the project's main page, Enter starts a game, the ship stands still until
+  // it is lost, the result page keeps the score on the card, and a key goes back to the title.
+  const fs::path root = ShippedGame("pages");
   const std::string input = (root / "input.txt").string();
   std::ofstream(input) << "30 key down 13\n33 key up 13\n2950 key down 32\n2953 key up 32\n";
   TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "3100", "--input", input,
                             "--screenshot", (root / "last.png").string(), "--log", "-"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::vector<std::string> pages;
-  const std::regex loading("Loading Page .*\\\\(\\w+)\\.cmml");
-  for (std::sregex_iterator m(run.out.begin(), run.out.end(), loading), end; m != end; ++m)
-    pages.push_back((*m)[1]);
-  EXPECT_EQ(pages, (std::vector<std::string>{"title", "game", "result", "title"})) << run.out;
+  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "result", "title"})) << run.out;
   TKelvoRun card = RunKelvo({"card", (root / "Usr" / "files" / "scores.dat").string()});
   ASSERT_EQ(card.exitCode, 0) << card.err;
   std::smatch best;
   ASSERT_TRUE(std::regex_search(card.out, best, std::regex("score1\t(\\d+)\n"))) << card.out;
   EXPECT_GT(std::stoi(best[1]), 0);
   EXPECT_NE(card.out.find("last\t0\n"), std::string::npos) << card.out;
+}
+
+TEST(BundledGame, AThousandStepsFromTheTitleBackToTheTitleWithTheJoystickAndTheKeys) {
+  // A whole game in 1,000 steps: the stick and a key choose START on the title and a button
+  // takes it; the ship sweeps left and right on the stick firing with the button, then with
+  // the arrow keys firing with Z, then climbs into the saucers' path and is rammed until the
+  // last ship is lost; a button leaves the result page. The log carries the score the game
+  // ended with, its place in the table, and the best score each title shows.
+  const fs::path root = ShippedGame("thousand");
+  const std::string input = (root / "input.txt").string();
+  std::ofstream(input) <<
+      // The title: the stick down chooses EXIT, the down key START again, button 1 takes it
+      // (were the stick not read, the key would choose EXIT and the button end the player).
+      "20 joy 0 axis 32768 32768\n25 joy 0 axis 32768 65535\n28 joy 0 axis 32768 32768\n"
+      "31 key down 40\n33 key up 40\n40 joy 0 button 0 down\n"
+      // The game, with the button still held from the title: the stick left, right, left.
+      "60 joy 0 axis 0 32768\n100 joy 0 axis 65535 32768\n180 joy 0 axis 0 32768\n"
+      "220 joy 0 axis 32768 32768\n230 joy 0 button 0 up\n"
+      // Z held, right and left; then no fire, up into the saucers' path, waiting there.
+      "240 key down 90\n245 key down 39\n270 key up 39\n270 key down 37\n295 key up 37\n"
+      "300 key up 90\n300 key down 38\n359 key up 38\n"
+      // The result page: button 2 goes back to the title.
+      "880 joy 0 button 1 down\n883 joy 0 button 1 up\n";
+  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "1000", "--input", input,
+                            "--log", "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // A run-time error would show on standard error (its message box) and in the log.
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("\n  at "), std::string::npos) << run.out;
+  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "result", "title"})) << run.out;
+
+  std::smatch over, result;
+  ASSERT_TRUE(std::regex_search(run.out, over, std::regex("game over: score (\\d+), shots hit (\\d+)\n")))
+      << run.out;
+  const int score = std::stoi(over[1]);
+  EXPECT_GT(score, 0);
+  EXPECT_GT(std::stoi(over[2]), 0);
+  ASSERT_TRUE(std::regex_search(run.out, result, std::regex("score (\\d+) place (\\d+)\n"))) << run.out;
+  EXPECT_EQ(std::stoi(result[1]), score);
+  EXPECT_EQ(result[2], "1");
+  const std::string best = "high score " + std::to_string(score) + "\n";
+  EXPECT_EQ(run.out.find("high score 0\n"), run.out.find("high score "));  // the first title
+  EXPECT_NE(run.out.find(best), std::string::npos) << run.out;             // the title after
+
+  // The next start of the same program directory shows that score from the card.
+  TKelvoRun again = RunKelvo({"--root", root.string(), "--headless", "--frames", "2", "--log", "-"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.out.find(best), std::string::npos) << again.out;
 }
 
 }  // namespace
