@@ -238,10 +238,14 @@ void TFormScr::SP1MapMouseDown(TMouseShift shift, TMouseButton button, int32_t x
 
 void TFormScr::SP1MapMouseUp(TMouseButton button, int32_t x, int32_t y) {
   if (system_.Boot.Booting) return;
+  // A released button reads 0: the globals are otherwise written only by moves with a button
+  // held, which would leave a button that was dragged down for ever.
   if (button == TMouseButton::Left) {
     LeftDown = false;
+    SetIntGlobal(globals::kLeftButton, 0);
   } else {
     RightDown = false;
+    SetIntGlobal(globals::kRightButton, 0);
     const bool dragged = PopupPending && std::abs(int64_t{x} - RightPressX) +
                                                  std::abs(int64_t{y} - RightPressY) > 8;
     if (DesignMode && !dragged && PopupObjectMenu) PopupObjectMenu();

@@ -166,6 +166,8 @@ TEST_F(FormScrTest, MouseMovesWriteTheGlobalsOnlyWhileAButtonIsHeld) {
   EXPECT_EQ(screen.RightPressX, -10);
   screen.SP1MapMouseMove({true, false}, 35, 41);  // no change of place: nothing runs
   EXPECT_EQ(frames, 1);
+  screen.SP1MapMouseUp(TMouseButton::Left, 35, 41);  // a released button reads 0
+  EXPECT_EQ(Int("$leftButton"), 0);
 
   // In design mode positions snap to multiples of 8, and two drawing steps run.
   screen.DesignMode = true;
