@@ -55,7 +55,8 @@ std::vector<TBlock> ReadBlocks(const std::string& markdown) {
 std::string WithBuiltPrograms(std::string command) {
   const fs::path bin = fs::path(KELVO_EXE).parent_path();
   auto replace = [&](const std::string& from, const std::string& to) {
-    for (size_t at = command.find(from); at != std::string::npos; at = command.find(from, at + to.size()))
+    for (size_t at = command.find(from); at != std::string::npos;
+         at = command.find(from, at + to.size()))
       command.replace(at, from.size(), to);
   };
   replace("build/tools/", "'" + (bin / "tools").string() + "'/");
@@ -80,7 +81,8 @@ class Tutorial : public ::testing::Test {
 
   // Runs one shell command in the scratch folder; answers its exit status, keeps its output.
   int Run(const std::string& command, std::string* out) {
-    const std::string outPath = dir.HostPath("command.out"), errPath = dir.HostPath("command.err");
+    const std::string outPath = dir.HostPath("command.out");
+    const std::string errPath = dir.HostPath("command.err");
     const int status = std::system(("cd '" + dir.host + "' && " + WithBuiltPrograms(command) +
                                     " >'" + outPath + "' 2>'" + errPath + "'")
                                        .c_str());
@@ -174,15 +176,27 @@ TEST_F(Tutorial, ItsStepsMakeAGameThatPlaysAsItSays) {
   EXPECT_NE(card.out.find("last\t946\n"), std::string::npos) << card.out;
   EXPECT_EQ(PixelAt(fs::path(dir.host) / "shot.png", 190, 150), 8404992u);
 
-  // A second, slower game keeps the best score and records the last one.
-  const TKelvoRun slower = RunKelvo({"--headless", "--frames", "90", "--input",
-                                     Input("slower.input",
-                                               "2 key down 39\n50 key up 39\n"
-                                               "75 mouse down 300 200 left\n"
-                                               "75 mouse up 300 200 left\n"),
-                                     "--log", "-", (game() / "play.cmml").string()});
+  // A second, slower game keeps the best score and records the last one. A click on the
+  // result page plays again, and a click on an empty spot of the new play page does nothing.
+  const TKelvoRun slower = RunKelvo(
+      {"--headless", "--frames", "115", "--input",
+       Input("slower.input",
+             "2 key down 39\n50 key up 39\n75 mouse down 300 200 left\n75 mouse up 300 200 left\n"
+             "90 mouse down 10 10 left\n90 mouse up 10 10 left\n"
+             "105 mouse down 10 10 left\n105 mouse up 10 10 left\n"),
+       "--log", "-", (game() / "play.cmml").string()});
   ASSERT_EQ(slower.exitCode, 0) << slower.err;
   EXPECT_NE(slower.out.find("\nresult 926, best 946\n"), std::string::npos) << slower.out;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = slower.out.find(what); at != std::string::npos;
+         at = slower.out.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Loading Page " + FromPosixPath((game() / "play.cmml").string()) + "\n"), 2u)
+      << slower.out;
+  EXPECT_EQ(count("mygame\\result.cmml\n"), 1u) << slower.out;
 }
 
 TEST_F(Tutorial, TheHeroWalksWithTheKeysAndTheStarWantsItClose) {
