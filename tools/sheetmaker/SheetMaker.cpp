@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
     std::printf("%d\t%s\t%dx%d\n", number++, s.name.c_str(), w, h);
   }
   try {
+    // The sheet's folder is made when missing, as kelvo-paint makes its own.
+    const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
     kelvo::WritePngFile(sheet, sheetWidth, sheetHeight, out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelvo-sheetmaker: %s\n", e.what());
