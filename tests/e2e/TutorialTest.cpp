@@ -221,6 +221,12 @@ TEST_F(Tutorial, TheHeroWalksWithTheKeysAndTheStarWantsItClose) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(PixelAt(moved, 100, 200), 0u);
   EXPECT_EQ(PixelAt(moved, 100, 320), kHeroBlue);
+
+  // In design mode the placed hero stands where the page puts it, its code not running.
+  const fs::path design = fs::path(dir.host) / "design.png";
+  run = RunKelvo({"--headless", "--design", "--frames", "2", "--screenshot", design.string(), play});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(PixelAt(design, 100, 200), kHeroBlue);
 }
 
 // The sound of the game comes from the files the tutorial makes: without one of them the
