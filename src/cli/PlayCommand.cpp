@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/InputScript.h"
@@ -33,11 +32,6 @@ namespace kelvo::cli {
 namespace {
 
 constexpr int64_t kHeadlessFrames = 60;
-
-bool TextEndsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() &&
-         LowerCaseSjis(text.substr(text.size() - suffix.size())) == suffix;
-}
 
 // The project's "title" followed by its "version", or "Kelvo System" when both are empty.
 std::string WindowCaption(const TPrjManager& projects) {
@@ -140,8 +134,8 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   // The first paint starts the system: the kernel, the default project, then the page. A
   // class source runs as the one object of an empty page; a page file (or, without one, the
   // project's main page) opens as the loader window opens pages.
-  const bool classPage = page && TextEndsWithNoCase(page, ".kelvo");
   const std::string systemPath = page ? ResolvePath(FromPosixPath(page), CurrentDir()) : "";
+  const bool classPage = page && LowerCaseSjis(ExtractFileExt(systemPath)) == ".kelvo";
   // The start makes the program directory, and then the page's folder, the current directory.
   const std::string screenshot =
       play.Screenshot.empty() ? "" : std::filesystem::absolute(play.Screenshot).string();

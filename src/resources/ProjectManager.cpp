@@ -39,6 +39,14 @@ namespace {
 
 constexpr const char* kProjectFileName = "default.kelvoprj";
 
+// Writes `text` into `file` when the file does not exist; false (after telling the user)
+// when it could not be created.
+bool CreateFromTemplate(Reporter& messages, const std::string& file, const char* text) {
+  if (FileExists(file) || WriteFileBytes(file, text)) return true;
+  messages.MessageBox(file + SJ("を作成できません"));
+  return false;
+}
+
 // Alias registration is switched off for the scope and back on after it, also when the
 // scope ends with an exception.
 struct TAliasesOff {
@@ -111,9 +119,7 @@ void TPrjManager::openPageProject(const std::string& page) {
   projectFile = ExtractFileDir(page) + "\\" + kProjectFileName;
   system_.Boot.forceProjectReload = true;
   system_.Boot.compiledOK = false;
-  if (!FileExists(projectFile) && !WriteFileBytes(projectFile, kEmptyProjectTemplate)) {
-    system_.Messages.MessageBox(projectFile + SJ("を作成できません"));
-  }
+  CreateFromTemplate(system_.Messages, projectFile, kEmptyProjectTemplate);
   openProject(projectFile);
   if (!system_.Tree.Lookup("project.pages")) system_.Diagnostics.LogLine("!?---");
   enumeratePages(page);
@@ -344,10 +350,7 @@ bool TPrjManager::savePage() {
 }
 
 bool TPrjManager::openPage(const std::string& file, bool design) {
-  if (!FileExists(file) && !WriteFileBytes(file, kEmptyPageTemplate)) {
-    system_.Messages.MessageBox(file + SJ("を作成できません"));
-    return false;
-  }
+  if (!CreateFromTemplate(system_.Messages, file, kEmptyPageTemplate)) return false;
   if (!design) {
     runPage(file);
   } else {
