@@ -269,6 +269,8 @@ std::unique_ptr<TLexRule> ReadLexTree(const TDefinitionLines& lines, const Repor
   TTreeReader<TLexRule, LexicalLanguage> reader(lines, reporter, language);
   std::unique_ptr<TLexRule> root = reader.ReadRoot();
   LinkNode(*root, *root);
+  for (size_t i = 0; i < root->Children.size(); ++i)
+    root->Children[i]->Index = static_cast<int32_t>(i);
   bool changed = true;
   while (changed) {
     changed = false;

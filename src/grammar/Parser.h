@@ -24,7 +24,10 @@
 
 namespace kelvo {
 
-enum class TParseMode { Memoised, Plain };
+// Direct: the hand-written parser of the shipped grammar (grammar/DirectParser.h) when the
+// component holds the shipped texts, memoised parsing otherwise and whenever it gives up.
+// ParseTokens itself takes Direct as Memoised.
+enum class TParseMode { Direct, Memoised, Plain };
 
 // Parses `list` from Position 0 with the grammar tree `root`. Answers the tree, or an empty
 // one when the tokens do not parse. Raises EGrammarError when matching nests deeper than

@@ -13,6 +13,8 @@ void TYup::BuildTrees() {
   std::unique_ptr<TLexRule> lexTree = ReadLexTree(lexNode_, reporter_);
   std::unique_ptr<TGramRule> gramTree = ReadGramTree(gramNode_, *lexTree, onCreateList_, reporter_);
   plan_ = std::make_unique<TParsePlan>(*gramTree);
+  if (lexNode_ == ShippedLexNode() && gramNode_ == ShippedGramNode())
+    direct_ = TDirectParser::Bind(*gramTree, *lexTree);
   lexTree_ = std::move(lexTree);
   gramTree_ = std::move(gramTree);
 }
@@ -24,6 +26,9 @@ std::unique_ptr<TLexList> TYup::Lex(const char* text) {
 
 TSyntaxTree TYup::Parse(TLexList& list) {
   BuildTrees();
+  if (parseMode_ == TParseMode::Direct && direct_ != nullptr) {
+    if (TSyntaxTree tree = direct_->Parse(list)) return tree;
+  }
   return ParseTokens(*gramTree_, list, parseMode_, plan_.get());
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "grammar/DefinitionText.h"
+#include "grammar/DirectParser.h"
 #include "grammar/GramRule.h"
 #include "grammar/LexList.h"
 #include "grammar/LexRule.h"
@@ -44,7 +45,7 @@ class TYup {
   // not kept, and the next call reads the texts again).
   std::unique_ptr<TLexList> Lex(const char* text);
   // Parses `list` (built by Lex of this component) into a tree, empty when it does not
-  // parse. The caller owns the tree; the list must outlive it.
+  // parse, in the parse mode (Direct unless set). The caller owns the tree; the list must outlive it.
   TSyntaxTree Parse(TLexList& list);
 
   TParseMode ParseMode() const { return parseMode_; }
@@ -62,10 +63,12 @@ class TYup {
   TDefinitionLines lexNode_;
   TDefinitionLines gramNode_;
   TCrLst onCreateList_;
-  TParseMode parseMode_ = TParseMode::Memoised;
+  TParseMode parseMode_ = TParseMode::Direct;
   std::unique_ptr<TLexRule> lexTree_;
   std::unique_ptr<TGramRule> gramTree_;
   std::unique_ptr<TParsePlan> plan_;  // of gramTree_, made with it
+  // Made with the trees when the texts are the shipped ones.
+  std::unique_ptr<TDirectParser> direct_;
 };
 
 }  // namespace kelvo

@@ -50,13 +50,13 @@ std::string Program(const std::string& statements, const std::string& decls = Em
 
 class ShippedParser : public ::testing::Test {
  protected:
-  // The printed tree of `source` (comments removed), or "" when it does not parse. Both
-  // parsing modes must agree on the tree and on Last accepted.
+  // The printed tree of `source` (comments removed), or "" when it does not parse. Every
+  // parsing mode must agree on the tree and on Last accepted.
   std::string Parsed(const std::string& source, int32_t* lastAccepted = nullptr) {
-    std::string trees[2];
-    int32_t last[2];
-    const TParseMode modes[2] = {TParseMode::Memoised, TParseMode::Plain};
-    for (int m = 0; m < 2; ++m) {
+    std::string trees[3];
+    int32_t last[3];
+    const TParseMode modes[3] = {TParseMode::Memoised, TParseMode::Plain, TParseMode::Direct};
+    for (int m = 0; m < 3; ++m) {
       yup->SetParseMode(modes[m]);
       auto list = yup->Lex(source.c_str());
       testing::DropComments(*list);
@@ -64,8 +64,10 @@ class ShippedParser : public ::testing::Test {
       trees[m] = tree ? TreeText(*tree) : "";
       last[m] = list->LastAccepted() ? static_cast<int32_t>(list->LastAccepted() - source.c_str()) : -1;
     }
-    EXPECT_EQ(trees[0], trees[1]) << source;
-    EXPECT_EQ(last[0], last[1]) << source;
+    for (int m = 1; m < 3; ++m) {
+      EXPECT_EQ(trees[0], trees[m]) << source;
+      EXPECT_EQ(last[0], last[m]) << source;
+    }
     if (lastAccepted) *lastAccepted = last[0];
     return trees[0];
   }
@@ -205,7 +207,7 @@ TEST_F(ShippedParser, DeepNestingIsAnErrorNotACrash) {
     return "x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";";
   };
   EXPECT_NE(Parsed(nested(100)), "");
-  for (TParseMode mode : {TParseMode::Memoised, TParseMode::Plain}) {
+  for (TParseMode mode : {TParseMode::Direct, TParseMode::Memoised, TParseMode::Plain}) {
     yup->SetParseMode(mode);
     const std::string source = nested(2000);
     auto list = yup->Lex(source.c_str());
@@ -242,11 +244,14 @@ TEST_F(ShippedParser, NestingLimitIsWherePlainParsingHasIt) {
     (parses(mid, TParseMode::Plain, &tree) ? low : high) = mid;
   }
   for (int depth = low - 3; depth <= low + 3; ++depth) {
-    std::string plainTree, memoTree;
+    std::string plainTree, memoTree, directTree;
     const bool plain = parses(depth, TParseMode::Plain, &plainTree);
     const bool memo = parses(depth, TParseMode::Memoised, &memoTree);
+    const bool direct = parses(depth, TParseMode::Direct, &directTree);
     EXPECT_EQ(memo, plain) << depth;
+    EXPECT_EQ(direct, plain) << depth;
     EXPECT_TRUE(memoTree == plainTree) << depth;  // (trees this deep are too long to print)
+    EXPECT_TRUE(directTree == plainTree) << depth;
   }
 }
 
