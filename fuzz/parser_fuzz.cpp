@@ -33,7 +33,7 @@ std::unique_ptr<kelvo::TLexList> Tokens(kelvo::TYup& yup, bool lexText, const st
   auto list = std::make_unique<kelvo::TLexList>();
   for (size_t i = 0; i < text.size(); ++i) {
     const kelvo::TLexRule* rule = defs[static_cast<uint8_t>(text[i]) % defs.size()].get();
-    list->Add(std::make_unique<kelvo::TLexElem>(rule, text.data() + i, text.data() + i + 1));
+    list->Add(kelvo::TLexElem(rule, text.data() + i, text.data() + i + 1));
   }
   return list;
 }

@@ -391,6 +391,10 @@ class TDirectParse {
   }
 
   // ---- expressions
+  //
+  // An expression level whose operator, sign, step or target group matched nothing compiles
+  // exactly as the operand it holds: such a level is left out, and the operand stands in its
+  // place. (The statement "f(1);" takes 8 nodes instead of 42.)
 
   // [LVal ("=" | "+=" | "-=")] RVal. The rule matcher matches the name chain as a target
   // first, and when no assignment operator follows, matches it again as the start of the
@@ -409,7 +413,7 @@ class TDirectParse {
     }
     TResList* value = RValRule(d + 1, chain);
     if (value == nullptr) return Fail(start);
-    return Make(TSeq::Expr, {Item(Empty(TSeq::ExprTarget)), Item(value)});
+    return value;  // no target: the value stands for the expression
   }
 
   // The binary levels: an operand, then operator and operand as long as they come. `chain`,
@@ -434,6 +438,7 @@ class TDirectParse {
       stack_.push_back(op);
       stack_.push_back(Item(next));
     }
+    if (stack_.size() == base) return first;
     return Make(level, {Item(first), Item(Group(rest, base))});
   }
 
@@ -460,23 +465,22 @@ class TDirectParse {
     Enter(d);
     TResList* value = CompExRule(d + 1, chain);
     if (value == nullptr) return nullptr;
-    TResList* test = Empty(TSeq::IsExTest);
-    if (At(TTok::Is)) {
-      const int32_t at = pos_;
-      const TItem word = Take();
-      if (TResList* cls = ResourceValRule(d + 2))
-        test = Make(TSeq::IsExTest, {word, Item(cls)});
-      else
-        pos_ = at;
+    if (!At(TTok::Is)) return value;
+    const int32_t at = pos_;
+    const TItem word = Take();
+    TResList* cls = ResourceValRule(d + 2);
+    if (cls == nullptr) {
+      pos_ = at;
+      return value;
     }
-    return Make(TSeq::IsEx, {Item(value), Item(test)});
+    return Make(TSeq::IsEx, {Item(value), Item(Make(TSeq::IsExTest, {word, Item(cls)}))});
   }
 
   // ["-" | "!"] Una. A chain already parsed stood where the sign would be, so it has none.
   TResList* MDExRule(int d, TResList* chain) {
     Enter(d);
     const int32_t start = pos_;
-    TResList* sign = Empty(TSeq::MDExSign);
+    TResList* sign = nullptr;
     if (chain == nullptr && AtAny(TTok::Minus, TTok::Not)) sign = Make(TSeq::MDExSign, {Take()});
     TResList* operand = nullptr;
     if (chain != nullptr) {
@@ -494,6 +498,7 @@ class TDirectParse {
       }
     }
     if (operand == nullptr) return Fail(start);
+    if (sign == nullptr) return operand;
     return Make(TSeq::MDEx, {Item(sign), Item(operand)});
   }
 
@@ -501,9 +506,8 @@ class TDirectParse {
     Enter(d);
     TResList* target = chain != nullptr ? chain : LValRule(d + 1);
     if (target == nullptr) return nullptr;
-    TResList* step = AtAny(TTok::Inc, TTok::Dec) ? Make(TSeq::IncExStep, {Take()})
-                                                 : Empty(TSeq::IncExStep);
-    return Make(TSeq::IncEx, {Item(target), Item(step)});
+    if (!AtAny(TTok::Inc, TTok::Dec)) return target;
+    return Make(TSeq::IncEx, {Item(target), Item(Make(TSeq::IncExStep, {Take()}))});
   }
 
   TResList* ConstRule(int d) {

@@ -1,10 +1,15 @@
 #pragma once
-// TDirectParser: the parser of the script language written out by hand. It builds exactly
-// the tree the rule matcher (grammar/Parser.h) builds from the shipped definition texts: the
-// same node classes (taken from the rule tree's prototypes), the same children, the same
-// tokens. Instead of trying every rule in turn it lets the next token pick the one rule that
-// can match, and where the grammar matches a name chain twice (an assignment target that
-// turns out to begin an operand) it keeps the chain it parsed instead of parsing it again.
+// TDirectParser: the parser of the script language written out by hand. It builds the tree
+// the rule matcher (grammar/Parser.h) builds from the shipped definition texts, with the
+// same node classes (taken from the rule tree's prototypes), children and tokens, except for
+// one thing: an expression level that holds nothing but its operand (an Expr without a
+// target, an operator level without operators, an MDEx without a sign, an IncEx without a
+// step) is left out, its operand standing in its place. Such a level compiles exactly as its
+// operand, so the code is the same, and the tree is a fifth of the size.
+//
+// Instead of trying every rule in turn it lets the next token pick the one rule that can
+// match, and where the grammar matches a name chain twice (an assignment target that turns
+// out to begin an operand) it keeps the chain it parsed instead of parsing it again.
 //
 // It only ever answers trees. A source that does not parse, input nested close to the rule
 // matcher's nesting limit, or a parse that takes far more steps than it has tokens makes it

@@ -27,10 +27,14 @@ struct TLexElem {
 class TLexList {
  public:
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TLexElem* Item(int32_t i) const { return items_.at(static_cast<size_t>(i)).get(); }
+  TLexElem* Item(int32_t i) const {
+    return const_cast<TLexElem*>(&items_.at(static_cast<size_t>(i)));
+  }
   TLexElem* operator[](int32_t i) const { return Item(i); }
 
-  TLexElem* Add(std::unique_ptr<TLexElem> elem);
+  // Appends a token. Tokens are kept in one array, so a pointer to a token holds only until
+  // the next Add or RemoveIf: trees are built once the list is complete.
+  TLexElem* Add(const TLexElem& elem);
   // Destroys every token for which `drop` answers true; the rest keep their order.
   void RemoveIf(const std::function<bool(const TLexElem&)>& drop);
 
@@ -48,7 +52,7 @@ class TLexList {
   TLexElem* Accept(const TLexRule* definition);
 
  private:
-  std::vector<std::unique_ptr<TLexElem>> items_;
+  std::vector<TLexElem> items_;
   int32_t position_ = 0;
   const char* lastAccepted_ = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "grammar/Lexer.h"
 
+#include <array>
+#include <vector>
+
 #include "grammar/GrammarError.h"
 #include "platform/ShiftJis.h"
 
@@ -60,14 +63,17 @@ std::unique_ptr<TLexList> LexText(const TLexRule& root, const char* text) {
   if (text == nullptr) return list;
   size_t stop = 0;  // definitions from the one named "*Stop" on are never tried
   while (stop < root.Children.size() && root.Children[stop]->Name != "*Stop") ++stop;
+  // The definitions each byte may begin, in their order.
+  std::array<std::vector<const TLexRule*>, 256> candidates;
+  for (size_t i = 0; i < stop; ++i)
+    for (int b = 1; b < 256; ++b)
+      if (root.Children[i]->First.Has(static_cast<uint8_t>(b)))
+        candidates[static_cast<size_t>(b)].push_back(root.Children[i].get());
   const char* cursor = text;
   while (*cursor != '\0') {
     const TLexRule* best = nullptr;
     const char* bestEnd = cursor;
-    const auto first = static_cast<uint8_t>(*cursor);
-    for (size_t i = 0; i < stop; ++i) {
-      const TLexRule* def = root.Children[i].get();
-      if (!def->First.Has(first)) continue;
+    for (const TLexRule* def : candidates[static_cast<uint8_t>(*cursor)]) {
       const char* end = Match(*def, cursor, 0);
       if (end != nullptr && end > bestEnd) {
         best = def;
@@ -75,7 +81,7 @@ std::unique_ptr<TLexList> LexText(const TLexRule& root, const char* text) {
       }
     }
     if (best != nullptr) {
-      list->Add(std::make_unique<TLexElem>(best, cursor, bestEnd));
+      list->Add(TLexElem(best, cursor, bestEnd));
       cursor = bestEnd;
     } else {
       ++cursor;

@@ -455,5 +455,39 @@ TEST_F(NodeCompile, ObjectsWithConstructorsAndInheritance) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// The direct parser leaves out the expression levels that hold only their operand; the code,
+// and the compile errors, are those of the rule matcher's whole tree.
+TEST_F(NodeCompile, DirectAndRuleMatcherTreesGiveTheSameCode) {
+  Compiled("Foo", "");
+  Global("$g");
+  const std::string sources[] = {
+      "x = 1; y = -x; z = !x; a = (x + y) * z / 2 % 3 - 1;",
+      "x = a < b || c > d && e <= f || g >= h && i == j || k != l;",
+      "x = a is Foo; y = new Foo(1, \"s\", null, 2.5); z = (a);",
+      "x++; y--; a.b++; a.b += 1; a.b -= c.d(1).e;",
+      "function f(p, q) { var l; l = p; return l.m(q, -q, !q) + f(1, 2); }",
+      "function g() { return; } function h(a) { if (a) return a; else return -a; }",
+      "for (i = 0; i < 10; i++) { $g += i; if (i > 5) break; } while (x) x = x - 1;",
+      "for (e in $g) { y = e * 2; }",
+      "x = f(1) = 2;",      // an error: a call as an assignment target
+      "x = g(1);",          // an error: an undefined method
+      "this++;",
+  };
+  for (const std::string& source : sources) {
+    std::vector<std::string> outcome[2];
+    const TParseMode modes[2] = {TParseMode::Memoised, TParseMode::Direct};
+    for (int m = 0; m < 2; ++m) {
+      yup->SetParseMode(modes[m]);
+      outcome[m].push_back(Compile("Main", source));
+      for (const std::string& line : MainListing("Main")) outcome[m].push_back(line);
+      for (TFunction* f : Class("Main")->Methods)
+        if (TNormalFunction* code = AsBytecode(f))
+          for (const std::string& line : Listing(code->Code.get())) outcome[m].push_back(line);
+    }
+    EXPECT_EQ(outcome[0], outcome[1]) << source;
+    EXPECT_GT(outcome[0].size(), 1u) << source;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -21,8 +21,11 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Whether two trees have the same node classes, the same children and the very same tokens
-// (not only the same texts); `where` tells the first difference.
-bool SameTree(const TResList& a, const TResList& b, std::string& where) {
+// (not only the same texts), levels that hold only their operand left out; `where` tells the
+// first difference.
+bool SameTree(const TResList& left, const TResList& right, std::string& where) {
+  const TResList& a = testing::Unwrapped(left);
+  const TResList& b = testing::Unwrapped(right);
   if (std::string_view(a.ClassName()) != b.ClassName() || a.Count() != b.Count()) {
     where = TreeText(a).substr(0, 300) + "  vs  " + TreeText(b).substr(0, 300);
     return false;
@@ -50,7 +53,8 @@ class DirectParser : public ::testing::Test {
   }
 
   // Parses `source` with the direct parser itself and with memoised parsing: the direct
-  // parser must answer a tree, the same as memoised parsing's, and leave the list as it does.
+  // parser must answer a tree, memoised parsing's without the levels that hold only their
+  // operand, and leave the list as memoised parsing does.
   void ExpectSameTree(const std::string& source, const std::string& name, bool dropComments = true) {
     auto list = yup->Lex(source.c_str());
     if (dropComments) testing::DropComments(*list);

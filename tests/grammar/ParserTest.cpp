@@ -51,9 +51,10 @@ std::string Program(const std::string& statements, const std::string& decls = Em
 class ShippedParser : public ::testing::Test {
  protected:
   // The printed tree of `source` (comments removed), or "" when it does not parse. Every
-  // parsing mode must agree on the tree and on Last accepted.
+  // parsing mode must agree on the tree and on Last accepted; the direct parser's tree
+  // leaves out the levels that hold only their operand.
   std::string Parsed(const std::string& source, int32_t* lastAccepted = nullptr) {
-    std::string trees[3];
+    std::string trees[3], unwrapped[3];
     int32_t last[3];
     const TParseMode modes[3] = {TParseMode::Memoised, TParseMode::Plain, TParseMode::Direct};
     for (int m = 0; m < 3; ++m) {
@@ -62,12 +63,12 @@ class ShippedParser : public ::testing::Test {
       testing::DropComments(*list);
       auto tree = yup->Parse(*list);
       trees[m] = tree ? TreeText(*tree) : "";
+      unwrapped[m] = tree ? testing::UnwrappedTreeText(*tree) : "";
       last[m] = list->LastAccepted() ? static_cast<int32_t>(list->LastAccepted() - source.c_str()) : -1;
     }
-    for (int m = 1; m < 3; ++m) {
-      EXPECT_EQ(trees[0], trees[m]) << source;
-      EXPECT_EQ(last[0], last[m]) << source;
-    }
+    EXPECT_EQ(trees[0], trees[1]) << source;
+    EXPECT_EQ(unwrapped[0], unwrapped[2]) << source;
+    for (int m = 1; m < 3; ++m) EXPECT_EQ(last[0], last[m]) << source;
     if (lastAccepted) *lastAccepted = last[0];
     return trees[0];
   }
@@ -147,6 +148,7 @@ TEST_F(ShippedParser, TreeShapes) {
 }
 
 TEST_F(ShippedParser, ForIsTriedBeforeForin) {
+  yup->SetParseMode(TParseMode::Memoised);  // the rule matcher's whole tree
   auto list = yup->Lex("for (i = 0; i < 3; i++) x;");
   auto tree = yup->Parse(*list);
   ASSERT_NE(tree, nullptr);
@@ -215,8 +217,8 @@ TEST_F(ShippedParser, DeepNestingIsAnErrorNotACrash) {
   }
 }
 
-// Around the nesting limit, memoised parsing fails where plain parsing does, and parses the
-// same tree where it parses. (Nested calls would differ: a call taken from the memo is not
+// Around the nesting limit, memoised and direct parsing fail where plain parsing does, and
+// parse the same tree where it parses. (Nested calls would differ: a call taken from the memo is not
 // matched again one level deeper, as plain parsing does.)
 TEST_F(ShippedParser, NestingLimitIsWherePlainParsingHasIt) {
   auto nested = [](int depth) {
@@ -228,7 +230,7 @@ TEST_F(ShippedParser, NestingLimitIsWherePlainParsingHasIt) {
     auto list = yup->Lex(source.c_str());
     try {
       auto parsed = yup->Parse(*list);
-      *tree = parsed ? TreeText(*parsed) : "";
+      *tree = parsed ? testing::UnwrappedTreeText(*parsed) : "";
       return true;
     } catch (const EGrammarError&) {
       return false;
