@@ -16,6 +16,8 @@ namespace kelvo::cli {
 
 namespace {
 
+constexpr size_t kOutputPiece = size_t{64} << 10;
+
 // "function f(a, b):" — the header line of a function's listing.
 std::string FunctionHeader(const TNormalFunction& f) {
   std::string header = std::string(f.Kind() == TFunctionKind::Constructor  ? "constructor "
@@ -58,10 +60,18 @@ int RunDump(const TOptions& options, const char* path) {
     lines.push_back(FunctionHeader(*code));
     AppendListing(code->Code.get(), names, lines);
   }
-  std::string out;
-  for (const std::string& line : lines) out += TerminalText(line) + "\n";
+  // Written in pieces: a large class lists to megabytes.
   TCommandOutput output("dump");
-  output.Write(out);
+  std::string piece;
+  for (const std::string& line : lines) {
+    piece += TerminalText(line);
+    piece += '\n';
+    if (piece.size() >= kOutputPiece) {
+      output.Write(piece);
+      piece.clear();
+    }
+  }
+  output.Write(piece);
   return output.Finish() ? 0 : 1;
 }
 

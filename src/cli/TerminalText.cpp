@@ -1,5 +1,6 @@
 #include "cli/TerminalText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ShiftJis.h"
@@ -7,6 +8,9 @@
 namespace kelvo::cli {
 
 std::string TerminalText(const std::string& sjis) {
+  // Printable ASCII, as most lines are, is the same in both encodings and needs no escape.
+  if (std::all_of(sjis.begin(), sjis.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return sjis;
   std::string out;
   for (char c : SjisToUtf8(sjis)) {
     auto b = static_cast<unsigned char>(c);

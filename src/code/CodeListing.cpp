@@ -1,7 +1,5 @@
 #include "code/CodeListing.h"
 
-#include <cstdio>
-
 #include "code/Instructions.h"
 #include "values/ScriptError.h"
 
@@ -50,10 +48,14 @@ void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
     int32_t op = static_cast<int32_t>(ReadCodeWord(code, at));
     if (op == Op_Halt) return;
     const TInstructionInfo& info = kInstructions[op];
-    char address[16];
-    std::snprintf(address, sizeof address, "%08X:", static_cast<unsigned>(at));
-    lines.push_back(address + std::string(info.listingName) +
-                    OperandText(code, at, length, info.form, names));
+    // "0000000C:" and the instruction.
+    const auto address = static_cast<uint32_t>(at);
+    std::string line(9, ':');
+    for (int digit = 0; digit < 8; ++digit)
+      line[static_cast<size_t>(digit)] = "0123456789ABCDEF"[(address >> (28 - 4 * digit)) & 0xF];
+    line += info.listingName;
+    line += OperandText(code, at, length, info.form, names);
+    lines.push_back(std::move(line));
     at += length;
   }
 }

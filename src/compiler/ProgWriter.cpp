@@ -23,19 +23,18 @@ void TProgWriter::CheckUsable() const {
 
 void TProgWriter::WriteBytes(const void* data, size_t size) {
   CheckUsable();
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    if (position_ >= capacity_) {
-      if (capacity_ > INT32_MAX / 2) throw std::length_error("code block too large");
-      // Doubling keeps appending amortised constant time; the new bytes start zeroed.
-      std::vector<uint8_t> grown(static_cast<size_t>(capacity_) * 2, 0);
-      std::memcpy(grown.data(), buffer_.data(), static_cast<size_t>(end_));
-      buffer_ = std::move(grown);
-      capacity_ *= 2;
-    }
-    buffer_[static_cast<size_t>(position_)] = bytes[i];
-    if (++position_ > end_) end_ = position_;
+  if (size == 0) return;
+  while (static_cast<size_t>(capacity_ - position_) < size) {
+    if (capacity_ > INT32_MAX / 2) throw std::length_error("code block too large");
+    // Doubling keeps appending amortised constant time; the new bytes start zeroed.
+    std::vector<uint8_t> grown(static_cast<size_t>(capacity_) * 2, 0);
+    std::memcpy(grown.data(), buffer_.data(), static_cast<size_t>(end_));
+    buffer_ = std::move(grown);
+    capacity_ *= 2;
   }
+  std::memcpy(buffer_.data() + position_, data, size);
+  position_ += static_cast<int32_t>(size);
+  if (position_ > end_) end_ = position_;
 }
 
 void TProgWriter::WriteWord(uint32_t word) {

@@ -1,5 +1,8 @@
 #include "grammar/DefinitionReader.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <string_view>
 
 #include "grammar/GrammarError.h"
@@ -205,6 +208,54 @@ bool UpdateFirst(TLexRule& node) {
   return changed;
 }
 
+// Marks the nodes of a subtree that match exactly one byte from a set: a range, a literal
+// of one byte, a choice of such nodes, or a sequence of one such node taken once. `state`
+// holds 1 for the definitions being marked (a definition reached again through its own
+// references is not one byte) and 2 for those done.
+void MarkOneByte(TLexRule& node, std::unordered_map<const TLexRule*, int>& state) {
+  for (auto& child : node.Children) MarkOneByte(*child, state);
+  const auto target = [&](const TLexRule& child) -> const TLexRule& {
+    const TLexRule& t = child.Target();
+    if (&t != &child && state[&t] == 0) {
+      state[&t] = 1;
+      MarkOneByte(const_cast<TLexRule&>(t), state);
+      state[&t] = 2;
+    }
+    return t;
+  };
+  switch (node.Kind) {
+    case TRuleKind::Range:
+      node.OneByte = true;
+      if (node.Low <= node.High) node.OneByteSet.AddRange(std::max<uint8_t>(node.Low, 1), node.High);
+      break;
+    case TRuleKind::Literal:
+      node.OneByte = node.Name.size() == 1 && node.Name[0] != '\0';
+      if (node.OneByte) node.OneByteSet.Add(static_cast<uint8_t>(node.Name[0]));
+      break;
+    case TRuleKind::Choice:
+    case TRuleKind::Sequence: {
+      if (node.Children.empty()) break;
+      if (node.Kind == TRuleKind::Sequence &&
+          (node.Min != 1 || node.Max != 1 || node.Children.size() != 1))
+        break;
+      bool oneByte = true;
+      for (auto& child : node.Children) {
+        const TLexRule& t = target(*child);
+        if (!t.OneByte || state[&t] == 1) {
+          oneByte = false;
+          break;
+        }
+        node.OneByteSet.Merge(t.OneByteSet);
+        node.OneByteDepth = std::max(node.OneByteDepth, t.OneByteDepth + 1);
+      }
+      node.OneByte = oneByte;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 struct LexicalLanguage {
   static constexpr bool kLexical = true;
 
@@ -275,6 +326,13 @@ std::unique_ptr<TLexRule> ReadLexTree(const TDefinitionLines& lines, const Repor
   while (changed) {
     changed = false;
     for (auto& def : root->Children) changed |= UpdateFirst(*def);
+  }
+  std::unordered_map<const TLexRule*, int> state;
+  for (auto& def : root->Children) {
+    if (state[def.get()] != 0) continue;
+    state[def.get()] = 1;
+    MarkOneByte(*def, state);
+    state[def.get()] = 2;
   }
   return root;
 }

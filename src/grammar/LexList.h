@@ -35,6 +35,8 @@ class TLexList {
   // Appends a token. Tokens are kept in one array, so a pointer to a token holds only until
   // the next Add or RemoveIf: trees are built once the list is complete.
   TLexElem* Add(const TLexElem& elem);
+  // Makes room for `count` tokens, so that adding them moves none.
+  void Reserve(size_t count) { items_.reserve(count); }
   // Destroys every token for which `drop` answers true; the rest keep their order.
   void RemoveIf(const std::function<bool(const TLexElem&)>& drop);
 

@@ -9,6 +9,12 @@ struct TLexRule : TRuleNode<TLexRule> {
   TFirst First;      // bytes a match of this node may begin with
   uint8_t Low = 0;   // bounds of a range
   uint8_t High = 0;
+  // Whether every match of this node is one byte, one of OneByteSet (never the zero byte),
+  // and how deep below the node the matcher would nest to find that out: the lexer then
+  // tests the byte instead of walking the node.
+  bool OneByte = false;
+  TFirst OneByteSet;
+  int32_t OneByteDepth = 0;
   // For a top-level definition, its place among them (tokens name their definition, and a
   // parser looks up what a token is by this number); -1 for every other node.
   int32_t Index = -1;

@@ -1,6 +1,7 @@
 #include "grammar/Lexer.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "grammar/GrammarError.h"
@@ -16,6 +17,10 @@ namespace {
 const char* Match(const TLexRule& rule, const char* p, int depth) {
   if (depth > kMaxMatchDepth) throw EGrammarError(SJ("字句定義の入れ子が深すぎます"));
   const TLexRule& r = rule.Target();
+  // A node that matches one byte of a set: the byte decides (unless walking the node would
+  // have nested past the limit).
+  if (r.OneByte && depth + r.OneByteDepth <= kMaxMatchDepth)
+    return r.OneByteSet.Has(static_cast<uint8_t>(*p)) ? p + 1 : nullptr;
   switch (r.Kind) {
     case TRuleKind::Literal: {
       for (char c : r.Name) {
@@ -36,6 +41,15 @@ const char* Match(const TLexRule& rule, const char* p, int depth) {
       if (r.Children.empty()) return nullptr;  // an empty group never matches
       const char* cursor = p;
       int32_t count = 0;
+      // A repeated byte of a set, such as the digits of a number: no need to walk the child.
+      const TLexRule& only = r.Children.front()->Target();
+      if (r.Children.size() == 1 && only.OneByte && depth + 1 + only.OneByteDepth <= kMaxMatchDepth) {
+        while (count < r.Max && only.OneByteSet.Has(static_cast<uint8_t>(*cursor))) {
+          ++cursor;
+          ++count;
+        }
+        return count >= r.Min ? cursor : nullptr;
+      }
       while (count < r.Max) {
         const char* q = cursor;
         for (const auto& child : r.Children) {
@@ -69,6 +83,9 @@ std::unique_ptr<TLexList> LexText(const TLexRule& root, const char* text) {
     for (int b = 1; b < 256; ++b)
       if (root.Children[i]->First.Has(static_cast<uint8_t>(b)))
         candidates[static_cast<size_t>(b)].push_back(root.Children[i].get());
+  // A token takes a byte at least, two or more as a rule: room for one in two bytes is
+  // reserved (memory not written to costs nothing), so the list rarely moves as it grows.
+  list->Reserve(std::strlen(text) / 2 + 16);
   const char* cursor = text;
   while (*cursor != '\0') {
     const TLexRule* best = nullptr;

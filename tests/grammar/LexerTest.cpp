@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "compiler/GrammarNodes.h"
+#include "grammar/DefinitionReader.h"
 #include "grammar/GrammarError.h"
+#include "grammar/Lexer.h"
 #include "grammar/GrammarTestSupport.h"
 #include "grammar/Yup.h"
 
@@ -102,6 +106,44 @@ TEST_F(ShippedLexer, AcceptTakesOnlyTheTokenOfThatDefinition) {
   EXPECT_EQ(list->Accept(num), nullptr);
   list->SetPosition(0);
   EXPECT_EQ(list->LastAccepted(), text + 4);
+}
+
+// Nodes that match one byte of a set are tested by the byte instead of being walked. The
+// tokens are those of walking every node: the same definitions at the same places, for
+// sources, for the corners of each definition and for random bytes.
+TEST(LexerOneByteNodes, GiveTheTokensOfWalkingEveryNode) {
+  Reporter reporter;
+  std::unique_ptr<TLexRule> marked = ReadLexTree(ShippedLexNode(), reporter);
+  std::unique_ptr<TLexRule> walked = ReadLexTree(ShippedLexNode(), reporter);
+  int oneByteNodes = 0;
+  const auto unmark = [&](auto& self, TLexRule& node) -> void {
+    oneByteNodes += node.OneByte;
+    node.OneByte = false;
+    for (auto& child : node.Children) self(self, *child);
+  };
+  unmark(unmark, *walked);
+  EXPECT_GT(oneByteNodes, 10);
+  const auto tokens = [](const TLexRule& root, const std::string& text) {
+    std::vector<std::tuple<int32_t, ptrdiff_t, ptrdiff_t>> out;
+    auto list = LexText(root, text.c_str());
+    for (int32_t i = 0; i < list->Count(); ++i)
+      out.emplace_back(list->Item(i)->Rule->Index, list->Item(i)->Start - text.c_str(),
+                       list->Item(i)->End - text.c_str());
+    return out;
+  };
+  std::vector<std::string> texts = {
+      "x = a_1 + $g * 12.5 - 3. / .5; s = \"a\\\"b\\\\\"; // end\n/* a * b ** / */ y;",
+      "\x82\xa0\x95\\ = \"\x95\\\"; _\x88\x9f" "1 = 0;", "\"unterminated", "/* open", "1..2 a.b..c",
+      "\x80\x01 \xff\xfe \x7f\x1f", "09azAZ_$ \x9f\xe0",
+  };
+  std::mt19937 random(12345);
+  const std::string alphabet = "aZ_$09.\"\\/*+-=<>!|&;(){},\n \t\x01\x7f\x80\x9f\xa0\xe0\xff";
+  for (int n = 0; n < 3000; ++n) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) EXPECT_EQ(tokens(*marked, text), tokens(*walked, text)) << text;
 }
 
 }  // namespace
