@@ -107,8 +107,20 @@ seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(b == "" || a < b) }'; }
 
 status=0
-printf "%-8s %7s %8s %8s %9s %8s %8s %7s\n" \
-  "name" "size" "kelvo s" "cpu s" "peak MB" "luac s" "cpu s" "ratio"
+# The start-up of each program: a one-statement source. What a large source takes beyond it
+# is the compile time (for the player: lexing, parsing, compiling and writing the listing).
+printf 'extends Object;\nprint(1);\n' > "$out/startup.kelvo"
+printf 'print(1)\n' > "$out/startup.lua"
+ks="" ls=""
+for ((i = 0; i < runs; i++)); do
+  run "$kelvo" dump "$out/startup.kelvo" || { echo "compile_scale: kelvo failed on its start-up" >&2; exit 1; }
+  if smaller "$wall" "$ks"; then ks=$wall; fi
+  run "$luac" -p "$out/startup.lua" || { echo "compile_scale: $luac failed on its start-up" >&2; exit 1; }
+  if smaller "$wall" "$ls"; then ls=$wall; fi
+done
+echo "start-up: kelvo $(seconds "$ks") s, $luac $(seconds "$ls") s"
+printf "%-8s %7s %8s %8s %9s %8s %8s %7s %9s\n" \
+  "name" "size" "kelvo s" "compile" "peak MB" "luac s" "compile" "ratio" "compile x"
 for name in "${names[@]}"; do
   if ! generate "$name"; then
     echo "compile_scale: no program $name" >&2
@@ -116,20 +128,22 @@ for name in "${names[@]}"; do
     continue
   fi
   size=$(($(wc -l < "$out/$name.kelvo") - 1))
-  kw="" kc="" kp="" lw="" lc=""
+  kw="" kp="" lw=""
   # The two take turns, so that a change in the machine's load hits both alike; the best run
   # of each counts (the largest peak).
   for ((i = 0; i < runs; i++)); do
     run "$kelvo" dump "$out/$name.kelvo" || { echo "compile_scale: kelvo failed on $name" >&2; status=1; continue 2; }
     if smaller "$wall" "$kw"; then kw=$wall; fi
-    if smaller "$cpu" "$kc"; then kc=$cpu; fi
     if [[ -z $kp || $peak -gt $kp ]]; then kp=$peak; fi
     run "$luac" -p "$out/$name.lua" || { echo "compile_scale: $luac failed on $name" >&2; status=1; continue 2; }
     if smaller "$wall" "$lw"; then lw=$wall; fi
-    if smaller "$cpu" "$lc"; then lc=$cpu; fi
   done
-  printf "%-8s %7s %8s %8s %9s %8s %8s %7s\n" "$name" "$size" "$(seconds "$kw")" "$kc" \
-    "$(awk -v kb="$kp" 'BEGIN { printf "%.1f", kb / 1024 }')" "$(seconds "$lw")" "$lc" \
-    "$(awk -v k="$kw" -v l="$lw" 'BEGIN { printf "%.2f", k / l }')"
+  kc=$((kw > ks ? kw - ks : 0))
+  lc=$((lw > ls ? lw - ls : 1))
+  printf "%-8s %7s %8s %8s %9s %8s %8s %7s %9s\n" "$name" "$size" "$(seconds "$kw")" \
+    "$(seconds "$kc")" "$(awk -v kb="$kp" 'BEGIN { printf "%.1f", kb / 1024 }')" \
+    "$(seconds "$lw")" "$(seconds "$lc")" \
+    "$(awk -v k="$kw" -v l="$lw" 'BEGIN { printf "%.2f", k / l }')" \
+    "$(awk -v k="$kc" -v l="$lc" 'BEGIN { printf "%.2f", k / l }')"
 done
 exit $status

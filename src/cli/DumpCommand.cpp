@@ -28,10 +28,32 @@ std::string FunctionHeader(const TNormalFunction& f) {
   return header + "):";
 }
 
-void AppendListing(const TCodeBlock* code, const TListingNames& names,
-                   std::vector<std::string>& lines) {
-  if (code) ListCode(code->Code.data(), code->Code.size(), names, lines);
-}
+// Writes the lines of a listing as UTF-8 text, in pieces: a large class lists to megabytes.
+class TListingWriter {
+ public:
+  explicit TListingWriter(TCommandOutput& output) : output_(output) {}
+  void Line(const std::string& sjis) {
+    piece_ += TerminalText(sjis);
+    piece_ += '\n';
+    if (piece_.size() >= kOutputPiece) {
+      output_.Write(piece_);
+      piece_.clear();
+    }
+  }
+  void Code(const TCodeBlock* code, const TListingNames& names) {
+    if (!code) return;
+    ListCode(code->Code.data(), code->Code.size(), names,
+             [this](const std::string& line) { Line(line); });
+  }
+  void Flush() {
+    output_.Write(piece_);
+    piece_.clear();
+  }
+
+ private:
+  TCommandOutput& output_;
+  std::string piece_;
+};
 
 }  // namespace
 
@@ -51,27 +73,18 @@ int RunDump(const TOptions& options, const char* path) {
   if (failed || !cls->Compiled) return 1;
 
   TMachineListingNames names(system->Vm);
-  std::vector<std::string> lines{"main:"};
-  AppendListing(cls->MainCode.get(), names, lines);
+  TCommandOutput output("dump");
+  TListingWriter listing(output);
+  listing.Line("main:");
+  listing.Code(cls->MainCode.get(), names);
   for (TFunction* f : cls->Methods) {
     TNormalFunction* code = AsBytecode(f);
     if (!code || f->OwnerClass != cls) continue;
-    lines.push_back("");
-    lines.push_back(FunctionHeader(*code));
-    AppendListing(code->Code.get(), names, lines);
+    listing.Line("");
+    listing.Line(FunctionHeader(*code));
+    listing.Code(code->Code.get(), names);
   }
-  // Written in pieces: a large class lists to megabytes.
-  TCommandOutput output("dump");
-  std::string piece;
-  for (const std::string& line : lines) {
-    piece += TerminalText(line);
-    piece += '\n';
-    if (piece.size() >= kOutputPiece) {
-      output.Write(piece);
-      piece.clear();
-    }
-  }
-  output.Write(piece);
+  listing.Flush();
   return output.Finish() ? 0 : 1;
 }
 

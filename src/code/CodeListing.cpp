@@ -1,46 +1,88 @@
 #include "code/CodeListing.h"
 
+#include <charconv>
+
 #include "code/Instructions.h"
 #include "values/ScriptError.h"
 
 namespace kelvo {
 namespace {
 
-std::string Decimal(uint32_t word) { return std::to_string(static_cast<int32_t>(word)); }
+void AppendDecimal(std::string& line, uint32_t word) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(word)).ptr;
+  line.append(digits, end);
+}
 
-std::string OperandText(const uint8_t* code, size_t at, uint32_t length, TListingForm form,
-                        const TListingNames& names) {
+// Appends the operands of the instruction at `at` as the listing shows them.
+void AppendOperands(std::string& line, const uint8_t* code, size_t at, uint32_t length,
+                    TListingForm form, const TListingNames& names) {
   auto word = [&](int i) { return ReadCodeWord(code, at + 4 * static_cast<size_t>(i)); };
   switch (form) {
-    case TListingForm::kNone: return "";
-    case TListingForm::kCell: return " " + names.CellText(code[at + 4], word(2));
+    case TListingForm::kNone: return;
+    case TListingForm::kCell:
+      line += ' ';
+      line += names.CellText(code[at + 4], word(2));
+      return;
     case TListingForm::kString: {
       const char* text = reinterpret_cast<const char*>(code + at + 8);
       size_t n = length - 8, len = 0;
       while (len < n && text[len] != '\0') ++len;
-      return " " + std::string(text, len);
+      line += ' ';
+      line.append(text, len);
+      return;
     }
-    case TListingForm::kIndex1: return " " + Decimal(word(1));
-    case TListingForm::kIndex2: return " " + Decimal(word(2));
-    case TListingForm::kSymbolName1: return " " + names.SymbolName(word(1));
+    case TListingForm::kIndex1:
+      line += ' ';
+      AppendDecimal(line, word(1));
+      return;
+    case TListingForm::kIndex2:
+      line += ' ';
+      AppendDecimal(line, word(2));
+      return;
+    case TListingForm::kSymbolName1:
+      line += ' ';
+      line += names.SymbolName(word(1));
+      return;
     case TListingForm::kCountSymbol:
-      return " " + Decimal(word(1)) + "," + names.SymbolName(word(2));
-    case TListingForm::kCountIndex: return " " + Decimal(word(1)) + "," + Decimal(word(2));
+    case TListingForm::kCountIndex:
     case TListingForm::kCountFunction:
-      return " " + Decimal(word(1)) + "," + names.FunctionName(word(2));
     case TListingForm::kCountClass:
-      return " " + Decimal(word(1)) + "," + names.ClassIdentity(word(2));
-    case TListingForm::kClass1: return " " + names.ClassIdentity(word(1));
-    case TListingForm::kOffset1: return Decimal(word(1));
-    case TListingForm::kPoint: return " " + names.ClassName(word(1)) + "/" + Decimal(word(2));
+      line += ' ';
+      AppendDecimal(line, word(1));
+      line += ',';
+      if (form == TListingForm::kCountSymbol)
+        line += names.SymbolName(word(2));
+      else if (form == TListingForm::kCountIndex)
+        AppendDecimal(line, word(2));
+      else if (form == TListingForm::kCountFunction)
+        line += names.FunctionName(word(2));
+      else
+        line += names.ClassIdentity(word(2));
+      return;
+    case TListingForm::kClass1:
+      line += ' ';
+      line += names.ClassIdentity(word(1));
+      return;
+    case TListingForm::kOffset1: AppendDecimal(line, word(1)); return;
+    case TListingForm::kPoint:
+      line += ' ';
+      line += names.ClassName(word(1));
+      line += '/';
+      AppendDecimal(line, word(2));
+      return;
   }
-  return "";
 }
 
 }  // namespace
 
 void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
               std::vector<std::string>& lines) {
+  ListCode(code, size, names, [&](const std::string& line) { lines.push_back(line); });
+}
+
+void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
+              const std::function<void(const std::string&)>& lineOut) {
   size_t at = 0;
   while (at < size) {
     uint32_t length = InstructionLength(code, size, at);
@@ -54,8 +96,8 @@ void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
     for (int digit = 0; digit < 8; ++digit)
       line[static_cast<size_t>(digit)] = "0123456789ABCDEF"[(address >> (28 - 4 * digit)) & 0xF];
     line += info.listingName;
-    line += OperandText(code, at, length, info.form, names);
-    lines.push_back(std::move(line));
+    AppendOperands(line, code, at, length, info.form, names);
+    lineOut(line);
     at += length;
   }
 }

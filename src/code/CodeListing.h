@@ -3,6 +3,7 @@
 // first Op_Halt.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,8 @@ class TListingNames {
 // "異常な命令が入っています"; the lines added before stay.
 void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
               std::vector<std::string>& lines);
+// The same lines handed to `line` one at a time, as they are made.
+void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
+              const std::function<void(const std::string&)>& line);
 
 }  // namespace kelvo

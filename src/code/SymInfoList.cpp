@@ -1,5 +1,7 @@
 #include "code/SymInfoList.h"
 
+#include <charconv>
+
 #include "code/Instructions.h"
 #include "platform/ByteStream.h"
 
@@ -7,7 +9,17 @@ namespace kelvo {
 
 void TSymInfoList::Record(int32_t op, int32_t offset, std::string_view text) {
   if (op == Op_Point) {
-    positions_.push_back({std::string(text), offset});
+    // "name,source" when the text ends in a source offset written as such, else the name.
+    const size_t comma = text.rfind(',');
+    int32_t source = -1;
+    if (comma != std::string_view::npos) {
+      const std::string_view digits = text.substr(comma + 1);
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), source);
+      if (error != std::errc() || end != digits.data() + digits.size() || source < 0 ||
+          std::to_string(source) != digits)
+        source = -1;
+    }
+    RecordPosition(offset, source >= 0 ? text.substr(0, comma) : text, source);
     return;
   }
   TTextIndex& texts = index_[op];
@@ -26,9 +38,19 @@ void TSymInfoList::RebuildIndex() {
     index_[elems_[i].Op].try_emplace(elems_[i].Text, static_cast<int32_t>(i));
 }
 
+void TSymInfoList::RecordPosition(int32_t offset, std::string_view name, int32_t source) {
+  if (positionNames_.empty() || positionNames_.back() != name) positionNames_.emplace_back(name);
+  positions_.push_back({offset, static_cast<int32_t>(positionNames_.size()) - 1, source});
+}
+
+std::string TSymInfoList::PositionText(const TPositionEntry& entry) const {
+  const std::string& name = positionNames_.at(static_cast<size_t>(entry.Name));
+  return entry.Source >= 0 ? name + "," + std::to_string(entry.Source) : name;
+}
+
 std::string TSymInfoList::PositionOf(int32_t offset) const {
   for (auto it = positions_.rbegin(); it != positions_.rend(); ++it)
-    if (it->Offset < offset) return it->Text;
+    if (it->Offset < offset) return PositionText(*it);
   return "none";
 }
 
@@ -66,6 +88,7 @@ void TSymInfoList::Load(TByteReader& in) {
   }
   elems_ = std::move(elems);
   positions_.clear();
+  positionNames_.clear();
   RebuildIndex();
 }
 

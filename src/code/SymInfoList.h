@@ -20,10 +20,13 @@ struct TCInfoElem {
   std::string Text;
 };
 
-// A source position: "ClassFullName,offset", and the code offset where it begins.
+// A source position, "ClassFullName,offset", and the code offset where it begins. A block
+// records one for every statement, so the class name is kept once in the list (Name is its
+// number there) and the source offset as a number (-1 when the text has none).
 struct TPositionEntry {
-  std::string Text;
   int32_t Offset = 0;
+  int32_t Name = 0;
+  int32_t Source = -1;
 };
 
 class TSymInfoList {
@@ -31,10 +34,14 @@ class TSymInfoList {
   // Op_Point entries go to the positions; every other entry joins the entry with the same
   // opcode and exactly the same text (letter case counts), or starts a new one.
   void Record(int32_t op, int32_t offset, std::string_view text);
+  // Records the source position "name,source" at a code offset, as Record does for Op_Point.
+  void RecordPosition(int32_t offset, std::string_view name, int32_t source);
 
   const std::vector<TCInfoElem>& Elems() const { return elems_; }
   const std::vector<TPositionEntry>& Positions() const { return positions_; }
 
+  // The text of a position entry: "name,source", or the name alone when it has no source.
+  std::string PositionText(const TPositionEntry& entry) const;
   // The text of the last position entry whose offset is strictly below `offset`, or "none".
   std::string PositionOf(int32_t offset) const;
 
@@ -58,6 +65,7 @@ class TSymInfoList {
 
   std::vector<TCInfoElem> elems_;
   std::vector<TPositionEntry> positions_;
+  std::vector<std::string> positionNames_;  // the names of the positions
   // For each opcode, the entry of each text, so that a block with many names is recorded in
   // linear time.
   std::unordered_map<int32_t, TTextIndex> index_;

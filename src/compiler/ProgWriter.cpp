@@ -139,7 +139,8 @@ void TProgWriter::WriteIs(const TRTTI& cls) {
 }
 
 void TProgWriter::WritePoint(const TRTTI& cls, int32_t position) {
-  RecordInfo(Op_Point, cls.FullName + "," + std::to_string(position));
+  CheckUsable();
+  info_.RecordPosition(position_, cls.FullName, position);
 }
 
 TOpcode TProgWriter::OperatorOpcode(std::string_view text) {

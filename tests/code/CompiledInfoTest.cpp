@@ -55,7 +55,7 @@ TEST(SymInfoList, EntriesGroupByOpcodeAndExactText) {
   EXPECT_EQ(info.Elems()[2].Op, Op_DCall);  // same text, other opcode
   EXPECT_EQ(info.Elems()[3].Text, "$G");    // letter case counts
   ASSERT_EQ(info.Positions().size(), 1u);   // positions are not entries
-  EXPECT_EQ(info.Positions()[0].Text, "A,3");
+  EXPECT_EQ(info.PositionText(info.Positions()[0]), "A,3");
   EXPECT_EQ(info.Positions()[0].Offset, 76);
 }
 
@@ -89,6 +89,18 @@ TEST(SymInfoList, PositionOfIsTheLastEntryStrictlyBelow) {
       {13, "A,9"},  {30, "A,9"}, {31, "A,20"}, {100000, "A,20"},
   };
   for (const auto& [offset, expected] : table) EXPECT_EQ(info.PositionOf(offset), expected) << offset;
+}
+
+// Positions are kept as a class name and a number; any text comes back as it was recorded.
+TEST(SymInfoList, PositionTextsComeBackAsRecorded) {
+  TSymInfoList info;
+  const char* texts[] = {"usr.classes.A,12", "usr.classes.A,0", "B,007", "C", "D,-1", "E,",
+                         "a,b,3", "F,99999999999", "usr.classes.A,5"};
+  int32_t offset = 0;
+  for (const char* text : texts) info.Record(Op_Point, offset += 4, text);
+  ASSERT_EQ(info.Positions().size(), std::size(texts));
+  for (size_t i = 0; i < std::size(texts); ++i)
+    EXPECT_EQ(info.PositionText(info.Positions()[i]), texts[i]);
 }
 
 TEST(CompiledInfoFormat, SavesTheBlockLayoutAndLoadsItBackWithoutPositions) {

@@ -180,7 +180,8 @@ TEST_F(NodeCompile, StatementPositions) {
   std::vector<std::pair<std::string, int32_t>> positions;
   auto* main = dynamic_cast<TCompiledInfo*>(Class("Main")->MainCode.get());
   ASSERT_NE(main, nullptr);
-  for (const TPositionEntry& p : main->Info.Positions()) positions.emplace_back(p.Text, p.Offset);
+  for (const TPositionEntry& p : main->Info.Positions())
+    positions.emplace_back(main->Info.PositionText(p), p.Offset);
   // Each statement, each condition and each call; the call in the condition carries the
   // position of the condition (its closing parenthesis), not that of the statement before.
   EXPECT_EQ(positions, (std::vector<std::pair<std::string, int32_t>>{{at(s1), 0},

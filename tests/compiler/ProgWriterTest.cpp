@@ -217,9 +217,9 @@ TEST_F(ProgWriterTest, PointRecordsAPositionAndNoCode) {
   w.WritePop();
   const auto& positions = w.Info().Positions();
   ASSERT_EQ(positions.size(), 2u);
-  EXPECT_EQ(positions[0].Text, "classes.game.Char,0");
+  EXPECT_EQ(w.Info().PositionText(positions[0]), "classes.game.Char,0");
   EXPECT_EQ(positions[0].Offset, 0);
-  EXPECT_EQ(positions[1].Text, "classes.game.Char,17");
+  EXPECT_EQ(w.Info().PositionText(positions[1]), "classes.game.Char,17");
   EXPECT_EQ(positions[1].Offset, 12);
   EXPECT_EQ(w.End(), 16);
 }
