@@ -1,13 +1,15 @@
 // The shipped parser on arbitrary input. The first byte chooses how the rest is read: as a
 // source text that is lexed (odd), or as a token list in which each byte picks a top-level
 // lexical definition (even), which reaches the parser with any token list at all. Memoised
-// and plain parsing must agree on the tree, on Last accepted and on raising an error.
+// and plain parsing must agree on the tree, on Last accepted and on raising an error, and so
+// must direct parsing, on the tree without the expression levels it leaves out.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "compiler/GrammarNodes.h"
+#include "grammar/DirectParser.h"
 #include "grammar/GrammarError.h"
 #include "grammar/LexRule.h"
 #include "grammar/TreeText.h"
@@ -45,13 +47,32 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome ParseWith(kelvo::TYup& yup, kelvo::TParseMode mode, kelvo::TLexList& list) {
+// The direct parser of the shipped grammar, to print trees without the levels it leaves out.
+const kelvo::TDirectParser& Direct(kelvo::TYup& yup) {
+  yup.BuildTrees();
+  static const std::unique_ptr<kelvo::TDirectParser> direct =
+      kelvo::TDirectParser::Bind(*yup.GramTree(), *yup.LexTree());
+  return *direct;
+}
+
+// The outcome of parsing in `mode`; with `unwrapped`, the tree is printed without the levels
+// the direct parser leaves out.
+Outcome ParseWith(kelvo::TYup& yup, kelvo::TParseMode mode, kelvo::TLexList& list,
+                  bool unwrapped = false) {
   Outcome o;
   yup.SetParseMode(mode);
   list.SetLastAccepted(nullptr);
   try {
     auto tree = yup.Parse(list);
-    o.tree = tree ? kelvo::TreeText(*tree) : "-";
+    const kelvo::TDirectParser& direct = Direct(yup);
+    if (!tree)
+      o.tree.assign(1, '-');  // (assigning "-" makes GCC 12 warn falsely)
+    else if (unwrapped)
+      o.tree = kelvo::TreeText(*tree, [&](const kelvo::TResList& n) -> const kelvo::TResList& {
+        return direct.Unwrapped(n);
+      });
+    else
+      o.tree = kelvo::TreeText(*tree);
   } catch (const kelvo::EGrammarError&) {
     o.error = true;
   }
@@ -68,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kelvo::TYup& yup = Shipped();
   auto list = Tokens(yup, lexText, text);
   Outcome memoised = ParseWith(yup, kelvo::TParseMode::Memoised, *list);
+  // The direct parser (or the memoised parsing it gives up to): the same outcome, its tree
+  // without the levels it leaves out.
+  if (!(ParseWith(yup, kelvo::TParseMode::Direct, *list, true) ==
+        ParseWith(yup, kelvo::TParseMode::Memoised, *list, true)))
+    __builtin_trap();
   // Plain parsing may take time exponential in the nesting; keep it to short lists.
   if (list->Count() <= 40) {
     Outcome plain = ParseWith(yup, kelvo::TParseMode::Plain, *list);

@@ -1,9 +1,11 @@
 #include "grammar/DirectParser.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "grammar/Lexer.h"
 
@@ -659,6 +661,23 @@ bool TDirectParser::BindTokens(const TGramRule& gramRoot, const TLexRule& lexRoo
     kindOfDefinition_[static_cast<size_t>(found->second->Index)] = static_cast<TTok>(k);
   }
   return true;
+}
+
+const TResList& TDirectParser::Unwrapped(const TResList& node) const {
+  // The levels the parser leaves out, and the number of their group that must be empty.
+  static constexpr std::pair<TSeq, int> kLevels[] = {
+      {TSeq::Expr, 0}, {TSeq::MDEx, 0},   {TSeq::RVal, 1}, {TSeq::OrEx, 1},  {TSeq::AndEx, 1},
+      {TSeq::IsEx, 1}, {TSeq::CompEx, 1}, {TSeq::ASEx, 1}, {TSeq::IncEx, 1},
+  };
+  const TResList* n = &node;
+  for (;;) {
+    int group = -1;
+    for (const auto& [seq, empty] : kLevels)
+      if (std::strcmp(n->ClassName(), seqs_[seq].prototype->ClassName()) == 0) group = empty;
+    if (group < 0 || n->Count() != 2 || !n->IsNode(group) || n->Child(group)->Count() != 0)
+      return *n;
+    n = n->Child(1 - group);
+  }
 }
 
 TSyntaxTree TDirectParser::Parse(TLexList& list) const {

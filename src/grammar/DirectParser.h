@@ -64,6 +64,10 @@ class TDirectParser {
   // neither is changed.
   TSyntaxTree Parse(TLexList& list) const;
 
+  // The node this parser puts where `node` (a node of the rule matcher's tree) stands: the
+  // operand of an expression level that holds nothing else, the node itself otherwise.
+  const TResList& Unwrapped(const TResList& node) const;
+
   struct TSeqInfo {
     const TResList* prototype = nullptr;
     int32_t max = 1;  // the most iterations of a group

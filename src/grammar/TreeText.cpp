@@ -6,13 +6,16 @@ namespace kelvo {
 
 namespace {
 
-void Print(const TResList& node, std::string& out) {
+using TShown = std::function<const TResList&(const TResList&)>;
+
+void Print(const TResList& shownNode, const TShown& shown, std::string& out) {
+  const TResList& node = shown ? shown(shownNode) : shownNode;
   out += node.ClassName();
   out += '(';
   for (int32_t i = 0; i < node.Count(); ++i) {
     if (i > 0) out += ' ';
     if (node.IsNode(i)) {
-      Print(*node.Child(i), out);
+      Print(*node.Child(i), shown, out);
       continue;
     }
     out += '"';
@@ -27,9 +30,11 @@ void Print(const TResList& node, std::string& out) {
 
 }  // namespace
 
-std::string TreeText(const TResList& node) {
+std::string TreeText(const TResList& node) { return TreeText(node, nullptr); }
+
+std::string TreeText(const TResList& node, const TShown& shown) {
   std::string out;
-  Print(node, out);
+  Print(node, shown, out);
   return out;
 }
 

@@ -5,6 +5,7 @@
 //   G_ExprS(G_Expr(G_Err(G_LVal(G_LValE("a" G_Err()) G_Err()) "=") G_RVal(...)) ";")
 // Inside a token's text, a double quote and a backslash are preceded by a backslash. The
 // text stays Shift-JIS bytes.
+#include <functional>
 #include <string>
 
 #include "grammar/ResList.h"
@@ -12,5 +13,8 @@
 namespace kelvo {
 
 std::string TreeText(const TResList& node);
+// The same, with each node printed as `shown` answers for it (a node may stand for another).
+std::string TreeText(const TResList& node,
+                     const std::function<const TResList&(const TResList&)>& shown);
 
 }  // namespace kelvo

@@ -21,11 +21,12 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Whether two trees have the same node classes, the same children and the very same tokens
-// (not only the same texts), levels that hold only their operand left out; `where` tells the
-// first difference.
-bool SameTree(const TResList& left, const TResList& right, std::string& where) {
-  const TResList& a = testing::Unwrapped(left);
-  const TResList& b = testing::Unwrapped(right);
+// (not only the same texts), levels that hold only their operand left out as `direct` leaves
+// them out; `where` tells the first difference.
+bool SameTree(const TDirectParser& direct, const TResList& left, const TResList& right,
+              std::string& where) {
+  const TResList& a = direct.Unwrapped(left);
+  const TResList& b = direct.Unwrapped(right);
   if (std::string_view(a.ClassName()) != b.ClassName() || a.Count() != b.Count()) {
     where = TreeText(a).substr(0, 300) + "  vs  " + TreeText(b).substr(0, 300);
     return false;
@@ -35,7 +36,7 @@ bool SameTree(const TResList& left, const TResList& right, std::string& where) {
       where = TreeText(a).substr(0, 300) + "  vs  " + TreeText(b).substr(0, 300);
       return false;
     }
-    if (a.IsNode(i) && !SameTree(*a.Child(i), *b.Child(i), where)) return false;
+    if (a.IsNode(i) && !SameTree(direct, *a.Child(i), *b.Child(i), where)) return false;
     if (a.IsToken(i) && a.Token(i) != b.Token(i)) {
       where = "token " + a.Token(i)->Text() + " vs " + b.Token(i)->Text();
       return false;
@@ -68,7 +69,7 @@ class DirectParser : public ::testing::Test {
     TSyntaxTree expected = yup->Parse(*list);
     ASSERT_TRUE(expected) << name;
     std::string where;
-    EXPECT_TRUE(SameTree(*tree, *expected, where)) << name << ": " << where;
+    EXPECT_TRUE(SameTree(*direct, *tree, *expected, where)) << name << ": " << where;
     EXPECT_EQ(position, list->Position()) << name;
     EXPECT_EQ(last, list->LastAccepted()) << name;
   }

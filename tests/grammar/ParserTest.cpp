@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "compiler/GrammarNodes.h"
+#include "grammar/DirectParser.h"
 #include "grammar/GrammarError.h"
 #include "grammar/GrammarTestSupport.h"
 #include "grammar/TreeText.h"
@@ -63,7 +64,7 @@ class ShippedParser : public ::testing::Test {
       testing::DropComments(*list);
       auto tree = yup->Parse(*list);
       trees[m] = tree ? TreeText(*tree) : "";
-      unwrapped[m] = tree ? testing::UnwrappedTreeText(*tree) : "";
+      unwrapped[m] = tree ? UnwrappedText(*tree) : "";
       last[m] = list->LastAccepted() ? static_cast<int32_t>(list->LastAccepted() - source.c_str()) : -1;
     }
     EXPECT_EQ(trees[0], trees[1]) << source;
@@ -72,8 +73,17 @@ class ShippedParser : public ::testing::Test {
     if (lastAccepted) *lastAccepted = last[0];
     return trees[0];
   }
+  // The printed tree with the levels the direct parser leaves out left out.
+  std::string UnwrappedText(const TResList& tree) {
+    if (!direct) {
+      yup->BuildTrees();
+      direct = TDirectParser::Bind(*yup->GramTree(), *yup->LexTree());
+    }
+    return TreeText(tree, [&](const TResList& node) -> const TResList& { return direct->Unwrapped(node); });
+  }
   Reporter reporter;
   std::unique_ptr<TYup> yup = CreateShippedYup(reporter);
+  std::unique_ptr<TDirectParser> direct;
 };
 
 TEST_F(ShippedParser, TreeShapes) {
@@ -230,7 +240,7 @@ TEST_F(ShippedParser, NestingLimitIsWherePlainParsingHasIt) {
     auto list = yup->Lex(source.c_str());
     try {
       auto parsed = yup->Parse(*list);
-      *tree = parsed ? testing::UnwrappedTreeText(*parsed) : "";
+      *tree = parsed ? UnwrappedText(*parsed) : "";
       return true;
     } catch (const EGrammarError&) {
       return false;
