@@ -14,8 +14,9 @@ void TSymInfoList::Record(int32_t op, int32_t offset, std::string_view text) {
     int32_t source = -1;
     if (comma != std::string_view::npos) {
       const std::string_view digits = text.substr(comma + 1);
-      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), source);
-      if (error != std::errc() || end != digits.data() + digits.size() || source < 0 ||
+      const char* last = digits.data() + digits.size();
+      const auto [end, error] = std::from_chars(digits.data(), last, source);
+      if (error != std::errc() || end != last || source < 0 ||
           std::to_string(source) != digits)
         source = -1;
     }

@@ -226,7 +226,8 @@ void MarkOneByte(TLexRule& node, std::unordered_map<const TLexRule*, int>& state
   switch (node.Kind) {
     case TRuleKind::Range:
       node.OneByte = true;
-      if (node.Low <= node.High) node.OneByteSet.AddRange(std::max<uint8_t>(node.Low, 1), node.High);
+      if (node.Low <= node.High)
+        node.OneByteSet.AddRange(std::max<uint8_t>(node.Low, 1), node.High);
       break;
     case TRuleKind::Literal:
       node.OneByte = node.Name.size() == 1 && node.Name[0] != '\0';

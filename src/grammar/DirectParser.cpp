@@ -117,7 +117,8 @@ class TDirectParse {
   static TItem Item(TResList* node) { return TResultList::ItemOf(node); }
 
   TResList* Make(TSeq seq, std::initializer_list<TItem> children) {
-    return seqs_[seq].prototype->NewIn(arena_, std::span<const TItem>(children.begin(), children.size()));
+    return seqs_[seq].prototype->NewIn(arena_,
+                                       std::span<const TItem>(children.begin(), children.size()));
   }
   // A group that matched nothing. Nodes never change once made, so one serves everywhere.
   TResList* Empty(TSeq seq) {
@@ -637,8 +638,9 @@ bool TDirectParser::BindSequences(const TGramRule& gramRoot) {
   for (const TSeqPlace& place : kSeqPlaces) {
     const TGramRule* node = TopLevel(gramRoot, place.rule);
     if (node != nullptr && place.group >= 0)
-      node = place.group < node->ChildCount() ? node->Children[static_cast<size_t>(place.group)].get()
-                                              : nullptr;
+      node = place.group < node->ChildCount()
+                 ? node->Children[static_cast<size_t>(place.group)].get()
+                 : nullptr;
     if (node == nullptr || node->Kind != TRuleKind::Sequence || !node->Prototype) return false;
     seqs_[place.seq] = TSeqInfo{node->Prototype.get(), node->Max};
   }
@@ -686,8 +688,8 @@ TSyntaxTree TDirectParser::Parse(TLexList& list) const {
   for (int32_t i = 0; i < count; ++i) {
     const TLexRule* rule = list[i]->Rule;
     const size_t index = rule != nullptr ? static_cast<size_t>(rule->Index) : definitions_.size();
-    kinds[static_cast<size_t>(i)] =
-        index < definitions_.size() && definitions_[index] == rule ? kindOfDefinition_[index] : TTok::Other;
+    const bool ours = index < definitions_.size() && definitions_[index] == rule;
+    kinds[static_cast<size_t>(i)] = ours ? kindOfDefinition_[index] : TTok::Other;
   }
   auto arena = std::make_unique<TNodeArena>();
   TResList* root = nullptr;

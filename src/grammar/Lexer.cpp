@@ -43,7 +43,8 @@ const char* Match(const TLexRule& rule, const char* p, int depth) {
       int32_t count = 0;
       // A repeated byte of a set, such as the digits of a number: no need to walk the child.
       const TLexRule& only = r.Children.front()->Target();
-      if (r.Children.size() == 1 && only.OneByte && depth + 1 + only.OneByteDepth <= kMaxMatchDepth) {
+      if (r.Children.size() == 1 && only.OneByte &&
+          depth + 1 + only.OneByteDepth <= kMaxMatchDepth) {
         while (count < r.Max && only.OneByteSet.Has(static_cast<uint8_t>(*cursor))) {
           ++cursor;
           ++count;
