@@ -33,7 +33,7 @@ class TListingWriter {
  public:
   explicit TListingWriter(TCommandOutput& output) : output_(output) {}
   void Line(const std::string& sjis) {
-    piece_ += TerminalText(sjis);
+    AppendTerminalText(piece_, sjis);
     piece_ += '\n';
     if (piece_.size() >= kOutputPiece) {
       output_.Write(piece_);

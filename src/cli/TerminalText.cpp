@@ -7,11 +7,12 @@
 
 namespace kelvo::cli {
 
-std::string TerminalText(const std::string& sjis) {
+void AppendTerminalText(std::string& out, const std::string& sjis) {
   // Printable ASCII, as most lines are, is the same in both encodings and needs no escape.
-  if (std::all_of(sjis.begin(), sjis.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-    return sjis;
-  std::string out;
+  if (std::all_of(sjis.begin(), sjis.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    out += sjis;
+    return;
+  }
   for (char c : SjisToUtf8(sjis)) {
     auto b = static_cast<unsigned char>(c);
     if (b >= 0x20 && b != 0x7F) {
@@ -28,6 +29,11 @@ std::string TerminalText(const std::string& sjis) {
       out += hex;
     }
   }
+}
+
+std::string TerminalText(const std::string& sjis) {
+  std::string out;
+  AppendTerminalText(out, sjis);
   return out;
 }
 

@@ -84,6 +84,7 @@ void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
 void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
               const std::function<void(const std::string&)>& lineOut) {
   size_t at = 0;
+  std::string line;  // one buffer for every line
   while (at < size) {
     uint32_t length = InstructionLength(code, size, at);
     if (length == 0) ThrowMalformedCode();
@@ -92,7 +93,7 @@ void ListCode(const uint8_t* code, size_t size, const TListingNames& names,
     const TInstructionInfo& info = kInstructions[op];
     // "0000000C:" and the instruction.
     const auto address = static_cast<uint32_t>(at);
-    std::string line(9, ':');
+    line.assign(9, ':');
     for (int digit = 0; digit < 8; ++digit)
       line[static_cast<size_t>(digit)] = "0123456789ABCDEF"[(address >> (28 - 4 * digit)) & 0xF];
     line += info.listingName;
