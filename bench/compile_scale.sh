@@ -1,44 +1,53 @@
 #!/usr/bin/env bash
 # Compiles large generated programs with the player and their Lua 5.4 twins with `luac -p`
-# (lex, parse and code generation, nothing written), and prints the wall and processor times,
-# the peak memory of the player and the ratio of the wall times. The programs:
+# (lex, parse and code generation, nothing written), and prints the wall times of each, the
+# peak memory of the player, and the ratio of the wall times. The programs:
 #
 #   lines    N lines of `print(1);`                         (N = 40000 x SCALE)
 #   methods  N methods `function fI(a) { return a + I; }`   (N = 20000 x SCALE)
 #   members  N members assigned in the main code, `mI = I;`  (N = 100000 x SCALE)
 #
-# Each class extends Object. The player runs `kelvo dump`: it boots the kernel (from its class
-# files in Temp after the first run), reads, lexes, parses and compiles the class and writes
-# its listing. Run it with -s 0.5 (or 0.25) as well: when compiling is linear the times halve
-# with SCALE. A block holds at most 123456 statements (the language's bound on a repeated
-# group), so SCALE may not exceed 1.2 for members.
+# Each class extends Object. The player runs `kelvo dump`: it starts (loading its libraries
+# and booting the kernel from the class files in Temp), reads, lexes, parses and compiles the
+# class and writes its listing. Both programs are also timed on a one-statement source, their
+# start-up; the "compile" columns are what the large source takes beyond it, and "compile x"
+# their ratio (the player's figure still holds writing the listing). Run it with -s 0.5 (or
+# 0.25) as well: when compiling is linear the times halve with SCALE. A block holds at most
+# 123456 statements (the language's bound on a repeated group), so SCALE may not exceed 1.2
+# for members.
 #
 #   bench/compile_scale.sh [-n RUNS] [-b BUILD_DIR] [-s SCALE] [-l LUAC] [NAME ...]
 #
 # RUNS defaults to 3 (the best run counts), BUILD_DIR to build, SCALE (a decimal number) to 1,
 # LUAC to luac5.4.
 #
-# Results (2 shared cores under a load of 7 to 12, so wall times swing; the processor times
-# are the steadier figure). Before syntax trees had an arena, one heap node each:
+# Results (2 shared cores, so wall times swing; best of 5 to 11 runs). Before syntax trees had
+# an arena, one heap node each (the processor times of those days):
 #
 #   name        size  kelvo s    cpu s   peak MB   luac s    cpu s   ratio
 #   lines      40000    3.288     0.41     109.6    0.132     0.00   24.84
 #   methods    20000    2.643     0.33      83.2    0.556     0.05    4.75
 #   members   100000    6.443     0.86     176.7    0.179     0.11   36.00
 #
-# With the arena (nodes made whole with their children, failed matches handed back, the tree
-# freed at once) and a memo that keeps only matches of 32 steps and more (-n 5):
+# With the arena and a memo that keeps only matches of 32 steps and more:
 #
 #   lines      40000    0.273     0.17      83.4    0.011     0.00   25.02
 #   methods    20000    0.256     0.18      70.2    0.057     0.02    4.47
 #   members   100000    0.934     0.61     145.5    0.145     0.08    6.45
 #
-# perf stat (20 runs, processor time) on lines: kelvo dump 322 ms before, 136 to 290 ms after
-# depending on the load; luac -p 8 to 12 ms; kelvo dump of a two-line class (the boot alone)
-# 14 to 16 ms. Instructions (valgrind) for 5,000 lines of print(1): 287 million with a memo
-# threshold of 64 steps, 235 million with 32 (of which about 29 million are the boot). The
-# goal of 5 times luac is not reached: parsing is still about 40 % of the time (deep recursion
-# through the expression levels, about 35 nodes for `print(1);`), lexing 15 %, compiling 15 %.
+# With the direct parser (the shipped grammar parsed by hand, expression levels that hold only
+# their operand left out of the tree), tokens in one array, lexing by byte sets, positions
+# kept as numbers and the listing written line by line (-n 11; start-up: kelvo 0.014 s,
+# luac 0.004 s, most of the player's in loading its libraries):
+#
+#   name        size  kelvo s  compile   peak MB   luac s  compile   ratio compile x
+#   lines      40000    0.044    0.031      33.4    0.011    0.007    4.13      4.50
+#   methods    20000    0.081    0.067      53.8    0.032    0.028    2.49      2.36
+#   members   100000    0.199    0.186      90.0    0.075    0.072    2.64      2.59
+#
+# and at half the size (-s 0.5): lines 0.014 s, methods 0.032 s, members 0.084 s to compile.
+# Instructions (valgrind) for the 40,000 lines: 375 million for the whole run (boot 30,
+# lexing 79, parsing 67, compiling 81, the listing about 80), luac -p 90 million.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,7 +61,7 @@ while getopts "n:b:s:l:" opt; do
     b) build=$OPTARG ;;
     s) scale=$OPTARG ;;
     l) luac=$OPTARG ;;
-    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,22p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
