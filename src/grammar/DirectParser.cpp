@@ -138,6 +138,24 @@ class TDirectParse {
     pos_ = start;
     return nullptr;
   }
+  // The group `seq` of a separator and an item, repeated while `atSeparator()` and `item()`
+  // parses after it; a separator not followed by an item is given back.
+  template <class AtSeparator, class ParseItem>
+  TResList* Repeated(TSeq seq, AtSeparator atSeparator, ParseItem item) {
+    const size_t base = stack_.size();
+    for (int32_t count = 0; count < seqs_[seq].max && atSeparator(); ++count) {
+      const int32_t at = pos_;
+      const TItem separator = Take();
+      TResList* next = item();
+      if (next == nullptr) {
+        pos_ = at;
+        break;
+      }
+      stack_.push_back(separator);
+      stack_.push_back(Item(next));
+    }
+    return Group(seq, base);
+  }
 
   // ---- declarations and statements
 
@@ -428,21 +446,10 @@ class TDirectParse {
     Enter(d);
     TResList* first = (this->*operand)(d + 1, chain);
     if (first == nullptr) return nullptr;
-    const size_t base = stack_.size();
-    for (int32_t count = 0; count < seqs_[rest].max; ++count) {
-      if (!AtAny(ops...)) break;
-      const int32_t at = pos_;
-      const TItem op = Take();
-      TResList* next = (this->*operand)(d + 2, nullptr);
-      if (next == nullptr) {
-        pos_ = at;
-        break;
-      }
-      stack_.push_back(op);
-      stack_.push_back(Item(next));
-    }
-    if (stack_.size() == base) return first;
-    return Make(level, {Item(first), Item(Group(rest, base))});
+    TResList* pairs = Repeated(
+        rest, [&] { return AtAny(ops...); }, [&] { return (this->*operand)(d + 2, nullptr); });
+    if (pairs->Count() == 0) return first;
+    return Make(level, {Item(first), Item(pairs)});
   }
 
   TResList* RValRule(int d, TResList* chain) {
@@ -543,20 +550,9 @@ class TDirectParse {
     Enter(d);
     TResList* first = LValERule(d + 1);
     if (first == nullptr) return nullptr;
-    const size_t base = stack_.size();
-    for (int32_t count = 0; count < seqs_[TSeq::LValRest].max; ++count) {
-      if (!At(TTok::Dot)) break;
-      const int32_t at = pos_;
-      const TItem dot = Take();
-      TResList* next = LValERule(d + 2);
-      if (next == nullptr) {
-        pos_ = at;
-        break;
-      }
-      stack_.push_back(dot);
-      stack_.push_back(Item(next));
-    }
-    return Make(TSeq::LVal, {Item(first), Item(Group(TSeq::LValRest, base))});
+    TResList* rest = Repeated(
+        TSeq::LValRest, [&] { return At(TTok::Dot); }, [&] { return LValERule(d + 2); });
+    return Make(TSeq::LVal, {Item(first), Item(rest)});
   }
 
   // A name (or "constructor"), with "(" ArgList ")" when a whole call follows.
@@ -582,20 +578,9 @@ class TDirectParse {
     Enter(d);
     TResList* first = ExprRule(d + 1);
     if (first == nullptr) return Empty(TSeq::ArgList);
-    const size_t base = stack_.size();
-    for (int32_t count = 0; count < seqs_[TSeq::ArgListRest].max; ++count) {
-      if (!At(TTok::Comma)) break;
-      const int32_t at = pos_;
-      const TItem comma = Take();
-      TResList* next = ExprRule(d + 2);
-      if (next == nullptr) {
-        pos_ = at;
-        break;
-      }
-      stack_.push_back(comma);
-      stack_.push_back(Item(next));
-    }
-    return Make(TSeq::ArgList, {Item(first), Item(Group(TSeq::ArgListRest, base))});
+    TResList* rest = Repeated(
+        TSeq::ArgListRest, [&] { return At(TTok::Comma); }, [&] { return ExprRule(d + 2); });
+    return Make(TSeq::ArgList, {Item(first), Item(rest)});
   }
 
   // A name, then "." name as long as they come.
