@@ -49,8 +49,9 @@ class TSymInfoList {
   // "op=Op_DMemberValPtr ,addr=8 ,info=x". Positions are not listed.
   void Dump(std::vector<std::string>& lines) const;
 
-  // The entries in the block format of class files (positions are not stored). Load
-  // replaces the entries and leaves the positions empty; EReadError when the data is short.
+  // The entries in the block format of class files (positions are stored apart, at the end
+  // of the file: vm/ClassFile.h). Load replaces the entries and leaves the positions empty;
+  // EReadError when the data is short.
   void Save(TByteWriter& out) const;
   void Load(TByteReader& in);
 

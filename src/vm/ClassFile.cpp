@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "code/CompiledInfo.h"
 #include "code/RelinkLookup.h"
@@ -72,6 +74,46 @@ class TStagedFunctions {
 // The smallest function record: an empty kind and an empty name (5 bytes each).
 constexpr size_t kMinFunctionRecord = 10;
 
+// What begins the source positions at the end of a file ("KPOS").
+constexpr int32_t kPositionsTag = 0x534F504B;
+
+// The compiled block of a function, or null for a native.
+const TCompiledInfo* CompiledBlockOf(const TFunction& f) {
+  const TNormalFunction* body = AsBytecode(const_cast<TFunction*>(&f));
+  return body ? dynamic_cast<const TCompiledInfo*>(body->Code.get()) : nullptr;
+}
+
+// The source positions of a block: their count, then code offset and source offset of each.
+void SavePositions(const TCompiledInfo* block, TByteWriter& out) {
+  if (!block) {
+    out.WriteInt(0);
+    return;
+  }
+  out.WriteInt(static_cast<int32_t>(block->Info.Positions().size()));
+  for (const TPositionEntry& p : block->Info.Positions()) {
+    out.WriteInt(p.Offset);
+    out.WriteInt(p.Source);
+  }
+}
+
+using TBlockPositions = std::vector<std::pair<int32_t, int32_t>>;
+
+TBlockPositions ReadPositions(TByteReader& in) {
+  TBlockPositions positions(static_cast<size_t>(in.ReadCount(8)));
+  for (auto& [offset, source] : positions) {
+    offset = in.ReadInt();
+    source = in.ReadInt();
+  }
+  return positions;
+}
+
+void AddPositions(TCodeBlock* block, const TRTTI& cls, const TBlockPositions& positions) {
+  auto* info = dynamic_cast<TCompiledInfo*>(block);
+  if (!info) return;
+  for (const auto& [offset, source] : positions)
+    info->Info.RecordPosition(offset, cls.FullName, source);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ClassFileBytes(const TRTTI& cls) {
@@ -95,6 +137,14 @@ std::vector<uint8_t> ClassFileBytes(const TRTTI& cls) {
     if (f->OwnerClass == &cls) f->Save(out);
 
   SaveMainCode(cls, out);
+
+  // The source positions of the blocks, for error traces: one list for each function above,
+  // then one for the main code.
+  out.WriteInt(kPositionsTag);
+  out.WriteInt(owned + 1);
+  for (const TFunction* f : cls.Methods)
+    if (f->OwnerClass == &cls) SavePositions(CompiledBlockOf(*f), out);
+  SavePositions(dynamic_cast<const TCompiledInfo*>(cls.MainCode.get()), out);
   return out.Take();
 }
 
@@ -125,6 +175,7 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
   // Read everything first: a short or inconsistent file leaves the class as it was.
   const std::vector<std::string> members = in.ReadStringList();
   TStagedFunctions staged(cls.Vm());
+  std::vector<TFunction*> inFileOrder;
   const int32_t functionCount = in.ReadCount(kMinFunctionRecord);
   for (int32_t i = 0; i < functionCount; ++i) {
     const std::string kind = in.ReadString();
@@ -132,9 +183,20 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
     TFunction* f = NewFunctionOfKind(cls, kind, name);
     if (!f) Corrupted(cls);
     staged.Add(f);
+    inFileOrder.push_back(f);
     f->LoadBody(in);
   }
   std::unique_ptr<TCompiledInfo> mainCode = TCompiledInfo::Load(in);
+  // The source positions; a file that ends before them (written before they were kept) loads
+  // without positions.
+  if (!in.AtEnd()) {
+    if (in.ReadInt() != kPositionsTag || in.ReadInt() != functionCount + 1) Corrupted(cls);
+    for (TFunction* f : inFileOrder) {
+      const TBlockPositions positions = ReadPositions(in);
+      if (TNormalFunction* body = AsBytecode(f)) AddPositions(body->Code.get(), cls, positions);
+    }
+    AddPositions(mainCode.get(), cls, ReadPositions(in));
+  }
 
   // Fill the class.
   cls.Parent = parent;

@@ -8,7 +8,12 @@
 //   version (11100 when written), source stamp (FileAge of the source, -1 when missing),
 //   parent full name (empty without a parent), own member names (count, then the names),
 //   own methods (count, then one record each: kind name, name and, for bytecode kinds, the
-//   argument names, the local names and the code block), the main code block.
+//   argument names, the local names and the code block), the main code block, and the
+//   source positions error traces show: the tag 0x534F504B ("KPOS"), the number of blocks
+//   (own methods + 1), then for each own method in order (natives have none) and for the
+//   main code the count of positions and the code offset and source offset of each. A file
+//   that ends after the main code block (written before positions were kept) loads without
+//   positions.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -37,9 +42,9 @@ bool SaveClassFile(const TRTTI& cls, std::string_view file);
 // other than the current one of the class's source, or a parent that is not compiled yet (the
 // class keeps that Parent then). Raises (EKelvoError) for a parent that does not exist
 // ("親クラス" + name + "はありません。"), a function kind it does not know or other
-// inconsistent contents, including code that could not run, such as an invalid instruction
-// ("クラスファイル" + class + "は壊れています。"), a name relinking cannot resolve, and data
-// shorter than it claims (EReadError).
+// inconsistent contents, including code that could not run, such as an invalid instruction,
+// or positions that do not follow the blocks ("クラスファイル" + class + "は壊れています。"),
+// a name relinking cannot resolve, and data shorter than it claims (EReadError).
 //
 // The whole file is read and checked before the class changes; when relinking fails after
 // the class was filled, the class is reset (ResetClass), so a failed load never leaves a

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "code/CompiledInfo.h"
 #include "compiler/CompileDriver.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -92,6 +93,10 @@ TEST_F(ClassFileShortcutTest, ACompiledClassIsSavedAndLoadedInsteadOfCompiling) 
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(logs, std::vector<std::string>{"Compiling Doubler.kelvo"});
   EXPECT_EQ(ClassFileBytes(*second), saved);
+  // The loaded code knows the source positions of its statements, for error traces.
+  const auto* main = dynamic_cast<const TCompiledInfo*>(second->MainCode.get());
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->Info.PositionOf(1 << 20), second->FullName + "," + std::to_string(text.rfind(';')));
 }
 
 TEST_F(ClassFileShortcutTest, ABrokenClassFileFallsBackToTheSource) {
@@ -105,14 +110,16 @@ TEST_F(ClassFileShortcutTest, ABrokenClassFileFallsBackToTheSource) {
     const std::vector<uint8_t> bytes = ClassFileBytes(*cls);
     sound.assign(bytes.begin(), bytes.end());
   }
-  // The main code is the end of the file, and its last word is the opcode of its Halt.
+  // The main code ends where the source positions begin, with the opcode of its Halt.
+  const size_t mainEnd = sound.rfind("KPOS");
+  ASSERT_NE(mainEnd, std::string::npos);
   std::string invalidLast = sound;
-  invalidLast[invalidLast.size() - 4] = 99;
+  invalidLast[mainEnd - 4] = 99;
   const struct {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"cut off in the middle of the main code", sound.substr(0, sound.size() - 6)},
+      {"cut off in the middle of the main code", sound.substr(0, mainEnd - 6)},
       {"an invalid instruction in the main code", invalidLast},
   };
   int n = 0;

@@ -4,6 +4,7 @@
 
 #include "code/MapRelinkLookup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -80,6 +81,7 @@ struct Program {
     draw->LocalNames.Add("t");
     {
       TProgWriter w(vm);
+      w.WritePoint(*base, 40);
       w.WritePush(RefValue(&score), "$score");
       w.WriteDeref();
       w.WritePushThis();
@@ -132,11 +134,13 @@ struct Program {
     child->AppendMethod(vm.NewFunction<TNativeFunction>(child, "_n_len"));
     {
       TProgWriter w(vm);
+      w.WritePoint(*child, 7);
       w.WritePushThis();
       w.WriteMemberPtr(child->MemberSlot("c"), "c");
       w.WritePushInt(0);
       w.WriteConstruct(*other, 0);
       w.WriteIs(*base);
+      w.WritePoint(*child, 93);
       w.WritePushThis();
       w.WriteSCall(child->MethodIndexByName("jump"), 1, "jump");
       w.WriteHalt();
@@ -171,6 +175,15 @@ std::vector<std::string> Listing(const TVirtualMachine& vm, const TCodeBlock* bl
   return lines;
 }
 
+// The source positions of a block, "at OFFSET: TEXT" each.
+std::vector<std::string> Positions(const TCodeBlock* block) {
+  std::vector<std::string> lines;
+  if (const auto* info = dynamic_cast<const TCompiledInfo*>(block))
+    for (const TPositionEntry& p : info->Info.Positions())
+      lines.push_back("at " + std::to_string(p.Offset) + ": " + info->Info.PositionText(p));
+  return lines;
+}
+
 // Everything a load must reproduce, in a form two runs can compare.
 std::vector<std::string> Describe(const TRTTI& cls) {
   const TVirtualMachine& vm = cls.Vm();
@@ -188,11 +201,13 @@ std::vector<std::string> Describe(const TRTTI& cls) {
       for (const std::string& l : body->LocalNames.Names()) line += " local:" + l;
       out.push_back(line);
       for (const std::string& code : Listing(vm, body->Code.get())) out.push_back("  " + code);
+      for (const std::string& at : Positions(body->Code.get())) out.push_back("  " + at);
     } else {
       out.push_back(line);
     }
   }
   for (const std::string& code : Listing(vm, cls.MainCode.get())) out.push_back("main " + code);
+  for (const std::string& at : Positions(cls.MainCode.get())) out.push_back("main " + at);
   return out;
 }
 
@@ -284,6 +299,13 @@ TEST_F(ClassFileTest, OnlyOwnMembersAndMethodsAreStored) {
   EXPECT_EQ(records, (std::vector<std::string>{"TNormalFunction draw", "TNormalFunction jump",
                                                "TNativeFunction _n_len"}));
   TCompiledInfo::Load(in);
+  // The source positions: the tag, four blocks (the three methods and the main code), the
+  // count of each (natives have none), and for the main code two pairs of offsets.
+  EXPECT_EQ(in.ReadInt(), 0x534F504B);
+  EXPECT_EQ(in.ReadInt(), 4);
+  for (int block = 0; block < 3; ++block) EXPECT_EQ(in.ReadInt(), 0) << block;
+  EXPECT_EQ(in.ReadInt(), 2);
+  for (int word = 0; word < 4; ++word) in.ReadInt();
   EXPECT_TRUE(in.AtEnd());
 }
 
@@ -421,7 +443,14 @@ TEST_F(ClassFileTest, TruncationAtEveryLengthFallsBackCleanly) {
   Program loading(baseSrc, childSrc);
   ASSERT_TRUE(Load(*loading.base, baseBytes, loading.lookup));
   const size_t hostsBefore = loading.vm.Hosts().Live();
+  // The source positions follow the main code; a file that ends just before them is one
+  // written before positions were kept.
+  const std::string tag = "KPOS";
+  const auto positionsAt = static_cast<size_t>(
+      std::search(childBytes.begin(), childBytes.end(), tag.begin(), tag.end()) - childBytes.begin());
+  ASSERT_LT(positionsAt, childBytes.size());
   for (size_t length = 0; length < childBytes.size(); ++length) {
+    if (length == positionsAt) continue;
     SCOPED_TRACE(length);
     const std::vector<uint8_t> prefix(childBytes.begin(), childBytes.begin() + length);
     EXPECT_THROW(Load(*loading.child, prefix, loading.lookup), EReadError);
@@ -430,6 +459,40 @@ TEST_F(ClassFileTest, TruncationAtEveryLengthFallsBackCleanly) {
   }
   ASSERT_TRUE(Load(*loading.child, childBytes, loading.lookup));
   EXPECT_EQ(Describe(*loading.child), childDescription);
+
+  Program older(baseSrc, childSrc);
+  ASSERT_TRUE(Load(*older.base, baseBytes, older.lookup));
+  const std::vector<uint8_t> withoutPositions(childBytes.begin(), childBytes.begin() + positionsAt);
+  ASSERT_TRUE(Load(*older.child, withoutPositions, older.lookup));
+  std::vector<std::string> expected;
+  for (const std::string& line : childDescription)
+    if (line.rfind("  at ", 0) != 0 && line.rfind("main at ", 0) != 0) expected.push_back(line);
+  EXPECT_LT(expected.size(), childDescription.size());
+  EXPECT_EQ(Describe(*older.child), expected);
+}
+
+TEST_F(ClassFileTest, SourcePositionsAreKept) {
+  Program loading(baseSrc, childSrc);
+  ASSERT_TRUE(Load(*loading.base, baseBytes, loading.lookup));
+  ASSERT_TRUE(Load(*loading.child, childBytes, loading.lookup));
+  const auto* draw = dynamic_cast<const TCompiledInfo*>(AsBytecode(loading.base->Methods[1])->Code.get());
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->Info.PositionOf(4), "classes.Base,40");
+  const auto* main = dynamic_cast<const TCompiledInfo*>(loading.child->MainCode.get());
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(main->Info.Positions().size(), 2u);
+  EXPECT_EQ(main->Info.PositionOf(4), "classes.Child,7");
+  EXPECT_EQ(main->Info.PositionOf(1000), "classes.Child,93");
+  // Positions that do not follow the blocks make the file broken.
+  std::vector<uint8_t> wrongCount = childBytes;
+  const std::string tag = "KPOS";
+  const auto at = std::search(wrongCount.begin(), wrongCount.end(), tag.begin(), tag.end());
+  ASSERT_NE(at, wrongCount.end());
+  at[4] ^= 1;
+  Program broken(baseSrc, childSrc);
+  ASSERT_TRUE(Load(*broken.base, baseBytes, broken.lookup));
+  EXPECT_THROW(Load(*broken.child, wrongCount, broken.lookup), EKelvoError);
+  ExpectUntouched(*broken.child);
 }
 
 TEST_F(ClassFileTest, ClassThatWouldExtendItselfIsBroken) {
