@@ -168,6 +168,9 @@ void TResourceList::save(std::vector<std::string>& writer, const std::string& in
 }
 
 void TResourceList::forgetValues() {
+  // The classes destroy their instances one after another; records destroyed meanwhile may
+  // still be released by members of later classes, so none is reused before the pass ends.
+  TReuseDeferred deferred(Tree().Vm());
   TResource::forgetValues();
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->forgetValues();
 }

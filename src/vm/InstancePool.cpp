@@ -22,7 +22,8 @@ TInstance* TRTTI::NewInstance() {
   // The first reusable record from the start of the pool, found among the candidates.
   // Records kept over a reset have another layout and are never reused.
   TInstance* inst = nullptr;
-  for (size_t index = ReuseCandidates.First(); index != TFirstFitBitmap::npos;
+  for (size_t index = ReuseCandidates.First();
+       vm_.RecordReuseDeferred == 0 && index != TFirstFitBitmap::npos;
        index = ReuseCandidates.First()) {
     TInstance* candidate = Instances[index];
     if (candidate->RefCount <= 0 && candidate->MemberCount == static_cast<uint32_t>(RecordSize)) {

@@ -99,6 +99,10 @@ class TVirtualMachine {
   void SetRunner(TScriptRunner* runner) { runner_ = runner; }
   // Live instances: incremented by NewInstance, decremented by DestroyInstance.
   int64_t LiveInstanceCount = 0;
+  // While above 0, NewInstance takes a new record instead of reusing one: while the values of
+  // the tree are forgotten class by class, a member may still point to a record destroyed
+  // earlier in the pass, and its release comes later (TReuseDeferred).
+  int32_t RecordReuseDeferred = 0;
 
   // ---- Processes ----
   // The state around running processes (current process, budgets, counters).
@@ -123,6 +127,18 @@ class TVirtualMachine {
   TStackBlocks stackBlocks_;
   TStringBodies stringBodies_;
   bool tearingDown_ = false;
+};
+
+// Defers the reuse of records for its lifetime (nested deferrals add up).
+class TReuseDeferred {
+ public:
+  explicit TReuseDeferred(TVirtualMachine& vm) : vm_(vm) { ++vm_.RecordReuseDeferred; }
+  ~TReuseDeferred() { --vm_.RecordReuseDeferred; }
+  TReuseDeferred(const TReuseDeferred&) = delete;
+  TReuseDeferred& operator=(const TReuseDeferred&) = delete;
+
+ private:
+  TVirtualMachine& vm_;
 };
 
 }  // namespace kelvo

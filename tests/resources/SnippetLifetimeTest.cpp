@@ -4,6 +4,7 @@
 // touches no freed record, whatever was left.
 #include <gtest/gtest.h>
 
+#include "resources/Globals.h"
 #include "support/KernelFixture.h"
 #include "vm/Collector.h"
 #include "vm/HostAccess.h"
@@ -161,6 +162,23 @@ TEST_F(SnippetLifetimeTest, TeardownAfterACollectionTouchesNoFreedRecord) {
       });
   EXPECT_GT(finalizedButHeld, 0);
   system.reset();
+}
+
+// Forgetting the values of the tree (a page unloads) destroys the instances class by class.
+// A member may still point to an instance of a class forgotten before: its release later
+// counts down that destroyed record. A destructor that allocates meanwhile must not be given
+// that record, or the late release would count down the new object, held by nothing then.
+TEST_F(SnippetLifetimeTest, ForgettingValuesReusesNoRecordWhileItRuns) {
+  AddClass("Held", "extends Object;\nx = 0;\n");
+  AddClass("Holder", "extends Object;\ndestructor done() { $made = new Held(); }\nheld = null;\n");
+  EXPECT_EQ(Run("extends Object; $h = new Holder(); $h.held = new Held(); print(\"set\");"),
+            Lines{"set"});
+  system->Tree.Root()->forgetValues();
+  const TScriptValue* made = GlobalCell(system->Tree, "$made");
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->Tag, vkObject);
+  EXPECT_EQ(made->Object->RefCount, 1);
+  EXPECT_EQ(Boxes(), "");
 }
 
 }  // namespace
