@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "compiler/GrammarNodes.h"
 #include "grammar/DirectParser.h"
@@ -56,7 +57,8 @@ class DirectParser : public ::testing::Test {
   // Parses `source` with the direct parser itself and with memoised parsing: the direct
   // parser must answer a tree, memoised parsing's without the levels that hold only their
   // operand, and leave the list as memoised parsing does.
-  void ExpectSameTree(const std::string& source, const std::string& name, bool dropComments = true) {
+  void ExpectSameTree(const std::string& source, const std::string& name,
+                      bool dropComments = true) {
     auto list = yup->Lex(source.c_str());
     if (dropComments) testing::DropComments(*list);
     TSyntaxTree tree = direct->Parse(*list);
@@ -83,7 +85,8 @@ class DirectParser : public ::testing::Test {
 // valid fixture.
 TEST_F(DirectParser, BuildsTheRuleMatchersTreeForEveryShippedSource) {
   int sources = 0;
-  for (const char* dir : {"kernel", "Usr", "docs/tutorial", "tests/fixtures/grammar", "tests/scripts"}) {
+  for (const char* dir :
+       {"kernel", "Usr", "docs/tutorial", "tests/fixtures/grammar", "tests/scripts"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELVO_SOURCE_DIR) / dir)) {
       const fs::path& path = entry.path();
       if (path.extension() != ".kelvo" || path.filename().string().rfind("bad_", 0) == 0) continue;
@@ -160,6 +163,115 @@ TEST_F(DirectParser, GivesUpOnlyNearTheNestingLimit) {
   ExpectSameTree(nestedCalls(100), "100 nested calls");
   auto list = yup->Lex(nestedCalls(1000).c_str());
   EXPECT_FALSE(direct->Parse(*list));
+}
+
+// Random programs of every construct: where the rule matcher parses one, the direct parser
+// gives its tree; where it does not, the direct parser gives up.
+class RandomProgram {
+ public:
+  explicit RandomProgram(uint32_t seed) : random_(seed) {}
+
+  std::string Program() {
+    std::string out = Chance(3) ? "extends " + Name() + ";\n" : "";
+    for (int n = Pick(3); n-- > 0;) {
+      out += Chance(5) ? "constructor" : "function";
+      out += " f" + std::to_string(Pick(9)) + "(";
+      for (int a = Pick(3); a-- > 0;) out += "a" + std::to_string(a) + (a ? ", " : "");
+      out += ") {\n";
+      if (Chance(2)) out += "var v, w;\n";
+      for (int k = Pick(4); k-- > 0;) out += Statement(0);
+      out += "}\n";
+    }
+    if (Chance(4)) out += "native n;\n";
+    for (int k = Pick(6); k-- > 0;) out += Statement(0);
+    return out;
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  bool Chance(int inN) { return Pick(inN) == 0; }
+
+  std::string Name() {
+    std::string name = std::string(1, static_cast<char>('a' + Pick(4)));
+    while (Chance(3)) name += "." + std::string(1, static_cast<char>('a' + Pick(4)));
+    return name;
+  }
+  std::string Args(int depth) {
+    std::string out;
+    for (int n = Pick(3); n-- > 0;)
+      out += (Chance(6) ? Chain(depth) + " = " : "") + Expr(depth) + (n ? ", " : "");
+    return out;
+  }
+  std::string Chain(int depth) {
+    std::string out;
+    for (int n = 1 + (Chance(3) ? Pick(3) : 0); n-- > 0;) {
+      out += Chance(9) ? "constructor" : std::string(1, static_cast<char>('p' + Pick(5)));
+      if (Chance(3)) out += "(" + Args(depth + 1) + ")";
+      if (n) out += ".";
+    }
+    return out;
+  }
+  std::string Term(int depth) {
+    static const char* kConsts[] = {"1", "2.5", "\"s\"", "null", "0"};
+    std::string sign = Chance(6) ? (Chance(2) ? "-" : "!") : "";
+    switch (depth > 4 ? Pick(2) : Pick(6)) {
+      case 0: return sign + Chain(depth) + (Chance(6) ? (Chance(2) ? "++" : "--") : "");
+      case 1: return sign + kConsts[Pick(5)];
+      case 2: case 3: return sign + "(" + Expr(depth + 1) + ")";
+      case 4: return sign + "new " + Name() + "(" + Args(depth + 1) + ")";
+      default: return sign + Chain(depth);
+    }
+  }
+  std::string Expr(int depth) {
+    static const char* kOps[] = {"||", "&&", "!=", "==", ">=", "<=", ">",
+                                 "<",  "+",  "-",  "*",  "/",  "%"};
+    std::string out = Term(depth);
+    for (int n = Pick(3); n-- > 0;) out += std::string(" ") + kOps[Pick(13)] + " " + Term(depth);
+    if (Chance(8)) out += " is " + Name();
+    return out;
+  }
+  std::string Statement(int depth) {
+    static const char* kAssign[] = {" = ", " += ", " -= "};
+    switch (depth > 3 ? Pick(3) : Pick(10)) {
+      case 0: return Chain(depth) + kAssign[Pick(3)] + Expr(depth) + ";\n";
+      case 1: return Expr(depth) + ";\n";
+      case 2:
+        if (Chance(2)) return "break;\n";
+        return "return" + (Chance(2) ? " " + Expr(depth) : "") + ";\n";
+      case 3: return "if (" + Expr(depth) + ") " + Statement(depth + 1) +
+                     (Chance(2) ? "else " + Statement(depth + 1) : "");
+      case 4: return "while (" + Expr(depth) + ") " + Statement(depth + 1);
+      case 5:
+        return "for (" + Chain(depth) + " = 0; " + Expr(depth) + "; " + Chain(depth) +
+               "++) " + Statement(depth + 1);
+      case 6: return "for (" + Chain(depth) + " in " + Expr(depth) + ") " + Statement(depth + 1);
+      case 7: {
+        std::string out = "{\n";
+        for (int n = Pick(4); n-- > 0;) out += Statement(depth + 1);
+        return out + "}\n";
+      }
+      default: return Chain(depth) + ";\n";
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+TEST_F(DirectParser, RandomProgramsGiveTheRuleMatchersTree) {
+  int parsed = 0;
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    const std::string source = RandomProgram(seed).Program();
+    auto list = yup->Lex(source.c_str());
+    yup->SetParseMode(TParseMode::Memoised);
+    if (yup->Parse(*list)) {
+      ExpectSameTree(source, "seed " + std::to_string(seed) + ":\n" + source);
+      ++parsed;
+    } else {
+      list->SetPosition(0);
+      EXPECT_FALSE(direct->Parse(*list)) << source;
+    }
+  }
+  EXPECT_GE(parsed, 300);  // the generator writes mostly valid programs
 }
 
 TEST(DirectParserBinding, BindsOnlyAGrammarWithTheShippedRules) {
