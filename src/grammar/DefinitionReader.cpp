@@ -1,9 +1,8 @@
 #include "grammar/DefinitionReader.h"
 
 #include <algorithm>
-#include <unordered_map>
-
 #include <string_view>
+#include <unordered_map>
 
 #include "grammar/GrammarError.h"
 #include "platform/ShiftJis.h"

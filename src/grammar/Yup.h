@@ -6,7 +6,9 @@
 //
 // TYup: the grammar component. It holds the two definition texts (LexNode, GramNode), reads
 // them into rule trees on the first lexing request, and lexes and parses with those trees.
-// Once the trees are built, later changes to the texts have no effect.
+// Once the trees are built, later changes to the texts have no effect. When the texts are the
+// shipped ones, sources are parsed by the parser written for them (grammar/DirectParser.h),
+// and by the rule matcher where it gives up.
 #include <memory>
 #include <string_view>
 
