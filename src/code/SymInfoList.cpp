@@ -1,7 +1,5 @@
 #include "code/SymInfoList.h"
 
-#include <charconv>
-
 #include "code/Instructions.h"
 #include "platform/ByteStream.h"
 
@@ -9,18 +7,7 @@ namespace kelvo {
 
 void TSymInfoList::Record(int32_t op, int32_t offset, std::string_view text) {
   if (op == Op_Point) {
-    // "name,source" when the text ends in a source offset written as such, else the name.
-    const size_t comma = text.rfind(',');
-    int32_t source = -1;
-    if (comma != std::string_view::npos) {
-      const std::string_view digits = text.substr(comma + 1);
-      const char* last = digits.data() + digits.size();
-      const auto [end, error] = std::from_chars(digits.data(), last, source);
-      if (error != std::errc() || end != last || source < 0 ||
-          std::to_string(source) != digits)
-        source = -1;
-    }
-    RecordPosition(offset, source >= 0 ? text.substr(0, comma) : text, source);
+    RecordPosition(offset, text, -1);  // kept as the text it is
     return;
   }
   TTextIndex& texts = index_[op];

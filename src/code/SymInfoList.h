@@ -34,7 +34,8 @@ class TSymInfoList {
   // Op_Point entries go to the positions; every other entry joins the entry with the same
   // opcode and exactly the same text (letter case counts), or starts a new one.
   void Record(int32_t op, int32_t offset, std::string_view text);
-  // Records the source position "name,source" at a code offset, as Record does for Op_Point.
+  // Records the source position "name,source" at a code offset (Record keeps the text of an
+  // Op_Point entry whole, as a name without a source).
   void RecordPosition(int32_t offset, std::string_view name, int32_t source);
 
   const std::vector<TCInfoElem>& Elems() const { return elems_; }

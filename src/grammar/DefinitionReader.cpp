@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "grammar/GrammarError.h"
+#include "grammar/Lexer.h"
 #include "platform/ShiftJis.h"
 
 namespace kelvo {
@@ -334,6 +335,8 @@ std::unique_ptr<TLexRule> ReadLexTree(const TDefinitionLines& lines, const Repor
     MarkOneByte(*def, state);
     state[def.get()] = 2;
   }
+  root->ByFirstByte = std::make_unique<const std::array<std::vector<const TLexRule*>, 256>>(
+      DefinitionsByFirstByte(*root));
   return root;
 }
 

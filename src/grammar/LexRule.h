@@ -1,5 +1,9 @@
 #pragma once
 // TLexRule: one node of the lexical rule tree.
+#include <array>
+#include <memory>
+#include <vector>
+
 #include "grammar/First.h"
 #include "grammar/RuleNode.h"
 
@@ -18,6 +22,9 @@ struct TLexRule : TRuleNode<TLexRule> {
   // For a top-level definition, its place among them (tokens name their definition, and a
   // parser looks up what a token is by this number); -1 for every other node.
   int32_t Index = -1;
+  // For the root of a tree read from a definition text: the top-level definitions before
+  // "*Stop" that each byte may begin, in their order (grammar/Lexer.h makes it).
+  std::unique_ptr<const std::array<std::vector<const TLexRule*>, 256>> ByFirstByte;
 };
 
 }  // namespace kelvo

@@ -73,17 +73,26 @@ const char* Match(const TLexRule& rule, const char* p, int depth) {
 
 }  // namespace
 
+std::array<std::vector<const TLexRule*>, 256> DefinitionsByFirstByte(const TLexRule& root) {
+  std::array<std::vector<const TLexRule*>, 256> candidates;
+  // Definitions from the one named "*Stop" on are never tried; no token begins at the zero.
+  for (const auto& def : root.Children) {
+    if (def->Name == "*Stop") break;
+    for (int b = 1; b < 256; ++b)
+      if (def->First.Has(static_cast<uint8_t>(b)))
+        candidates[static_cast<size_t>(b)].push_back(def.get());
+  }
+  return candidates;
+}
+
 std::unique_ptr<TLexList> LexText(const TLexRule& root, const char* text) {
   auto list = std::make_unique<TLexList>();
   if (text == nullptr) return list;
-  size_t stop = 0;  // definitions from the one named "*Stop" on are never tried
-  while (stop < root.Children.size() && root.Children[stop]->Name != "*Stop") ++stop;
-  // The definitions each byte may begin, in their order.
-  std::array<std::vector<const TLexRule*>, 256> candidates;
-  for (size_t i = 0; i < stop; ++i)
-    for (int b = 1; b < 256; ++b)
-      if (root.Children[i]->First.Has(static_cast<uint8_t>(b)))
-        candidates[static_cast<size_t>(b)].push_back(root.Children[i].get());
+  std::unique_ptr<const std::array<std::vector<const TLexRule*>, 256>> made;
+  if (!root.ByFirstByte)
+    made = std::make_unique<const std::array<std::vector<const TLexRule*>, 256>>(
+        DefinitionsByFirstByte(root));
+  const auto& candidates = made ? *made : *root.ByFirstByte;
   // A token takes a byte at least, two or more as a rule: room for one in two bytes is
   // reserved (memory not written to costs nothing), so the list rarely moves as it grows.
   list->Reserve(std::strlen(text) / 2 + 16);

@@ -79,7 +79,7 @@ constexpr int32_t kPositionsTag = 0x534F504B;
 
 // The compiled block of a function, or null for a native.
 const TCompiledInfo* CompiledBlockOf(const TFunction& f) {
-  const TNormalFunction* body = AsBytecode(const_cast<TFunction*>(&f));
+  const TNormalFunction* body = AsBytecode(&f);
   return body ? dynamic_cast<const TCompiledInfo*>(body->Code.get()) : nullptr;
 }
 

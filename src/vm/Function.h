@@ -113,6 +113,9 @@ class TNativeFunction : public TFunction {
 inline TNormalFunction* AsBytecode(TFunction* f) {
   return f && f->IsBytecode() ? static_cast<TNormalFunction*>(f) : nullptr;
 }
+inline const TNormalFunction* AsBytecode(const TFunction* f) {
+  return f && f->IsBytecode() ? static_cast<const TNormalFunction*>(f) : nullptr;
+}
 inline TNativeFunction* AsNative(TFunction* f) {
   return f && f->IsNative() ? static_cast<TNativeFunction*>(f) : nullptr;
 }
