@@ -4,18 +4,19 @@
 
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 #include "natives/MemCard.h"
+#include "platform/Errors.h"
 #include "platform/FileReplace.h"
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
-#include "values/ScriptError.h"
 
 namespace kelvo::cli {
 
 namespace {
 
 int Fail(const std::string& sjisMessage) {
-  std::fprintf(stderr, "kelvo card: %s\n", SjisToUtf8(sjisMessage).c_str());
+  WriteTerminalMessage("kelvo card: ", sjisMessage);
   return 1;
 }
 
@@ -42,13 +43,14 @@ int RunCard(const char* file, const char* key, const char* value) {
     try {
       const TCardImage card(std::move(*bytes));
       for (const TCardEntry& e : card.Entries())
-        WriteUtf8Line(stdout, e.Key + "\t" + e.Value.substr(0, e.Value.find('\0')));
+        WriteTerminalLine(stdout, e.Key + "\t" + e.Value.substr(0, e.Value.find('\0')));
     } catch (const ECardDamaged& e) {
+      // The listing names the damage itself; the card's other failures are the natives'.
       return Fail(path + ": damaged card (" + e.what() + ")");
     }
     return 0;
-  } catch (const EScriptError& e) {
-    return Fail(e.what());
+  } catch (...) {
+    return Fail(CaughtErrorText());
   }
 }
 

@@ -1,7 +1,6 @@
 // kelvo [options] [PAGE]: play a page (or a class source as the one object of an empty page),
 // with a window or headless.
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,8 +12,10 @@
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
+#include "cli/TerminalText.h"
 #include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/ImageFile.h"
 #include "platform/Paths.h"
@@ -48,8 +49,8 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
     try {
       events = ParseInputScript(script);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kelvo: %s: %s\n", play.Input.c_str(), e.what());
+    } catch (...) {
+      WriteTerminalMessage("kelvo: " + play.Input + ": ", CaughtErrorText());
       return 2;
     }
   }
@@ -69,7 +70,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   } closeLog{log};
 
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
-  if (log) system->Messages.SetLogLineSink([log](const std::string& text) { WriteUtf8Line(log, text); });
+  if (log) system->Messages.SetSink(TerminalReportSink(log));
   TGraphics& graphics = *TGraphics::Of(*system);
   TFormScr& screen = graphics.Screen;
 
@@ -143,17 +144,17 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   screen.StartSystem = [&] {
     try {
       sound.StartSystem();  // the tone table comes before the kernel
-    } catch (const std::exception& e) {
+    } catch (...) {
       // Without a tone table the game runs without music.
-      std::fprintf(stderr, "kelvo: %s\n", SjisToUtf8(e.what()).c_str());
+      WriteTerminalMessage("kelvo: ", CaughtErrorText());
     }
     std::vector<std::string> args;
     if (page && !classPage) args.push_back(systemPath);
     startSystem(*system, args);
     try {
       startProject(*system);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kelvo: the kernel did not boot: %s\n", SjisToUtf8(e.what()).c_str());
+    } catch (...) {
+      WriteTerminalMessage("kelvo: the kernel did not boot: ", CaughtErrorText());
       system->Boot.Booting = false;
       failed = 2;
       return;
@@ -177,7 +178,9 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   if (play.Headless) {
     size_t next = 0;
     for (int64_t pass = 1; pass <= frames; ++pass) {
-      while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
+      player.HandleEvents([&] {
+        while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
+      });
       simulated.Advance(TFrameLoop::kStepMs);
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
@@ -190,12 +193,14 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       // Events first; the frame loop runs when none is waiting, and then waits for the next
       // step, so an idle page does not spin.
       input.SyncDialogs();
-      if (window->PumpEvents(input, 0)) continue;
+      bool handled = false;
+      player.HandleEvents([&] { handled = window->PumpEvents(input, 0); });
+      if (handled) continue;
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
       ++pass;
       const double wait = player.Loop.frameBase + TFrameLoop::kStepMs - clock.NowMs();
-      window->PumpEvents(input, wait > 0 ? wait : 0);
+      player.HandleEvents([&] { window->PumpEvents(input, wait > 0 ? wait : 0); });
     }
   }
 
@@ -203,8 +208,8 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     try {
       WritePngFile(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight(),
                    screenshot);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kelvo: screenshot: %s\n", SjisToUtf8(e.what()).c_str());
+    } catch (...) {
+      WriteTerminalMessage("kelvo: screenshot: ", CaughtErrorText());
       return 2;
     }
   }

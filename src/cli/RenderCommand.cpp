@@ -7,9 +7,9 @@
 
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/ShiftJis.h"
 #include "platform/Clock.h"
 #include "sound/Sorvala.h"
 #ifdef KELVO_HAVE_SDL_AUDIO
@@ -98,7 +98,7 @@ int RunRender(const TOptions& options, int argc, char** argv) {
       tones.empty() ? ResolvePath("tones.wdt", programDir) : FromPosixPath(tones);
   TSongRenderResult r = RenderSong(FromPosixPath(files[0]), tonesPath, calls, programDir);
   if (!r.ok) {
-    std::fprintf(stderr, "kelvo render: %s\n", SjisToUtf8(r.error).c_str());
+    WriteTerminalMessage("kelvo render: ", r.error);
     return 1;
   }
   const std::string wav = EncodeWav(r.samples.data(), r.samples.size());

@@ -1,11 +1,12 @@
 #include "cli/TerminalText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/ShiftJis.h"
 
 namespace kelvo::cli {
+
+std::string TerminalLines(const std::string& sjis) { return SjisToUtf8(sjis); }
 
 void AppendTerminalText(std::string& out, const std::string& sjis) {
   // Printable ASCII, as most lines are, is the same in both encodings and needs no escape.
@@ -13,7 +14,7 @@ void AppendTerminalText(std::string& out, const std::string& sjis) {
     out += sjis;
     return;
   }
-  for (char c : SjisToUtf8(sjis)) {
+  for (char c : TerminalLines(sjis)) {
     auto b = static_cast<unsigned char>(c);
     if (b >= 0x20 && b != 0x7F) {
       out += c;
@@ -35,6 +36,23 @@ std::string TerminalText(const std::string& sjis) {
   std::string out;
   AppendTerminalText(out, sjis);
   return out;
+}
+
+void WriteTerminalLine(std::FILE* to, const std::string& sjis) {
+  const std::string line = TerminalLines(sjis) + "\n";
+  std::fwrite(line.data(), 1, line.size(), to);
+}
+
+void WriteTerminalMessage(std::string_view prefix, const std::string& sjis) {
+  const std::string line = std::string(prefix) + TerminalLines(sjis) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+Reporter::Sink TerminalReportSink(std::FILE* log) {
+  return [log](const TReport& report) {
+    if (log) WriteTerminalLine(log, report.Text);
+    if (report.Box) WriteTerminalLine(stderr, report.Text);
+  };
 }
 
 }  // namespace kelvo::cli

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/Errors.h"
 #include "platform/KeyState.h"
 #include "resources/ClassResource.h"
 #include "resources/Globals.h"
@@ -52,8 +53,8 @@ TNativeBindings TCoreNatives::ObjectNatives() {
     return [&tree, name, body](TScriptValue& r, int32_t n, int32_t) {
       try {
         body(r, n);
-      } catch (const std::exception& e) {
-        tree.Diagnostics().LogLine(std::string(name) + ": " + e.what());
+      } catch (...) {
+        tree.Diagnostics().ReportError(std::string(name) + ": " + CaughtErrorText(), false);
       }
     };
   };

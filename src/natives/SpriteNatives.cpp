@@ -86,7 +86,7 @@ TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
       {"native_setText",
        [&g, &vm, add](TScriptValue& r, int32_t n, int32_t) {
          if (!g.DrawStep()) return;
-         if (n < 5) vm.Report().MessageBox("SetText..." + std::to_string(n));
+         if (n < 5) vm.Diagnostics().MessageBox("SetText..." + std::to_string(n));
          if (n < 3) return;
          auto s = std::make_unique<TTxtSprite>(g.Context);
          s->Owner = Receiver(r);

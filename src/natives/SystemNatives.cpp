@@ -27,7 +27,7 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
          const std::string url = ranking.Url(ValToText(vm, ArgAt(result, 2)),
                                              system.Boot.appHash, system.Boot.kernelHash);
          if (!ranking.TakeOpening()) {
-           system.Messages.MessageBox(SJ("ブラウザは1分間に6回しか開けません"));
+           system.Diagnostics.MessageBox(SJ("ブラウザは1分間に6回しか開けません"));
            return;
          }
          host.OpenUrl(url);

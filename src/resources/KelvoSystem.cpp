@@ -14,7 +14,7 @@ namespace kelvo {
 
 TKelvoSystem::TKelvoSystem(std::string programDir)
     : Vm(Messages),
-      Diagnostics(Messages),
+      Diagnostics(Vm.Diagnostics()),
       Grammar(CreateShippedYup(Messages)),
       Runner(Vm),
       Modules(Tree),
@@ -24,7 +24,6 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
       Evaluator(Vm, Driver),
       GcRoots(Tree),
       programDir_(std::move(programDir)) {
-  Vm.RunState().Diagnostics = &Diagnostics;
   Vm.RunState().DescribePosition = [this](const std::string& p) { return DescribePosition(p); };
   Vm.Collector().SetRoots(&GcRoots);
   Tree.SetCaller(this);
@@ -53,7 +52,6 @@ TKelvoSystem::~TKelvoSystem() {
   Natives.reset();
   Graphics.reset();
   Vm.Collector().SetRoots(nullptr);
-  Vm.RunState().Diagnostics = nullptr;
   Vm.RunState().DescribePosition = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -41,9 +42,9 @@ constexpr const char* kProjectFileName = "default.kelvoprj";
 
 // Writes `text` into `file` when the file does not exist; false (after telling the user)
 // when it could not be created.
-bool CreateFromTemplate(Reporter& messages, const std::string& file, const char* text) {
+bool CreateFromTemplate(TDiagnostics& diagnostics, const std::string& file, const char* text) {
   if (FileExists(file) || WriteFileBytes(file, text)) return true;
-  messages.MessageBox(file + SJ("を作成できません"));
+  diagnostics.ReportError(file + SJ("を作成できません"));
   return false;
 }
 
@@ -108,8 +109,8 @@ void TPrjManager::openProject(const std::string& path) {
     setParam("commentID", std::to_string(static_cast<int64_t>(TRealClock().NowMs())));
   }
   if (DecimalOr(getParam("savedVersion"), 0) > kSavedVersion) {
-    system_.Messages.MessageBox(SJ("このプロジェクトは正常に動作しない可能性があります。"
-                                   "Kelvoの最新版をダウンロードしてください。"));
+    system_.Diagnostics.MessageBox(SJ("このプロジェクトは正常に動作しない可能性があります。"
+                                      "Kelvoの最新版をダウンロードしてください。"));
   }
   setParam("savedVersion", std::to_string(kSavedVersion));
 }
@@ -119,7 +120,7 @@ void TPrjManager::openPageProject(const std::string& page) {
   projectFile = ExtractFileDir(page) + "\\" + kProjectFileName;
   system_.Boot.forceProjectReload = true;
   system_.Boot.compiledOK = false;
-  CreateFromTemplate(system_.Messages, projectFile, kEmptyProjectTemplate);
+  CreateFromTemplate(system_.Diagnostics, projectFile, kEmptyProjectTemplate);
   openProject(projectFile);
   if (!system_.Tree.Lookup("project.pages")) system_.Diagnostics.LogLine("!?---");
   enumeratePages(page);
@@ -204,7 +205,7 @@ TResourceList* TPrjManager::getClassList() {
         "project.classes", tree.parseResource("<resourcelist name=\"classes\"></resourcelist>"));
     if (TResourceList* list = AsList(made)) return list;
   }
-  system_.Messages.MessageBox("TPrjManager.getClassList :: !?");
+  system_.Diagnostics.ReportError("TPrjManager.getClassList :: !?");
   return nullptr;
 }
 
@@ -224,7 +225,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   if (host_) host_->ShowBusy();
   const std::string file = ResolvePath(path, tree.BaseDir());
   if (!FileExists(file)) {
-    system_.Messages.MessageBox(file + SJ("はありません"));
+    system_.Diagnostics.ReportError(file + SJ("はありません"));
     state.Stopped = true;
     return 0;
   }
@@ -250,7 +251,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   if (TScriptValue* chars = GlobalCell(tree, globals::kChars)) SetNull(*chars);
   if (!RootChild(tree, "usr")) {
     // Nothing could be read from the file: the page cannot run.
-    system_.Messages.MessageBox(file + SJ("はページファイルとして読み込めません"));
+    system_.Diagnostics.ReportError(file + SJ("はページファイルとして読み込めません"));
     state.compiledOK = false;
     state.Stopped = true;
     return 0;
@@ -307,8 +308,8 @@ void TPrjManager::runPage(const std::string& file) {
       DesignMode = false;
       ended = true;
     }
-  } catch (const std::exception& e) {
-    system_.Diagnostics.Report(e.what(), true);
+  } catch (...) {
+    system_.Diagnostics.ReportError(CaughtErrorText());
     ended = true;
   }
   if (ended && host_) host_->EndBusy();
@@ -327,8 +328,8 @@ void TPrjManager::designPage() {
       started_ = true;
     }
     DesignMode = true;
-  } catch (const std::exception& e) {
-    system_.Diagnostics.Report(e.what(), true);
+  } catch (...) {
+    system_.Diagnostics.ReportError(CaughtErrorText());
   }
 }
 
@@ -350,14 +351,14 @@ bool TPrjManager::savePage() {
 }
 
 bool TPrjManager::openPage(const std::string& file, bool design) {
-  if (!CreateFromTemplate(system_.Messages, file, kEmptyPageTemplate)) return false;
+  if (!CreateFromTemplate(system_.Diagnostics, file, kEmptyPageTemplate)) return false;
   if (!design) {
     runPage(file);
   } else {
     try {
       loadPage(file);
-    } catch (const std::exception& e) {
-      system_.Diagnostics.Report(e.what(), true);
+    } catch (...) {
+      system_.Diagnostics.ReportError(CaughtErrorText());
       return false;
     }
     designPage();
@@ -382,8 +383,8 @@ void TPrjManager::processRequest() {
       loadPage(file);
       designPage();
       if (host_) host_->RunImmediateFrame();
-    } catch (const std::exception& e) {
-      system_.Diagnostics.Report(e.what(), true);
+    } catch (...) {
+      system_.Diagnostics.ReportError(CaughtErrorText());
     }
   } else {
     if (host_) host_->StopGame();

@@ -21,7 +21,7 @@ void RegisterLinkTag(TResourceTree& tree) {
 
 TResourcePtr loadResourceFile(TResourceTree& tree, const std::string& path) {
   const std::string file = ResolvePath(path, tree.BaseDir());
-  const std::string text = loadTextFile(tree.Vm().Report(), file);
+  const std::string text = loadTextFile(tree.Diagnostics(), file);
   TResourcePtr r = tree.parseResource(text, ExtractFileDir(file));
   if (r) r->setSrc(file);
   return r;
@@ -58,7 +58,7 @@ bool saveResource(TResourceTree& tree, std::string_view dotted) {
   TResource* r = tree.Lookup(dotted);
   if (!r) return false;
   if (r->src().empty()) {
-    tree.Vm().Report().MessageBox(std::string(dotted) + SJ("は保存できません"));
+    tree.Diagnostics().ReportError(std::string(dotted) + SJ("は保存できません"));
     return false;
   }
   std::vector<std::string> lines;

@@ -4,8 +4,8 @@
 
 #include "platform/BRegExp.h"
 #include "platform/Errors.h"
-#include "platform/Reporter.h"
 #include "values/ScriptValue.h"
+#include "vm/Diagnostics.h"
 #include "vm/HostObject.h"
 
 namespace kelvo {
@@ -324,12 +324,12 @@ std::unique_ptr<TSGML> TSGMLParser::parseElement(const char*& cursor) {
     ~Close() {
       --parser.nesting_;
       if (!bracketed) return;
-      parser.reporter_.LogLine("/sgml.create");
+      parser.diagnostics_.LogLine("/sgml.create");
       if (parser.leaveSection_) parser.leaveSection_(kAnalyzerSection);
     }
   } close{*this, bracketed};
   if (bracketed) {
-    reporter_.LogLine("sgml.create");
+    diagnostics_.LogLine("sgml.create");
     if (enterSection_) enterSection_(kAnalyzerSection);
   }
 
@@ -340,7 +340,7 @@ std::unique_ptr<TSGML> TSGMLParser::parseElement(const char*& cursor) {
   std::vector<TSGML*> open{root.get()};
   while (!open.empty()) {
     if (!regExp_.Match("/<[^>]*>/", cursor)) {
-      reporter_.MessageBox("invalid Tag : " + std::string(cursor));
+      diagnostics_.ReportError("invalid Tag : " + std::string(cursor));
       cursor += std::strlen(cursor);
       open.pop_back();
       continue;

@@ -22,7 +22,7 @@
 
 namespace kelvo {
 
-class Reporter;
+class TDiagnostics;
 class TBRegExp;
 struct TScriptValue;
 
@@ -101,7 +101,8 @@ class TSGMLParser {
   // The performance analyzer section that brackets a long pattern reading.
   static constexpr int kAnalyzerSection = 64;
 
-  TSGMLParser(TBRegExp& regExp, Reporter& reporter) : regExp_(regExp), reporter_(reporter) {}
+  TSGMLParser(TBRegExp& regExp, TDiagnostics& diagnostics)
+      : regExp_(regExp), diagnostics_(diagnostics) {}
 
   // Reads the first tag of the text at `cursor` and, unless it is self-closing or a leaf tag,
   // its content up to the matching closing tag; advances the cursor past it. Attribute values
@@ -123,7 +124,7 @@ class TSGMLParser {
   std::unique_ptr<TSGML> readTag(const char*& cursor, bool& hasContent);
 
   TBRegExp& regExp_;
-  Reporter& reporter_;
+  TDiagnostics& diagnostics_;
   int nesting_ = 0;  // pattern readings in progress
   std::function<void(int)> enterSection_;
   std::function<void(int)> leaveSection_;

@@ -9,7 +9,7 @@
 
 namespace kelvo {
 
-class Reporter;
+class TDiagnostics;
 
 // The host's file error: a file that cannot be opened or read.
 class EInOutError : public EKelvoError {
@@ -27,8 +27,8 @@ std::string JoinTextLines(std::string_view text);
 // The file's lines, each followed by CR LF. A missing file shows path + "が見つかりません",
 // a file above kMaxSourceBytes (64 MiB) path + "は大きすぎるため読み込めません", and both
 // raise EInOutError.
-std::string loadTextFile(Reporter& reporter, const std::string& path);
+std::string loadTextFile(TDiagnostics& diagnostics, const std::string& path);
 // The file's lines joined with CR LF (no line end after the last); the same failure.
-std::string loadJoinedLines(Reporter& reporter, const std::string& path);
+std::string loadJoinedLines(TDiagnostics& diagnostics, const std::string& path);
 
 }  // namespace kelvo

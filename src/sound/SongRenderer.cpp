@@ -4,6 +4,7 @@
 
 #include "platform/AudioStream.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "sound/Sorvala.h"
 
@@ -19,8 +20,8 @@ TSongRenderResult RenderSong(const std::string& songPath, const std::string& ton
   mz.SetDelay(1000);
   try {
     mz.LoadTones(tonesPath);
-  } catch (const std::exception& e) {
-    result.error = "the tone file " + tonesPath + " could not be read: " + e.what();
+  } catch (...) {
+    result.error = "the tone file " + tonesPath + " could not be read: " + CaughtErrorText();
     return result;
   }
   result.songStatus = mz.LoadSong(songPath);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/ByteStream.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 
 namespace kelvo {
@@ -38,9 +38,9 @@ void TSorvala::LoadTones(std::string_view path) {
   bool tooLarge = false;
   std::optional<std::string> bytes = ReadFileBytes(path, kMaxToneFileBytes, &tooLarge);
   if (!bytes && tooLarge)
-    throw std::runtime_error("File too large \"" + std::string(path) + "\" (more than " +
-                             SizeLimitText(kMaxToneFileBytes) + ")");
-  if (!bytes) throw std::runtime_error("Cannot open file \"" + std::string(path) + "\"");
+    throw EKelvoError("File too large \"" + std::string(path) + "\" (more than " +
+                      SizeLimitText(kMaxToneFileBytes) + ")");
+  if (!bytes) throw EKelvoError("Cannot open file \"" + std::string(path) + "\"");
   LoadTonesBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
 

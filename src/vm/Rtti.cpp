@@ -195,8 +195,8 @@ bool TRTTI::BindNative(std::string_view name, TNativeCallback callback) {
     return true;
   }
   if (!f)
-    vm_.Report().MessageBox(SJ("クラス") + Name + SJ("のnative関数") + std::string(name) +
-                            SJ("は未定義です"));
+    vm_.Diagnostics().ReportError(SJ("クラス") + Name + SJ("のnative関数") + std::string(name) +
+                                  SJ("は未定義です"));
   return false;
 }
 

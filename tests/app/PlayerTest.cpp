@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/Graphics.h"
+#include "platform/Errors.h"
 #include "resources/ClassResource.h"
+#include "values/ScriptError.h"
 #include "vm/Collector.h"
 #include "vm/VirtualMachine.h"
 #include "support/KernelFixture.h"
@@ -73,6 +75,17 @@ TEST_F(PlayerTest, ClicksReachTheObjectsUnderTheMouseOrTheMouseEventObject) {
   ASSERT_EQ(printed.size(), 2u) << Boxes();
   EXPECT_EQ(printed[0], "mouseDown 100,50,1,0");
   EXPECT_EQ(printed[1], "onDown 400,300,0,1");
+}
+
+TEST_F(PlayerTest, AnErrorEscapingAnEventHandlerIsReportedAndTheRunGoesOn) {
+  player->HandleEvents([] { throw EScriptError("handler failed"); });
+  EXPECT_EQ(boxes, std::vector<std::string>{"handler failed"});
+  EXPECT_FALSE(graphics->Screen.SkipDraw);
+  // A surface that cannot work stops frame presentation, without a box.
+  player->HandleEvents([] { throw EInvalidOperation("surface lost"); });
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(logs.back(), "surface lost");
+  EXPECT_TRUE(graphics->Screen.SkipDraw);
 }
 
 TEST_F(PlayerTest, AClassThatDoesNotCompileIsNotStarted) {

@@ -33,8 +33,11 @@ class KernelFixture : public ::testing::Test {
   TKelvoSystem& NewSystem() {
     system.reset();
     system = std::make_unique<TKelvoSystem>(dir.system);
-    system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
-    system->Messages.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+    // Every report is a log line; boxes are also collected apart.
+    system->Messages.SetSink([this](const TReport& r) {
+      logs.push_back(r.Text);
+      if (r.Box) boxes.push_back(r.Text);
+    });
     system->Diagnostics.SetPrintSink([this](const std::string& t) { printed.push_back(t); });
     InstallGraphics(*system);
     InstallNativeLibrary(*system);
