@@ -70,7 +70,7 @@ bool TPlayer::OpenClassPage(const std::string& file, bool design) {
     TRTTI* bootClass = ClassOf(tree.Lookup("classes.lang.Boot"));
     if (!bootClass) throw EResourceError("the kernel has no classes.lang.Boot");
     const std::string fullName = "usr.classes." + name;
-    bootClass->BindNative("generate", [&system = system_, fullName](TScriptValue&, int32_t, int32_t) {
+    bootClass->BindNative("generate", [&system = system_, fullName](TScriptValue&, int32_t) {
       system.Evaluator.Eval("extends classes.lang.Object; appear(new " + fullName + "());");
     });
 

@@ -24,33 +24,33 @@ TNativeBindings TCoreNatives::ArrayNatives() {
   TVirtualMachine& vm = Vm();
   return {
       {"native_add",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 2) ListArg(vm, r).Add(ArgAt(r, 2));
        }},
       {"_n_insert",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 3) ListArg(vm, r).Insert(ValToInt(ArgAt(r, 2)), ArgAt(r, 3));
        }},
       {"native_init",
-       [&vm](TScriptValue& r, int32_t, int32_t) {
+       [&vm](TScriptValue& r, int32_t) {
          TElementList* list = vm.Hosts().Adopt(
              std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
          SetHost(r, list->HostHandle());
        }},
       {"native_get",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 2) CopyVal(r, ListArg(vm, r).At(ValToInt(ArgAt(r, 2))));
        }},
       {"native_set",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 3) CopyVal(ListArg(vm, r).At(ValToInt(ArgAt(r, 2))), ArgAt(r, 3));
        }},
       {"native_size",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) SetFloat(r, static_cast<float>(ListArg(vm, r).Count()));
        }},
       {"native_free",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          TElementList& list = ListArg(vm, r);
          const uint32_t handle = list.HostHandle();
@@ -68,15 +68,15 @@ TNativeBindings TCoreNatives::ArrayNatives() {
       // The player's own addition, behind clear(): the list is emptied in place (elements
       // released in index order), so a for-in walking it sees no more elements and ends.
       {"_n_clear",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) ListArg(vm, r).Clear();
        }},
       {"native_delete",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 2) ListArg(vm, r).Delete(ValToInt(ArgAt(r, 2)));
        }},
       {"_n_pack",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          TElementList& list = ListArg(vm, r);
          // From the last element to the first: whatever converts to integer 0 goes (null, 0,

@@ -40,7 +40,7 @@ void Adopt(TVirtualMachine& vm, TScriptValue& result, std::unique_ptr<T> object)
 // _n_free: destroys the stream of argument 1; one freed already is left alone.
 template <class T>
 TNativeCallback FreeNative(TVirtualMachine& vm) {
-  return [&vm](TScriptValue& result, int32_t n, int32_t) {
+  return [&vm](TScriptValue& result, int32_t n) {
     if (n < 1) return;
     if (T* stream = HostIf<T>(vm.Hosts(), ArgAt(result, 1))) vm.Hosts().Free(stream->HostHandle());
   };
@@ -52,17 +52,17 @@ TNativeBindings BinWriterNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
       {"_n_init",
-       [&vm](TScriptValue& result, int32_t, int32_t) {
+       [&vm](TScriptValue& result, int32_t) {
          Adopt(vm, result, std::make_unique<TBinaryOutputStream>(vm.Hosts()));
        }},
       {"_n_writeInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          AppendInt32LE(HostCast<TBinaryOutputStream>(vm, ArgAt(result, 1)).Bytes,
                        ValToInt(ArgAt(result, 2)));
        }},
       {"_n_toB64",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          SetString(vm, result,
                    TPzConv::encodeB64(HostCast<TBinaryOutputStream>(vm, ArgAt(result, 1)).Bytes));
@@ -75,13 +75,13 @@ TNativeBindings BinReaderNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
       {"_n_init",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          std::string bytes = TPzConv::decodeB64(ValToText(vm, ArgAt(result, 1)));
          Adopt(vm, result, std::make_unique<TBinaryInputStream>(vm.Hosts(), std::move(bytes)));
        }},
       {"_n_readInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          auto& in = HostCast<TBinaryInputStream>(vm, ArgAt(result, 1));
          char bytes[4] = {};  // bytes past the end count as 0

@@ -50,7 +50,7 @@ TNativeBindings TCoreNatives::ObjectNatives() {
 
   // sin, cos and angle catch their own errors: a log line, and the result cell unchanged.
   auto guarded = [&tree](const char* name, auto body) -> TNativeCallback {
-    return [&tree, name, body](TScriptValue& r, int32_t n, int32_t) {
+    return [&tree, name, body](TScriptValue& r, int32_t n) {
       try {
         body(r, n);
       } catch (...) {
@@ -64,30 +64,30 @@ TNativeBindings TCoreNatives::ObjectNatives() {
       SetFloat(r, static_cast<float>(values[DegreeIndex(ValToInt(ArgAt(r, 1)))]));
     };
   };
-  auto nothing = [](TScriptValue&, int32_t, int32_t) {};
+  auto nothing = [](TScriptValue&, int32_t) {};
 
   return {
       {"print",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &tree](TScriptValue& r, int32_t n) {
          if (n >= 1) tree.Diagnostics().Print(ValToText(vm, ArgAt(r, 1)));
        }},
       {"getkey",
-       [this](TScriptValue& r, int32_t n, int32_t) {
+       [this](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          int64_t key = TruncTo64(ValToFloat(ArgAt(r, 1)));
          if (key < 0 || key > 255) key = 0;
          SetInt(r, ReadKey(static_cast<int32_t>(key)));
        }},
       {"suspend",
-       [&rs](TScriptValue&, int32_t, int32_t) {
+       [&rs](TScriptValue&, int32_t) {
          if (rs.CurrentProcess) Suspend(rs.CurrentProcess);
        }},
       {"currentProcess",
-       [&rs](TScriptValue& r, int32_t, int32_t) {
+       [&rs](TScriptValue& r, int32_t) {
          if (rs.CurrentProcess) SetHost(r, rs.CurrentProcess->HostHandle());
        }},
       {"getGlobal",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &tree](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          if (TScriptValue* cell = GlobalCell(tree, ValToText(vm, ArgAt(r, 1))))
            CopyVal(r, *cell);
@@ -95,18 +95,18 @@ TNativeBindings TCoreNatives::ObjectNatives() {
            SetInt(r, 0);
        }},
       {"setGlobal",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &tree](TScriptValue& r, int32_t n) {
          if (n >= 2) SetGlobal(tree, ValToText(vm, ArgAt(r, 1)), ArgAt(r, 2));
        }},
       {"_getClassName",
-       [&vm](TScriptValue& r, int32_t, int32_t) {
+       [&vm](TScriptValue& r, int32_t) {
          if (TInstance* self = GetObject(r)) {
            const std::string name = self->Class->Name;
            SetString(vm, r, name);
          }
        }},
       {"_newInstance",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &tree](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          TRTTI* cls = ClassOf(tree.Lookup(ValToText(vm, ArgAt(r, 1))));
          if (cls)
@@ -115,47 +115,47 @@ TNativeBindings TCoreNatives::ObjectNatives() {
            SetInt(r, 0);
        }},
       {"_n_clearAllValues",
-       [](TScriptValue& r, int32_t, int32_t) {
+       [](TScriptValue& r, int32_t) {
          TInstance* self = GetObject(r);
          if (!self) return;
          TScriptValue* members = self->Members();
          for (uint32_t i = 0; i < self->MemberCount; ++i) SetInt(members[i], 0);
        }},
       {"TObject",
-       [](TScriptValue& r, int32_t n, int32_t) {
+       [](TScriptValue& r, int32_t n) {
          if (n >= 1) SetHost(r, static_cast<uint32_t>(ValToInt(ArgAt(r, 1))));
        }},
       {"native_is",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          const TRTTI* ancestor = HostIf<TRTTI>(vm.Hosts(), ArgAt(r, 1));
          const TInstance* self = GetObject(r);
          SetInt(r, self && ancestor && self->Class->IsSubclassOf(ancestor) ? 1 : 0);
        }},
       {"native_gc_mark",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) vm.Collector().MarkValue(ArgAt(r, 1));
        }},
       {"_n_refcount",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          const TInstance* inst =
              vm.InstanceFromHandle(static_cast<uint32_t>(ValToInt(ArgAt(r, 1))));
          SetInt(r, inst && inst->RefCount > 0 ? inst->RefCount : 0);
        }},
       {"_n_objhandle",
-       [](TScriptValue& r, int32_t n, int32_t) {
+       [](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          const TInstance* inst = GetObject(ArgAt(r, 1));
          SetInt(r, inst ? static_cast<int32_t>(inst->Handle) : 0);
        }},
       {"breakExec",
-       [&rs](TScriptValue&, int32_t, int32_t) {
+       [&rs](TScriptValue&, int32_t) {
          rs.GlobalBudget = 0;
          if (rs.CurrentProcess) rs.CurrentProcess->Budget = 0;
        }},
       {"currentFunc",
-       [&vm, &rs](TScriptValue& r, int32_t, int32_t) {
+       [&vm, &rs](TScriptValue& r, int32_t) {
          const TProcess* p = rs.CurrentProcess;
          if (!p || !p->Frame || !p->Frame->Function) return;  // main code: the receiver
          const std::string name = p->Frame->Function->GetName();
@@ -163,7 +163,7 @@ TNativeBindings TCoreNatives::ObjectNatives() {
        }},
       {"setMapPat", nothing},
       {"rnd",
-       [this](TScriptValue& r, int32_t n, int32_t) {
+       [this](TScriptValue& r, int32_t n) {
          if (n >= 1)
            SetInt(r, RandomBelow(random_, ValToInt(ArgAt(r, 1))));
          else
@@ -179,28 +179,28 @@ TNativeBindings TCoreNatives::ObjectNatives() {
                           SetFloat(r, static_cast<float>(Angle(x, y)));
                         })},
       {"dist",
-       [](TScriptValue& r, int32_t n, int32_t) {
+       [](TScriptValue& r, int32_t n) {
          if (n < 2) return;
          const double x = ValToFloat(ArgAt(r, 1));
          const double y = ValToFloat(ArgAt(r, 2));
          SetFloat(r, static_cast<float>(std::sqrt(x * x + y * y)));
        }},
       {"trunc",
-       [](TScriptValue& r, int32_t n, int32_t) {
+       [](TScriptValue& r, int32_t n) {
          if (n >= 1) SetInt(r, TruncToInt(ValToFloat(ArgAt(r, 1))));
        }},
       {"floor",
-       [](TScriptValue& r, int32_t n, int32_t) {
+       [](TScriptValue& r, int32_t n) {
          if (n >= 1) SetInt(r, FloorToInt(ValToFloat(ArgAt(r, 1))));
        }},
       {"valueOf",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &tree](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          const TScriptValue value = ValueOfDigits(tree.RegExp(), ValToText(vm, ArgAt(r, 1)));
          CopyVal(r, value);
        }},
       {"_n_initResource",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &tree](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          TResource* found = tree.Lookup(ValToText(vm, ArgAt(r, 1)));
          bool ok = true;
@@ -214,7 +214,7 @@ TNativeBindings TCoreNatives::ObjectNatives() {
          SetInt(r, ok ? 1 : 0);
        }},
       {"_n_getResource",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &tree](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          TResource* found = tree.Lookup(ValToText(vm, ArgAt(r, 1)));
          if (found)
@@ -227,7 +227,7 @@ TNativeBindings TCoreNatives::ObjectNatives() {
       // The player's own addition: the live object of an object handle (objectFromID), or
       // null when no object has that handle.
       {"_n_objectOf",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          const int32_t handle = ValToInt(ArgAt(r, 1));
          TInstance* inst = vm.InstanceFromHandle(static_cast<uint32_t>(handle));

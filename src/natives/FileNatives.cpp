@@ -127,16 +127,16 @@ TNativeBindings FileReaderNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
       {"_n_FileReader",
-       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
+       [&system, &vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          const std::string path =
              ScriptFilePath(system.RegExp, ScriptFilesDir(system.Tree), ValToText(vm, ArgAt(result, 2)));
          SetStream(vm, result, path.empty() ? nullptr : TBufferedInputStream::Open(vm.Hosts(), path));
        }},
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
-      {"_n_read", [&vm](TScriptValue& result, int32_t n, int32_t) { ReadByte(vm, result, n); }},
+      {"_n_close", [&vm](TScriptValue& result, int32_t n) { CloseReader(vm, result, n); }},
+      {"_n_read", [&vm](TScriptValue& result, int32_t n) { ReadByte(vm, result, n); }},
       {"_n_readLn",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          TBufferedInputStream& in = HostCast<TBufferedInputStream>(vm, ArgAt(result, 1));
          std::string line;
@@ -158,22 +158,22 @@ TNativeBindings FileWriterNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
       {"_n_FileWriter",
-       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
+       [&system, &vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          const std::string dir = ScriptFilesDir(system.Tree);
          if (!dir.empty() && !DirectoryExists(dir)) ForceDirectories(dir);
          const std::string path = ScriptFilePath(system.RegExp, dir, ValToText(vm, ArgAt(result, 2)));
          SetStream(vm, result, path.empty() ? nullptr : TBufferedOutputStream::Create(vm.Hosts(), path));
        }},
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
+      {"_n_close", [&vm](TScriptValue& result, int32_t n) { CloseWriter(vm, result, n); }},
       {"_n_write",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1))
              .Write(static_cast<unsigned char>(ValToInt(ArgAt(result, 2)) & 0xFF));
        }},
       {"_n_writeLn",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(ValToText(vm, ArgAt(result, 2)));
        }},
@@ -183,17 +183,17 @@ TNativeBindings FileWriterNatives(TKelvoSystem& system) {
 TNativeBindings ResourceReaderNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
+      {"_n_close", [&vm](TScriptValue& result, int32_t n) { CloseReader(vm, result, n); }},
       {"_n_init",
-       [&system, &vm](TScriptValue& result, int32_t, int32_t) {
+       [&system, &vm](TScriptValue& result, int32_t) {
          const std::string path = ResourceUrl(system, globals::kTmpResReader);
          std::unique_ptr<TBufferedInputStream> in =
              OpenAccessible(system, path, "not a valid file. read aborted");
          if (in) SetStream(vm, result, std::move(in));
        }},
-      {"_n_read", [&vm](TScriptValue& result, int32_t n, int32_t) { ReadByte(vm, result, n); }},
+      {"_n_read", [&vm](TScriptValue& result, int32_t n) { ReadByte(vm, result, n); }},
       {"_n_readInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          int32_t value;
          if (ReadInt32(HostCast<TBufferedInputStream>(vm, ArgAt(result, 1)), value))
@@ -207,9 +207,9 @@ TNativeBindings ResourceReaderNatives(TKelvoSystem& system) {
 TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
+      {"_n_close", [&vm](TScriptValue& result, int32_t n) { CloseWriter(vm, result, n); }},
       {"_n_init",
-       [&system, &vm](TScriptValue& result, int32_t, int32_t) {
+       [&system, &vm](TScriptValue& result, int32_t) {
          const std::string path = ResourceUrl(system, globals::kTmpResWriter);
          if (!OpenAccessible(system, path, "not a valid file. not wrote")) return;
          std::unique_ptr<TBufferedOutputStream> out = TBufferedOutputStream::Create(vm.Hosts(), path);
@@ -218,14 +218,14 @@ TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
          SetStream(vm, result, std::move(out));
        }},
       {"_n_write",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          const auto b = static_cast<unsigned char>(ValToInt(ArgAt(result, 2)) & 0xFF);
          HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(b);
          SetInt(result, b);
        }},
       {"_n_writeInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          const int32_t value = ValToInt(ArgAt(result, 2));
          std::string bytes;

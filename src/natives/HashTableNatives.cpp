@@ -15,7 +15,7 @@ namespace {
 // does nothing and the receiver stays the call's value.
 template <class F>
 TNativeCallback TableNative(TVirtualMachine& vm, int32_t minArgs, F body) {
-  return [&vm, minArgs, body](TScriptValue& result, int32_t n, int32_t) {
+  return [&vm, minArgs, body](TScriptValue& result, int32_t n) {
     if (n < minArgs) return;
     body(result, HostCast<TAbstractHashtable>(vm, ArgAt(result, 1)));
   };
@@ -24,7 +24,7 @@ TNativeCallback TableNative(TVirtualMachine& vm, int32_t minArgs, F body) {
 // _n_init of one kind: the result is a host value holding a new, empty table.
 template <class MakeTable>
 TNativeBindings InitNative(TVirtualMachine& vm, MakeTable make) {
-  return {{"_n_init", [&vm, make](TScriptValue& result, int32_t, int32_t) {
+  return {{"_n_init", [&vm, make](TScriptValue& result, int32_t) {
              TAbstractHashtable* table = vm.Hosts().Adopt(make());
              SetHost(result, table->HostHandle());
            }}};

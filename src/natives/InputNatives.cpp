@@ -73,7 +73,7 @@ int32_t TJoystickState::CountButton(int joy, int button) {
 
 TNativeBindings JoyStickNatives(TInputDevices& d) {
   auto direction = [&d](TJoystickState::TDirection dir) {
-    return [&d, dir](TScriptValue& r, int32_t n, int32_t) {
+    return [&d, dir](TScriptValue& r, int32_t n) {
       if (n < 1) return;
       const int joy = JoyArg(r, 1);
       d.Joy.PollJoystick(d.Joysticks(), joy);
@@ -81,7 +81,7 @@ TNativeBindings JoyStickNatives(TInputDevices& d) {
     };
   };
   auto position = [&d](bool vertical) {
-    return [&d, vertical](TScriptValue& r, int32_t n, int32_t) {
+    return [&d, vertical](TScriptValue& r, int32_t n) {
       if (n < 1) return;
       const int joy = JoyArg(r, 1);
       d.Joy.PollJoystick(d.Joysticks(), joy);
@@ -96,7 +96,7 @@ TNativeBindings JoyStickNatives(TInputDevices& d) {
       {"_n_up", direction(TJoystickState::kUp)},
       {"_n_down", direction(TJoystickState::kDown)},
       {"_n_getButtons",
-       [&d](TScriptValue& r, int32_t n, int32_t) {
+       [&d](TScriptValue& r, int32_t n) {
          if (n < 2) return;
          // Button numbers wrap at 32, negative ones too.
          const int button = ValToInt(ArgAt(r, 1)) & (TJoystickState::kButtons - 1);
@@ -112,17 +112,17 @@ TNativeBindings JoyStickNatives(TInputDevices& d) {
 TNativeBindings MouseManagerNatives(TKelvoSystem& system, TInputDevices& d) {
   return {
       {"_n_moveCursor",
-       [&d](TScriptValue& r, int32_t n, int32_t) {
+       [&d](TScriptValue& r, int32_t n) {
          if (n < 3) return;
          d.Cursor().MoveCursor(ValToInt(ArgAt(r, 2)), ValToInt(ArgAt(r, 3)));
        }},
       {"_n_showCursor",
-       [&d](TScriptValue& r, int32_t n, int32_t) {
+       [&d](TScriptValue& r, int32_t n) {
          if (n < 2) return;
          d.Cursor().ShowCursor(ValIsTrue(ArgAt(r, 2)));
        }},
       {"_n_refreshXY",
-       [&system, &d](TScriptValue&, int32_t n, int32_t) {
+       [&system, &d](TScriptValue&, int32_t n) {
          if (n < 1) return;
          int32_t x = 0, y = 0;
          if (!d.Cursor().CursorPosition(x, y)) return;
@@ -206,7 +206,7 @@ void TFormInput::Cancel() {
 TNativeBindings InputBoxNatives(TVirtualMachine& vm, TInputDevices& d) {
   return {
       {"_n_open",
-       [&vm, &d](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, &d](TScriptValue& r, int32_t n) {
          // Each argument the call passed, unless null, replaces its text.
          std::string texts[3];
          const std::string* given[3] = {nullptr, nullptr, nullptr};
@@ -219,9 +219,9 @@ TNativeBindings InputBoxNatives(TVirtualMachine& vm, TInputDevices& d) {
          d.InputBox.Open(given[0], given[1], given[2]);
        }},
       {"_n_getStatus",
-       [&d](TScriptValue& r, int32_t, int32_t) { SetInt(r, d.InputBox.InputStatus()); }},
+       [&d](TScriptValue& r, int32_t) { SetInt(r, d.InputBox.InputStatus()); }},
       {"_n_getText",
-       [&vm, &d](TScriptValue& r, int32_t, int32_t) { SetString(vm, r, d.InputBox.Text()); }},
+       [&vm, &d](TScriptValue& r, int32_t) { SetString(vm, r, d.InputBox.Text()); }},
   };
 }
 

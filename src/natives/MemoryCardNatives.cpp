@@ -35,7 +35,7 @@ TNativeBindings MemoryCardNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
       {"_n_load",
-       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
+       [&system, &vm](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          const std::string name = NameText(vm, ArgAt(result, 1));
          system.Diagnostics.LogLine(name);
@@ -45,19 +45,19 @@ TNativeBindings MemoryCardNatives(TKelvoSystem& system) {
          SetHost(result, vm.Hosts().Adopt(std::move(card))->HostHandle());
        }},
       {"_n_unload",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          if (auto* card = HostIf<TMemCard>(vm.Hosts(), ArgAt(result, 1)))
            vm.Hosts().Free(card->HostHandle());
        }},
       {"_n_get",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          const TMemCard& card = HostCast<TMemCard>(vm, ArgAt(result, 1));
          SetString(vm, result, getCardEntry(card.cardFileName, ValToText(vm, ArgAt(result, 2))));
        }},
       {"_n_set",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
+       [&vm](TScriptValue& result, int32_t n) {
          if (n < 3) return;
          const TMemCard& card = HostCast<TMemCard>(vm, ArgAt(result, 1));
          setCardEntry(card.cardFileName, ValToText(vm, ArgAt(result, 2)),

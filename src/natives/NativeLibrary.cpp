@@ -57,14 +57,15 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {
   auto& natives = byClass_[className];
-  for (const TNativeBinding& b : bindings) natives[b.Name] = b.Callback;
+  for (const TNativeBinding& b : bindings) natives[b.Name] = b;
 }
 
-TNativeCallback TNativeLibrary::Find(std::string_view className, std::string_view name) const {
+const TNativeBinding* TNativeLibrary::Find(std::string_view className,
+                                           std::string_view name) const {
   auto cls = byClass_.find(className);
-  if (cls == byClass_.end()) return {};
+  if (cls == byClass_.end()) return nullptr;
   auto native = cls->second.find(name);
-  return native == cls->second.end() ? TNativeCallback{} : native->second;
+  return native == cls->second.end() ? nullptr : &native->second;
 }
 
 void InstallNativeLibrary(TKelvoSystem& system) {

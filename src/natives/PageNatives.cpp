@@ -9,7 +9,7 @@ namespace kelvo {
 TNativeBindings PageNatives(TKelvoSystem& system) {
   return {
       {"_n_open",
-       [&system](TScriptValue& result, int32_t n, int32_t) {
+       [&system](TScriptValue& result, int32_t n) {
          if (n < 1) return;
          TPrjManager& projects = system.Projects;
          projects.requestOpen(ValToText(system.Vm, ArgAt(result, 1)), projects.DesignMode);
@@ -20,7 +20,7 @@ TNativeBindings PageNatives(TKelvoSystem& system) {
 TNativeBindings ProjectManagerNatives(TKelvoSystem& system) {
   return {
       {"_n_currentPageName",
-       [&system](TScriptValue& result, int32_t, int32_t) {
+       [&system](TScriptValue& result, int32_t) {
          SetString(system.Vm, result, system.Projects.currentPageName);
        }},
   };

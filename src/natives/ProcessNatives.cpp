@@ -26,7 +26,7 @@ TNativeBindings TCoreNatives::ProcessNatives() {
   TVirtualMachine& vm = Vm();
   return {
       {"native_init",
-       [this, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [this, &vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          // Without a method name (or with an empty one) the process runs the main code.
          const std::string method = n >= 2 ? ValToText(vm, ArgAt(r, 2)) : std::string();
@@ -35,19 +35,19 @@ TNativeBindings TCoreNatives::ProcessNatives() {
          SetHost(r, p->HostHandle());
        }},
       {"native_exec",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) Run(&ProcessArg(vm, r), TRunState::kStandardBudget);
        }},
       {"native_suspend",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) Suspend(&ProcessArg(vm, r));
        }},
       {"native_halted",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) SetFloat(r, ProcessArg(vm, r).Halted ? 1.0f : 0.0f);
        }},
       {"native_free",
-       [this, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [this, &vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          TProcess& p = ProcessArg(vm, r);
          // Only processes made here are freed here. The host's own processes (a snippet's,
@@ -59,11 +59,11 @@ TNativeBindings TCoreNatives::ProcessNatives() {
          FreeProcess(&p);
        }},
       {"native_kill",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) ReleaseStack(&ProcessArg(vm, r));
        }},
       {"native_proc_mark",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n >= 1) MarkProcess(vm.Collector(), &ProcessArg(vm, r));
        }},
   };

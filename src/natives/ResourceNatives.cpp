@@ -61,7 +61,7 @@ TNativeBindings CustomResourceNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
   // Each answers the integer 0 when argument 1 is no resource.
   auto text = [&tree, &vm](auto property) -> TNativeCallback {
-    return [&tree, &vm, property](TScriptValue& r, int32_t n, int32_t) {
+    return [&tree, &vm, property](TScriptValue& r, int32_t n) {
       if (n < 1) return;
       if (TResource* res = ResourceArg(tree, r))
         SetString(vm, r, property(*res));
@@ -77,10 +77,10 @@ TNativeBindings CustomResourceNatives(TResourceTree& tree) {
 }
 
 TNativeBindings BuiltInResourceNatives(TResourceTree& tree) {
-  auto nothing = [](TScriptValue&, int32_t, int32_t) {};
+  auto nothing = [](TScriptValue&, int32_t) {};
   return {
       {"_n_getSubRes",
-       [&tree](TScriptValue& r, int32_t n, int32_t) {
+       [&tree](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          auto* list = dynamic_cast<TResourceList*>(ResourceArg(tree, r));
          if (!list) return;
@@ -100,28 +100,28 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
   return {
       {"_n_getTagName",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&tree, &vm](TScriptValue& r, int32_t n) {
          if (TSGML* e = ElementArg(tree, r, n)) SetString(vm, r, e->getTagName());
        }},
       {"_n_getAttr",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&tree, &vm](TScriptValue& r, int32_t n) {
          if (n < 2) return;
          if (TSGML* e = ElementArg(tree, r, n))
            SetString(vm, r, e->getAttr(ValToText(vm, ArgAt(r, 2))));
        }},
       {"_n_setAttr",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&tree, &vm](TScriptValue& r, int32_t n) {
          if (n < 3) return;
          if (TSGML* e = ElementArg(tree, r, n))
            e->setAttr(ValToText(vm, ArgAt(r, 2)), ValToText(vm, ArgAt(r, 3)));
        }},
       {"_n_setTagName",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&tree, &vm](TScriptValue& r, int32_t n) {
          if (n < 2) return;
          if (TSGML* e = ElementArg(tree, r, n)) e->setTagName(ValToText(vm, ArgAt(r, 2)));
        }},
       {"_n_addSubItem",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&tree, &vm](TScriptValue& r, int32_t n) {
          if (n < 2) return;
          TSGML* e = ElementArg(tree, r, n);
          if (!e) return;
@@ -140,7 +140,7 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
          WrapElement(tree, added, r);
        }},
       {"_n_getSubItems",
-       [&tree](TScriptValue& r, int32_t n, int32_t) {
+       [&tree](TScriptValue& r, int32_t n) {
          TSGML* e = ElementArg(tree, r, n);
          if (!e) return;
          // The wrappers are made before the array, each held by a counted cell meanwhile.
@@ -161,12 +161,12 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
 }
 
 TNativeBindings BootNatives(TKelvoSystem& system) {
-  return {{"generate", [&system](TScriptValue&, int32_t, int32_t) { generatePage(system); }}};
+  return {{"generate", [&system](TScriptValue&, int32_t) { generatePage(system); }}};
 }
 
 TNativeBindings GeneratorObjectNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
-  return {{"_n_setGenAttr", [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
+  return {{"_n_setGenAttr", [&tree, &vm](TScriptValue& r, int32_t n) {
              if (n < 3) return;
              TGenerator* g = GeneratorArg(tree, r);
              if (!g) return;
@@ -176,7 +176,7 @@ TNativeBindings GeneratorObjectNatives(TResourceTree& tree) {
 
 TNativeBindings CharNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
-  return {{"_changeAttr", [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
+  return {{"_changeAttr", [&tree, &vm](TScriptValue& r, int32_t n) {
              if (n < 3) return;
              TGenerator* g = GeneratorArg(tree, r);
              if (!g) throw EScriptError("invalid generator at chattr");

@@ -70,9 +70,9 @@ std::unique_ptr<TfSprite> PanelCorners(TGraphics& g, TScriptValue& r) {
 TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
   auto add = [&g](std::unique_ptr<TfSprite> sprite) { g.Sprites.Add(std::move(sprite)); };
   return {
-      {"native_init", [](TScriptValue& r, int32_t, int32_t) { SetInt(r, 1); }},
+      {"native_init", [](TScriptValue& r, int32_t) { SetInt(r, 1); }},
       {"native_set",
-       [&g, add](TScriptValue& r, int32_t n, int32_t) {
+       [&g, add](TScriptValue& r, int32_t n) {
          if (n < 4 || !g.DrawStep()) return;
          auto s = std::make_unique<TGrpSprite>(g.Context);
          s->Owner = Receiver(r);
@@ -84,7 +84,7 @@ TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
          add(std::move(s));
        }},
       {"native_setText",
-       [&g, &vm, add](TScriptValue& r, int32_t n, int32_t) {
+       [&g, &vm, add](TScriptValue& r, int32_t n) {
          if (!g.DrawStep()) return;
          if (n < 5) vm.Diagnostics().MessageBox("SetText..." + std::to_string(n));
          if (n < 3) return;
@@ -100,7 +100,7 @@ TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
          add(std::move(s));
        }},
       {"_n_setFont",
-       [&g, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&g, &vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          TFontChoice& font = g.Context.CurFont;
          font.Face = ValToText(vm, ArgAt(r, 1));
@@ -109,7 +109,7 @@ TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
          font.Underline = n >= 4 && ValIsTrue(ArgAt(r, 4));
        }},
       {"native_textExtent",
-       [&g, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&g, &vm](TScriptValue& r, int32_t n) {
          if (n < 3) return;
          const int32_t which = ValToInt(ArgAt(r, 1));
          const std::string text = ValToText(vm, ArgAt(r, 2));
@@ -118,27 +118,27 @@ TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
          const TTextSize size = g.Fonts.Measure(surface, text);
          SetInt(r, which == 0 ? size.Width : size.Height);
        }},
-      {"native_drawLine", [&g, add](TScriptValue& r, int32_t n, int32_t) {
+      {"native_drawLine", [&g, add](TScriptValue& r, int32_t n) {
          if (n >= 4 && g.DrawStep()) add(CornersSprite<TLineSprite>(g, r, n));
        }},
-      {"native_fillRect", [&g, add](TScriptValue& r, int32_t n, int32_t) {
+      {"native_fillRect", [&g, add](TScriptValue& r, int32_t n) {
          if (n >= 4 && g.DrawStep()) add(CornersSprite<TRectSprite>(g, r, n));
        }},
-      {"native_free", [](TScriptValue&, int32_t, int32_t) {}},
+      {"native_free", [](TScriptValue&, int32_t) {}},
       {"native_getPWidth",
-       [&g](TScriptValue& r, int32_t n, int32_t) {
+       [&g](TScriptValue& r, int32_t n) {
          if (n >= 1) SetInt(r, g.Patterns.PatSize(ValToInt(ArgAt(r, 1))).first);
        }},
       {"native_getPHeight",
-       [&g](TScriptValue& r, int32_t n, int32_t) {
+       [&g](TScriptValue& r, int32_t n) {
          if (n >= 1) SetInt(r, g.Patterns.PatSize(ValToInt(ArgAt(r, 1))).second);
        }},
       // The map surface belongs to the map editor, which this player does not have: with no
       // map there is nothing to draw a chip on or to show.
-      {"_n_drawChip", [](TScriptValue&, int32_t, int32_t) {}},
-      {"_n_drawMapSprite", [](TScriptValue&, int32_t, int32_t) {}},
+      {"_n_drawChip", [](TScriptValue&, int32_t) {}},
+      {"_n_drawMapSprite", [](TScriptValue&, int32_t) {}},
       {"_n_drawDxSprite",
-       [&g, add](TScriptValue& r, int32_t n, int32_t) {
+       [&g, add](TScriptValue& r, int32_t n) {
          if (n < 8 || !g.DrawStep()) return;
          auto s = std::make_unique<TDxGrpSprite>(g.Context);
          s->Owner = Receiver(r);
@@ -159,7 +159,7 @@ TNativeBindings SpriteNatives(TGraphics& g, TVirtualMachine& vm) {
 TNativeBindings WindowNatives(TGraphics& g) {
   return {
       {"_n_setSize",
-       [&g](TScriptValue& r, int32_t n, int32_t) {
+       [&g](TScriptValue& r, int32_t n) {
          if (n < 3) return;
          TFormScr& screen = g.Screen;
          screen.PublishSize = ValIsTrue(ArgAt(r, 3));
@@ -179,7 +179,7 @@ TNativeBindings PanelNatives(TGraphics& g, TVirtualMachine& vm) {
   };
   return {
       {"_n_init",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n < 2) return;
          const int32_t w = ValToInt(ArgAt(r, 1));
          const int32_t h = ValToInt(ArgAt(r, 2));
@@ -191,12 +191,12 @@ TNativeBindings PanelNatives(TGraphics& g, TVirtualMachine& vm) {
          SetHost(r, panel->HostHandle());
        }},
       {"_n_free",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          if (n < 1) return;
          if (TPanelSurface* panel = PanelOf(vm, ArgAt(r, 1))) vm.Hosts().Free(panel->HostHandle());
        }},
       {"_n_drawSprite",
-       [&g, &vm, drawOn](TScriptValue& r, int32_t n, int32_t) {
+       [&g, &vm, drawOn](TScriptValue& r, int32_t n) {
          TPanelSurface* panel = n >= 4 ? PanelOf(vm, ArgAt(r, 1)) : nullptr;
          if (!panel) return;
          auto s = std::make_unique<TGrpSprite>(g.Context);
@@ -205,14 +205,14 @@ TNativeBindings PanelNatives(TGraphics& g, TVirtualMachine& vm) {
          s->Pat = ValToInt(ArgAt(r, 4));
          drawOn(panel, std::move(s));
        }},
-      {"_n_drawLine", [&g, &vm, drawOn](TScriptValue& r, int32_t n, int32_t) {
+      {"_n_drawLine", [&g, &vm, drawOn](TScriptValue& r, int32_t n) {
          if (n >= 6) drawOn(PanelOf(vm, ArgAt(r, 1)), PanelCorners<TLineSprite>(g, r));
        }},
-      {"_n_fillRect", [&g, &vm, drawOn](TScriptValue& r, int32_t n, int32_t) {
+      {"_n_fillRect", [&g, &vm, drawOn](TScriptValue& r, int32_t n) {
          if (n >= 6) drawOn(PanelOf(vm, ArgAt(r, 1)), PanelCorners<TRectSprite>(g, r));
        }},
       {"_n_drawText",
-       [&g, &vm, drawOn](TScriptValue& r, int32_t n, int32_t) {
+       [&g, &vm, drawOn](TScriptValue& r, int32_t n) {
          TPanelSurface* panel = n >= 6 ? PanelOf(vm, ArgAt(r, 1)) : nullptr;
          if (!panel) return;
          auto s = std::make_unique<TTxtSprite>(g.Context);
@@ -225,14 +225,14 @@ TNativeBindings PanelNatives(TGraphics& g, TVirtualMachine& vm) {
          drawOn(panel, std::move(s));
        }},
       {"_n_getPixel",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
+       [&vm](TScriptValue& r, int32_t n) {
          TPanelSurface* panel = n >= 3 ? PanelOf(vm, ArgAt(r, 1)) : nullptr;
          if (!panel) return;
          SetInt(r, static_cast<int32_t>(panel->Surface->Pixel(ValToInt(ArgAt(r, 2)),
                                                               ValToInt(ArgAt(r, 3)))));
        }},
       {"_n_draw",
-       [&g, &vm](TScriptValue& r, int32_t n, int32_t) {
+       [&g, &vm](TScriptValue& r, int32_t n) {
          TPanelSurface* panel = n >= 11 ? PanelOf(vm, ArgAt(r, 1)) : nullptr;
          if (!panel) return;
          auto s = std::make_unique<TMapSprite>(g.Context);
@@ -253,7 +253,7 @@ TNativeBindings PanelNatives(TGraphics& g, TVirtualMachine& vm) {
 }
 
 TNativeBindings ObjectDrawingNatives() {
-  return {{"pset", [](TScriptValue&, int32_t, int32_t) {}}};
+  return {{"pset", [](TScriptValue&, int32_t) {}}};
 }
 
 }  // namespace kelvo

@@ -130,25 +130,25 @@ TNativeBindings StringNatives(TResourceTree& tree) {
     return CharOffset(text, chars);
   };
   return {
-      {"_free_body", [&vm](TScriptValue& r, int32_t n, int32_t) { FreeBody(vm, r, n); }},
-      {"native_init", [&vm](TScriptValue& r, int32_t n, int32_t) { Init(vm, r, n); }},
-      {"native_strcat", [&vm](TScriptValue& r, int32_t n, int32_t) { StrCat(vm, r, n); }},
+      {"_free_body", [&vm](TScriptValue& r, int32_t n) { FreeBody(vm, r, n); }},
+      {"native_init", [&vm](TScriptValue& r, int32_t n) { Init(vm, r, n); }},
+      {"native_strcat", [&vm](TScriptValue& r, int32_t n) { StrCat(vm, r, n); }},
       {"native_substring",
-       [&vm, offsetOfBytes](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, offsetOfBytes](TScriptValue& r, int32_t n) {
          Substring(vm, r, n, offsetOfBytes);
        }},
       {"_n_wsubstring",
-       [&vm, offsetOfChars](TScriptValue& r, int32_t n, int32_t) {
+       [&vm, offsetOfChars](TScriptValue& r, int32_t n) {
          Substring(vm, r, n, offsetOfChars);
        }},
       {"native_length",
-       [&vm](TScriptValue& r, int32_t, int32_t) {
+       [&vm](TScriptValue& r, int32_t) {
          SetInt(r, static_cast<int32_t>(ReceiverText(vm, r).size()));
        }},
       {"_n_wlength",
-       [&vm](TScriptValue& r, int32_t, int32_t) { SetInt(r, CharLength(ReceiverText(vm, r))); }},
-      {"native_charAt", [&vm](TScriptValue& r, int32_t n, int32_t) { CharAt(vm, r, n); }},
-      {"_n_split", [&tree](TScriptValue& r, int32_t n, int32_t) { Split(tree, r, n); }},
+       [&vm](TScriptValue& r, int32_t) { SetInt(r, CharLength(ReceiverText(vm, r))); }},
+      {"native_charAt", [&vm](TScriptValue& r, int32_t n) { CharAt(vm, r, n); }},
+      {"_n_split", [&tree](TScriptValue& r, int32_t n) { Split(tree, r, n); }},
   };
 }
 

@@ -12,9 +12,9 @@ void THeadlessSystemHost::OpenUrl(const std::string& url) { log_.LogLine("browse
 
 TNativeBindings SystemNatives(TSystemHost& host) {
   return {
-      {"_n_exit", [&host](TScriptValue&, int32_t, int32_t) { host.CloseMainWindow(); }},
-      {"_n_openIDE", [&host](TScriptValue&, int32_t, int32_t) { host.CloseMainWindow(); }},
-      {"_n_version", [](TScriptValue& result, int32_t, int32_t) { SetInt(result, kHostVersion); }},
+      {"_n_exit", [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
+      {"_n_openIDE", [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
+      {"_n_version", [](TScriptValue& result, int32_t) { SetInt(result, kHostVersion); }},
   };
 }
 
@@ -22,7 +22,7 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
   TVirtualMachine& vm = system.Vm;
   return {
       {"_n_openBrowser",
-       [&system, &vm, &ranking, &host](TScriptValue& result, int32_t n, int32_t) {
+       [&system, &vm, &ranking, &host](TScriptValue& result, int32_t n) {
          if (n < 2) return;
          const std::string url = ranking.Url(ValToText(vm, ArgAt(result, 2)),
                                              system.Boot.appHash, system.Boot.kernelHash);
@@ -34,12 +34,12 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
          ranking.clearParam();
        }},
       {"_n_setParam",
-       [&vm, &ranking](TScriptValue& result, int32_t n, int32_t) {
+       [&vm, &ranking](TScriptValue& result, int32_t n) {
          if (n < 3) return;
          ranking.setParam(ValToText(vm, ArgAt(result, 2)), ValToText(vm, ArgAt(result, 3)));
        }},
       {"_n_clearParam",
-       [&ranking](TScriptValue&, int32_t n, int32_t) {
+       [&ranking](TScriptValue&, int32_t n) {
          if (n >= 1) ranking.clearParam();
        }},
   };

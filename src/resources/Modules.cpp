@@ -71,7 +71,7 @@ void TModuleHost::BindNative(const KelvoHostTable* table, const char* className,
   if (!className || !nativeName || !callback) return;
   TRTTI* cls = ClassOf(record->host->tree_.Lookup(className));
   if (!cls) return;
-  cls->BindNative(nativeName, [callback](TScriptValue& result, int32_t argCount, int32_t) {
+  cls->BindNative(nativeName, [callback](TScriptValue& result, int32_t argCount) {
     callback(AsCell(&result), argCount, 0);
   });
 }

@@ -188,10 +188,11 @@ void TRTTI::ResetClass() {
   MainCode.reset();
 }
 
-bool TRTTI::BindNative(std::string_view name, TNativeCallback callback) {
+bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs) {
   TFunction* f = FirstMethodNamed(name);
   if (TNativeFunction* native = AsNative(f)) {
     native->Callback = std::move(callback);
+    native->MinArgs = minArgs;
     return true;
   }
   if (!f)

@@ -117,10 +117,10 @@ while (1) suspend();
   ASSERT_NE(keeper, nullptr);
   std::vector<TInstance*> noted;
   int collections = 0;
-  keeper->BindNative("note", [&](TScriptValue& r, int32_t, int32_t) {
+  keeper->BindNative("note", [&](TScriptValue& r, int32_t) {
     noted.push_back(GetObject(ArgAt(r, 1)));
   });
-  keeper->BindNative("collect", [&](TScriptValue&, int32_t, int32_t) {
+  keeper->BindNative("collect", [&](TScriptValue&, int32_t) {
     ++collections;
     system->Vm.Collector().CheckAndCollect();
   });

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 #include "natives/NativeLibrary.h"
+#include "platform/Paths.h"
 #include "resources/BindingTable.h"
 #include "resources/ClassResource.h"
 #include "support/KernelFixture.h"
@@ -101,8 +105,9 @@ TEST_F(BootTest, TheLibraryHasACallbackForEveryNativeOfItsClasses) {
 class TWithoutVersion : public TNativeSource {
  public:
   explicit TWithoutVersion(std::unique_ptr<TNativeSource> inner) : inner_(std::move(inner)) {}
-  TNativeCallback Find(std::string_view className, std::string_view name) const override {
-    if (className == "System" && name == "_n_version") return {};
+  const TNativeBinding* Find(std::string_view className,
+                             std::string_view name) const override {
+    if (className == "System" && name == "_n_version") return nullptr;
     return inner_->Find(className, name);
   }
 

@@ -65,7 +65,7 @@ TEST(Diagnostics, TheMachineReportsThroughTheSamePath) {
   vm.Diagnostics().SetKeepAlive([&events] { events.push_back("alive"); });
   TRTTI* cls = vm.NewClass("Base");
   cls->Compiled = true;
-  EXPECT_FALSE(cls->BindNative("missing", [](TScriptValue&, int32_t, int32_t) {}));
+  EXPECT_FALSE(cls->BindNative("missing", [](TScriptValue&, int32_t) {}));
   EXPECT_EQ(events, (std::vector<std::string>{
                         "alive", "box!:" + SJ("クラスBaseのnative関数missingは未定義です")}));
 }
