@@ -8,18 +8,17 @@ namespace kelvo {
 
 TNativeBindings PageNatives(TKelvoSystem& system) {
   return {
-      {"_n_open",
+      {"_n_open", 1,
        [&system](TScriptValue& result, int32_t n) {
-         if (n < 1) return;
          TPrjManager& projects = system.Projects;
-         projects.requestOpen(ValToText(system.Vm, ArgAt(result, 1)), projects.DesignMode);
+         projects.requestOpen(TNativeArgs(system.Vm, result, n).Str(1), projects.DesignMode);
        }},
   };
 }
 
 TNativeBindings ProjectManagerNatives(TKelvoSystem& system) {
   return {
-      {"_n_currentPageName",
+      {"_n_currentPageName", 0,
        [&system](TScriptValue& result, int32_t) {
          SetString(system.Vm, result, system.Projects.currentPageName);
        }},
