@@ -42,7 +42,7 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("BinReader", BinReaderNatives(system));
   Add("System", SystemNatives(systemHost_));
   Add("Ranking", RankingNatives(system, ranking_, systemHost_));
-  Add("JoyStick", JoyStickNatives(input_));
+  Add("JoyStick", JoyStickNatives(system.Vm, input_));
   Add("MouseManager", MouseManagerNatives(system, input_));
   Add("InputBox", InputBoxNatives(system.Vm, input_));
   Add("Page", PageNatives(system));

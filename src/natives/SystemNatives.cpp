@@ -12,19 +12,18 @@ void THeadlessSystemHost::OpenUrl(const std::string& url) { log_.LogLine("browse
 
 TNativeBindings SystemNatives(TSystemHost& host) {
   return {
-      {"_n_exit", [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
-      {"_n_openIDE", [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
-      {"_n_version", [](TScriptValue& result, int32_t) { SetInt(result, kHostVersion); }},
+      {"_n_exit", 0, [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
+      {"_n_openIDE", 0, [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
+      {"_n_version", 0, [](TScriptValue& result, int32_t) { SetInt(result, kHostVersion); }},
   };
 }
 
 TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemHost& host) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_openBrowser",
+      {"_n_openBrowser", 2,
        [&system, &vm, &ranking, &host](TScriptValue& result, int32_t n) {
-         if (n < 2) return;
-         const std::string url = ranking.Url(ValToText(vm, ArgAt(result, 2)),
+         const std::string url = ranking.Url(TNativeArgs(vm, result, n).Str(2),
                                              system.Boot.appHash, system.Boot.kernelHash);
          if (!ranking.TakeOpening()) {
            system.Diagnostics.MessageBox(SJ("ブラウザは1分間に6回しか開けません"));
@@ -33,15 +32,12 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
          host.OpenUrl(url);
          ranking.clearParam();
        }},
-      {"_n_setParam",
+      {"_n_setParam", 3,
        [&vm, &ranking](TScriptValue& result, int32_t n) {
-         if (n < 3) return;
-         ranking.setParam(ValToText(vm, ArgAt(result, 2)), ValToText(vm, ArgAt(result, 3)));
+         const TNativeArgs args(vm, result, n);
+         ranking.setParam(args.Str(2), args.Str(3));
        }},
-      {"_n_clearParam",
-       [&ranking](TScriptValue&, int32_t n) {
-         if (n >= 1) ranking.clearParam();
-       }},
+      {"_n_clearParam", 1, [&ranking](TScriptValue&, int32_t) { ranking.clearParam(); }},
   };
 }
 
