@@ -32,7 +32,7 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("HashTable", HashTableNatives(system.Vm));
   Add("SoundEffect", SoundEffectNatives(system.Vm, *sound_));
   Add("BGM", BgmNatives(system.Vm, *sound_));
-  Add("MediaPlayer", MediaPlayerNatives(*sound_));
+  Add("MediaPlayer", MediaPlayerNatives(system.Vm, *sound_));
   Add("FileReader", FileReaderNatives(system));
   Add("FileWriter", FileWriterNatives(system));
   Add("ResourceReader", ResourceReaderNatives(system));
