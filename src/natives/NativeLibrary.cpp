@@ -50,7 +50,7 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   if (TGraphics* graphics = TGraphics::Of(system)) {
     Add("classes.lang.Object", ObjectDrawingNatives());
     Add("classes.scr.Sprite", SpriteNatives(*graphics, system.Vm));
-    Add("Window", WindowNatives(*graphics));
+    Add("Window", WindowNatives(*graphics, system.Vm));
     Add("Panel", PanelNatives(*graphics, system.Vm));
   }
 }
