@@ -98,12 +98,6 @@ using TNativeCallback = std::function<void(TScriptValue& result, int32_t argCoun
 // needs and its callback. A call with fewer arguments does nothing: the callback is not
 // called, and the receiver stays the value of the call.
 struct TNativeBinding {
-  TNativeBinding() = default;
-  // While the natives files move to rows: a binding without a count needs none.
-  TNativeBinding(std::string name, TNativeCallback callback)
-      : Name(std::move(name)), Callback(std::move(callback)) {}
-  TNativeBinding(std::string name, int32_t minArgs, TNativeCallback callback)
-      : Name(std::move(name)), MinArgs(minArgs), Callback(std::move(callback)) {}
   std::string Name;
   int32_t MinArgs = 0;
   TNativeCallback Callback;
