@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "e2e/RunKelvo.h"
-#include "platform/Files.h"
 #include "sound/SoundTestSupport.h"
 #include "support/ScratchDir.h"
 #include "support/Sha256.h"

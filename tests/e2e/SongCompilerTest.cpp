@@ -1,7 +1,6 @@
 // kelvo-songc: song texts compile to song files, their command streams byte for byte.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "e2e/RunKelvo.h"

@@ -227,7 +227,9 @@ TEST_F(Pages, MissingAndDamagedPageFilesEndInMessages) {
     EXPECT_EQ(loaded, h.loads);
     EXPECT_EQ(system->Boot.compiledOK, h.loads);
     EXPECT_NE(system->Tree.Lookup("usr"), nullptr);
-    if (*h.box) EXPECT_TRUE(HasBox(h.box)) << Boxes();
+    if (*h.box) {
+      EXPECT_TRUE(HasBox(h.box)) << Boxes();
+    }
     if (h.className == nullptr) continue;
     auto* classes = dynamic_cast<TResourceList*>(system->Tree.Lookup("project.classes"));
     ASSERT_NE(classes, nullptr);
