@@ -33,10 +33,11 @@
 // 2. Recognise the sequence in TTranslator::ChooseForm (ExecForm.cpp), before any shorter
 //    form that starts at the same instruction, and fill in the entry's operands and Span.
 //    Jumps become entry distances (JumpDistance).
-// 3. Write its handler X_<name> in InterpreterFusedHandlers.inc: SPAN(n) with the form's
-//    instruction count, then check everything the fast path relies on (stack, room, operand
-//    indexes and kinds) and BAIL() before changing any state; compute with the inline rules
-//    of Arithmetic.h, never a copy of them.
+// 3. Write its handler X_<name> in InterpreterFusedHandlers.inc (for a family, one macro with
+//    the kinds as parameters, instantiated through the KELVO_EACH_... list that also names
+//    its enumerators): SPAN(n) with the form's instruction count, then check everything the
+//    fast path relies on (stack, room, operand indexes and kinds) and BAIL() before changing
+//    any state; compute with the inline rules of Arithmetic.h, never a copy of them.
 // 4. Use the sequence in the test programs of tests/vm/ExecFormTest.cpp (a check there fails
 //    while some form is used by none of them). Those tests run each program in every slicing
 //    of the budget and compare results, errors and stopping places with one instruction at
@@ -110,6 +111,8 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   KELVO_OPERAND_PAIRS(X, TestVV)                                                              \
   /* Push k; op: the top combined with a constant */                                          \
   X(AddK) X(SubK) X(MulK) X(DivK) X(ModK)                                                     \
+  /* variable; op: the top combined with a variable (... + x) */                               \
+  KELVO_VARIABLE_KINDS(X, AddV) KELVO_VARIABLE_KINDS(X, SubV) KELVO_VARIABLE_KINDS(X, MulV)   \
   /* Push k; compare; JumpZero (the top against a constant) and compare; JumpZero */          \
   X(TestK) X(Test)                                                                            \
   /* pointer, value; Subst; Pop  (x = v;) */                                                  \
