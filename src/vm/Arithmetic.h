@@ -73,7 +73,9 @@ constexpr T Apply(T x, T y) {
 // wider integers take the extended precision.
 template <TArithOp kOp>
 inline TScriptValue FloatArith(const TScriptValue& a, const TScriptValue& b) {
-  if (SingleExactly(a) && SingleExactly(b)) [[likely]] {
+  if (a.Tag == vkFloat && b.Tag == vkFloat) [[likely]]
+    return FloatValue(static_cast<float>(Apply<kOp>(double{a.Float}, double{b.Float})));
+  if (SingleExactly(a) && SingleExactly(b)) {
     const double x = a.Tag == vkInt ? a.Int : a.Float, y = b.Tag == vkInt ? b.Int : b.Float;
     return FloatValue(static_cast<float>(Apply<kOp>(x, y)));
   }
