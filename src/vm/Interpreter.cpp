@@ -143,8 +143,9 @@ inline TScriptValue ConstCell(uint8_t tag, int32_t payload) {
 // one is a float compare by the sign of their difference, which a double gives exactly as
 // ValCompare's does: it is 0 only for equal values, and NaN for NaN and for two infinities of
 // one sign.
-inline uint8_t CompareOutcome(const TVirtualMachine& vm, const TScriptValue& a,
-                              const TScriptValue& b) {
+// Inlined into every test form: a call there costs the integer loops more than the test.
+[[gnu::always_inline]] inline uint8_t CompareOutcome(const TVirtualMachine& vm,
+                                                     const TScriptValue& a, const TScriptValue& b) {
   if (a.Tag == vkInt && b.Tag == vkInt) {
     const int32_t d = IntDifference(a.Int, b.Int);
     return d < 0 ? kLess : d == 0 ? kEqual : kGreater;
