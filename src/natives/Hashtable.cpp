@@ -119,8 +119,11 @@ uint32_t TAbstractHashtable::Locate(const TKeyPlace& place, const TScriptValue& 
   return best;
 }
 
-void TAbstractHashtable::File(int32_t bucket, uint32_t pos, uint64_t cls) {
+void TAbstractHashtable::Reserve() {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
+}
+
+void TAbstractHashtable::File(int32_t bucket, uint32_t pos, uint64_t cls) {
   const uint32_t h = SlotHash(cls, bucket);
   const size_t mask = slots_.size() - 1;
   size_t i = h & mask;
@@ -169,6 +172,7 @@ void TAbstractHashtable::Put(const TScriptValue& key, const TScriptValue& value)
   std::vector<TEntry>& bucket = buckets_[place.Bucket];
   uint32_t pos = Locate(place, key);
   if (pos == kNone) {
+    Reserve();  // once the entry is in its bucket, filing it cannot fail
     pos = static_cast<uint32_t>(bucket.size());
     bucket.push_back(TEntry{{}, {}, place.Own, place.IsText});
     ++size_;
@@ -176,10 +180,12 @@ void TAbstractHashtable::Put(const TScriptValue& key, const TScriptValue& value)
     File(place.Bucket, pos, place.Own);
   }
   TEntry& e = bucket[pos];
+  // An entry that takes a key of another class (a number replacing the string of its text,
+  // say) is filed under the new key's class from now on.
+  const bool refile = e.Class != place.Own || e.IsText != place.IsText;
+  if (refile) Reserve();
   CopyVal(e.Key, key);
-  if (e.Class != place.Own || e.IsText != place.IsText) {
-    // The entry now holds this key (a number replacing the string of its text, say): it is
-    // filed under the new key's class from now on.
+  if (refile) {
     Unfile(place.Bucket, pos, e.Class);
     textEntries_[place.Bucket] += place.IsText;
     textEntries_[place.Bucket] -= e.IsText;

@@ -123,6 +123,9 @@ class TAbstractHashtable : public THostObject {
                  uint32_t best) const;
   // The place of the key's entry in its bucket, or kNone.
   uint32_t Locate(const TKeyPlace& place, const TScriptValue& key) const;
+  // Makes room in the index for one more entry (growing it may fail; filing then cannot).
+  void Reserve();
+  // Files the entry under its class; Reserve first.
   void File(int32_t bucket, uint32_t pos, uint64_t cls);
   void Unfile(int32_t bucket, uint32_t pos, uint64_t cls);
   void Grow();
