@@ -10,6 +10,7 @@
 #include "platform/ShiftJis.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
+#include "support/ParsedDirectly.h"
 #include "vm/Conversions.h"
 
 namespace kelvo::testing {
@@ -21,6 +22,7 @@ class SystemFixture : public ::testing::Test {
     Record(*system);
     system->UseEmptyRoot();
   }
+  ~SystemFixture() override { ExpectParsedDirectly(*system); }
 
   void Record(TKelvoSystem& s) {
     // Every report is a log line; boxes are also collected apart.
