@@ -1,7 +1,6 @@
 #include "platform/ImageFile.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+#include "platform/SdlLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -55,7 +54,21 @@ void CheckClaimedSize(std::string_view bytes, bool png) {
     throw EImageError("image too large: " + std::to_string(w) + " x " + std::to_string(h));
 }
 
-std::string DecoderError() { return Utf8ToSjis(SDL_GetError()); }
+std::string DecoderError() { return Utf8ToSjis(Sdl().GetError()); }
+
+// The picture libraries, opened with the first picture; without them a picture is an image
+// error like any other.
+struct TCodecs {
+  const TSdlFunctions& Sdl;
+  const TSdlImageFunctions& Image;
+};
+TCodecs Codecs() {
+  try {
+    return {Sdl(), SdlImage()};
+  } catch (const ESdlLibraryMissing& e) {
+    throw EImageError(e.what());
+  }
+}
 
 // One colour channel of a bitmap with colour masks: where its bits are and how many.
 struct TMaskChannel {
@@ -146,19 +159,20 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
     // Told here, before the PNG library writes its own complaint to the terminal.
     throw EImageError("not a PNG file");
   }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  const TCodecs codecs = Codecs();
+  SDL_RWops* rw = codecs.Sdl.RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) throw EImageError(DecoderError());
-  SDL_Surface* decoded = png ? IMG_LoadPNG_RW(rw) : SDL_LoadBMP_RW(rw, 0);
-  SDL_RWclose(rw);
+  SDL_Surface* decoded = png ? codecs.Image.LoadPNG_RW(rw) : codecs.Sdl.LoadBMP_RW(rw, 0);
+  codecs.Sdl.RWclose(rw);
   if (!decoded) throw EImageError(DecoderError());
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(decoded);
+  SDL_Surface* rgba = codecs.Sdl.ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+  codecs.Sdl.FreeSurface(decoded);
   if (!rgba) throw EImageError(DecoderError());
   std::unique_ptr<TSurface> surface;
   try {
     surface = std::make_unique<TSurface>(rgba->w, rgba->h);
   } catch (const ESurfaceTooLarge& e) {
-    SDL_FreeSurface(rgba);
+    codecs.Sdl.FreeSurface(rgba);
     throw EImageError(e.what());
   }
   // ABGR8888 holds red in the low byte: the system's colour layout; the alpha byte goes.
@@ -168,32 +182,29 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
     uint32_t* dst = surface->Row(y);
     for (int x = 0; x < rgba->w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
   }
-  SDL_FreeSurface(rgba);
+  codecs.Sdl.FreeSurface(rgba);
   return surface;
 }
 
 namespace {
 
-// An SDL stream that appends what is written to a string.
-SDL_RWops* StringWriter(std::string& out) {
-  SDL_RWops* rw = SDL_AllocRW();
-  if (!rw) return nullptr;
-  rw->type = SDL_RWOPS_UNKNOWN;
-  rw->hidden.unknown.data1 = &out;
-  rw->size = [](SDL_RWops* self) -> Sint64 {
+// An SDL stream that appends what is written to a string. It lives on the caller's stack and
+// is never closed through SDL.
+SDL_RWops StringWriter(std::string& out) {
+  SDL_RWops rw{};
+  rw.type = SDL_RWOPS_UNKNOWN;
+  rw.hidden.unknown.data1 = &out;
+  rw.size = [](SDL_RWops* self) -> Sint64 {
     return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
   };
-  rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
-  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-  rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+  rw.seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  rw.read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw.write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
     static_cast<std::string*>(self->hidden.unknown.data1)
         ->append(static_cast<const char*>(data), size * count);
     return count;
   };
-  rw->close = [](SDL_RWops* self) -> int {
-    SDL_FreeRW(self);
-    return 0;
-  };
+  rw.close = [](SDL_RWops*) -> int { return 0; };
   return rw;
 }
 
@@ -215,10 +226,11 @@ void WriteHostFile(const std::string& hostPath, const std::string& bytes) {
 
 void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
                   const std::string& hostPath) {
+  const TCodecs codecs = Codecs();
   width = std::clamp(width, 0, surface.Width());
   height = std::clamp(height, 0, surface.Height());
   if (width == 0 || height == 0) throw EImageError("empty frame: nothing to write");
-  SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_Surface* rgb = codecs.Sdl.CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
   if (!rgb) throw EImageError(DecoderError());
   for (int y = 0; y < height; ++y) {
     auto* row = static_cast<uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
@@ -231,9 +243,9 @@ void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
   }
   // Encoded in memory, then written: the encoder does not tell a write that failed.
   std::string png;
-  SDL_RWops* out = StringWriter(png);
-  const int result = out ? IMG_SavePNG_RW(rgb, out, 1) : -1;
-  SDL_FreeSurface(rgb);
+  SDL_RWops out = StringWriter(png);
+  const int result = codecs.Image.SavePNG_RW(rgb, &out, 0);
+  codecs.Sdl.FreeSurface(rgb);
   if (result != 0) throw EImageError(hostPath + ": " + DecoderError());
   WriteHostFile(hostPath, png);
 }
