@@ -32,7 +32,7 @@ void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath) {
 
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
-  system->Messages.SetSink(TerminalReportSink(nullptr));
+  system->Messages.SetSink(TerminalReportSink());
   InstallGraphics(*system);
   InstallNativeLibrary(*system);
   return system;

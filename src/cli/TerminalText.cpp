@@ -48,9 +48,9 @@ void WriteTerminalMessage(std::string_view prefix, const std::string& sjis) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-Reporter::Sink TerminalReportSink(std::FILE* log) {
-  return [log](const TReport& report) {
-    if (log) WriteTerminalLine(log, report.Text);
+Reporter::Sink TerminalReportSink(std::function<void(const std::string& utf8)> logLine) {
+  return [logLine = std::move(logLine)](const TReport& report) {
+    if (logLine) logLine(TerminalLines(report.Text));
     if (report.Box) WriteTerminalLine(stderr, report.Text);
   };
 }

@@ -2,6 +2,7 @@
 // Where the system's text leaves for the terminal: the one place Shift-JIS becomes UTF-8 for
 // standard output, standard error and the log file of the command line.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,8 @@ void WriteTerminalLine(std::FILE* to, const std::string& sjis);
 void WriteTerminalMessage(std::string_view prefix, const std::string& sjis);
 
 // The sink of the command line's reports: message boxes go to standard error, and every
-// report, boxes included, to the log file `log` when there is one.
-Reporter::Sink TerminalReportSink(std::FILE* log);
+// report, boxes included, to `logLine` as a UTF-8 line (without its line end) when one is
+// given: the --log file.
+Reporter::Sink TerminalReportSink(std::function<void(const std::string& utf8)> logLine = {});
 
 }  // namespace kelvo::cli

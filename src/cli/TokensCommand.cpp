@@ -16,7 +16,7 @@ int RunTokens(const TOptions&, const char* path) {
   std::string source;
   if (!ReadSourceFile("tokens", path, source)) return 1;
   Reporter reporter;
-  reporter.SetSink(TerminalReportSink(nullptr));
+  reporter.SetSink(TerminalReportSink());
   std::unique_ptr<TYup> yup = CreateShippedYup(reporter);
   std::unique_ptr<TLexList> tokens = yup->Lex(source.c_str());
   std::string out;

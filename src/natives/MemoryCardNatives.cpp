@@ -2,7 +2,6 @@
 
 #include "natives/FileNatives.h"
 #include "natives/MemCard.h"
-#include "platform/Paths.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
 #include "vm/Strings.h"
@@ -28,6 +27,14 @@ std::string NameText(const TNativeArgs& args, int32_t i) {
   return args.Str(i);
 }
 
+// The card file a script names: inside the page's folder (a name that leads out of it or
+// through a link raises), with the copies a save that was cut short left beside it removed.
+std::string CardPath(TKelvoSystem& system, const std::string& name) {
+  std::string path = GameFilePath(system, name);
+  RemoveStaleCardCopies(path);
+  return path;
+}
+
 }  // namespace
 
 TNativeBindings MemoryCardNatives(TKelvoSystem& system) {
@@ -37,8 +44,7 @@ TNativeBindings MemoryCardNatives(TKelvoSystem& system) {
        [&system, &vm](TScriptValue& result, int32_t n) {
          const std::string name = NameText(TNativeArgs(vm, result, n), 1);
          system.Diagnostics.LogLine(name);
-         std::string path = ResolvePath(name, system.Tree.BaseDir());
-         if (path.empty()) path = name;
+         std::string path = CardPath(system, name);
          auto card = std::make_unique<TMemCard>(vm.Hosts(), std::move(path));
          SetHost(result, vm.Hosts().Adopt(std::move(card))->HostHandle());
        }},
