@@ -12,6 +12,7 @@
 #include "app/Player.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
+#include "cli/ProfileOutput.h"
 #include "cli/SourceFile.h"
 #include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
@@ -69,6 +70,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   } closeLog{log};
 
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
+  TProfileOutput profile(system->Tm1, play.Profile);
   if (log) system->Messages.SetLogLineSink([log](const std::string& text) { WriteUtf8Line(log, text); });
   TGraphics& graphics = *TGraphics::Of(*system);
   TFormScr& screen = graphics.Screen;
@@ -176,13 +178,21 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
   if (play.Headless) {
     size_t next = 0;
-    for (int64_t pass = 1; pass <= frames; ++pass) {
+    int64_t pass = 0;
+    // One pass; a script that closed the main window (System's exit) ends the run after it.
+    auto headlessPass = [&] {
+      ++pass;
       while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
       simulated.Advance(TFrameLoop::kStepMs);
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
-      // A script that closed the main window (System's exit) ends the run after its pass.
-      if (library.HeadlessHost().CloseRequested()) break;
+      return !library.HeadlessHost().CloseRequested();
+    };
+    if (play.Debug) {
+      if (RunDebugSession(*system, player, headlessPass) != 0) return 1;
+    } else {
+      while (pass < frames && headlessPass()) {
+      }
     }
   } else {
     TMainWindow& input = *mainWindow;
@@ -209,7 +219,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     }
   }
   std::fflush(stdout);
-  return 0;
+  return profile.Write() ? 0 : 2;
 }
 
 }  // namespace kelvo::cli

@@ -34,6 +34,7 @@ inline std::string ReadWholeFile(const std::string& path) {
 struct TRunSetup {
   std::string before = {};    // shell commands run first, such as "ulimit -v 600000"
   std::string stdoutTo = {};  // a file that receives standard output instead of the test
+  std::string stdinFrom = {};  // a file the program reads as standard input
 };
 
 // Each argument is passed as one word (single-quoted for the shell).
@@ -52,6 +53,7 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup&
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
   if (!setup.stdoutTo.empty()) command += " >" + quote(setup.stdoutTo);
+  if (!setup.stdinFrom.empty()) command += " <" + quote(setup.stdinFrom);
   if (!setup.before.empty()) command = setup.before + "; " + command;
   TKelvoRun result;
   FILE* pipe = popen(command.c_str(), "r");
