@@ -1,6 +1,8 @@
 #include "app/DebugTerminal.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -96,17 +98,15 @@ void TDebugTerminal::Profile(const std::string& argument) {
     debugger_.StartAnalyzer();
     return;
   }
-  bool known = argument.empty();
-  for (const auto& [name, order] : kOrders) {
-    if (argument != name) continue;
-    analyzer_.SortBy(order);
-    known = true;
-  }
-  if (!known) {
+  const auto* chosen = std::find_if(std::begin(kOrders), std::end(kOrders),
+                                    [&argument](const auto& o) { return argument == o.first; });
+  if (!argument.empty() && chosen == std::end(kOrders)) {
     writeLine_(kHelp);
     return;
   }
+  // The measurement ends first (slot 0 gets its time), then the order is made.
   debugger_.ShowAnalyzerResult();
+  if (chosen != std::end(kOrders)) analyzer_.SortBy(chosen->second);
   auto tabbed = [](const std::vector<std::string>& cells) {
     std::string line;
     for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];

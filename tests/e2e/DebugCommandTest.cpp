@@ -67,6 +67,35 @@ TEST(DebugCommandTest, TheEndOfTheInputDuringAStopEndsTheSession) {
   EXPECT_EQ(lines.back().rfind("proc.sp = ", 0), 0u);
 }
 
+TEST(DebugCommandTest, TheProfileComesInEachOrderWithTheWholeMeasurementIncluded) {
+  ScratchDir dir;
+  dir.Write("c.txt", "frames 3\nprofile total\nprofile average\nprofile passes\nquit\n");
+  const TKelvoRun run = RunKelvo({"debug", kFixtures + "Counter.kelvo"},
+                                 {.stdinFrom = dir.HostPath("c.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The three tables after the frames' two lines, each under its titles; the column of its
+  // order never grows from one row to the next.
+  std::vector<std::vector<double>> column;
+  for (const std::string& line : LinesOf(run.out)) {
+    if (line.rfind("No.\t", 0) == 0) {
+      column.emplace_back();
+      continue;
+    }
+    if (column.empty()) continue;
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 6u) << line;
+    const size_t key[] = {2, 4, 1};  // total, average, passes
+    column.back().push_back(std::stod(cells[key[column.size() - 1]]));
+  }
+  ASSERT_EQ(column.size(), 3u) << run.out;
+  for (const std::vector<double>& values : column) {
+    EXPECT_GE(values.size(), 8u);  // slot 0, the tick's phases, the page's snippet
+    for (size_t i = 1; i < values.size(); ++i) EXPECT_GE(values[i - 1], values[i]) << run.out;
+  }
+}
+
 TEST(DebugCommandTest, DebugTakesAPageToPlay) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"debug", "eval", kFixtures + "Counter.kelvo"},
