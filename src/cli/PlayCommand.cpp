@@ -14,6 +14,7 @@
 #include "app/Player.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
+#include "cli/ProfileOutput.h"
 #include "cli/SourceFile.h"
 #include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
@@ -90,6 +91,7 @@ std::string WindowCaption(const TPrjManager& projects) {
 int Play(const TOptions& options, const TPlayOptions& play, const char* page,
          const std::vector<TInputEvent>& events, TLogOutput* log) {
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
+  TProfileOutput profile(system->Tm1, play.Profile);
   if (log) system->Messages.SetLogLineSink([log](const std::string& text) { log->WriteLine(text); });
   TGraphics& graphics = *TGraphics::Of(*system);
   TFormScr& screen = graphics.Screen;
@@ -197,13 +199,21 @@ int Play(const TOptions& options, const TPlayOptions& play, const char* page,
   const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
   if (play.Headless) {
     size_t next = 0;
-    for (int64_t pass = 1; pass <= frames; ++pass) {
+    int64_t pass = 0;
+    // One pass; a script that closed the main window (System's exit) ends the run after it.
+    auto headlessPass = [&] {
+      ++pass;
       while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
       simulated.Advance(TFrameLoop::kStepMs);
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
-      // A script that closed the main window (System's exit) ends the run after its pass.
-      if (library.HeadlessHost().CloseRequested()) break;
+      return !library.HeadlessHost().CloseRequested();
+    };
+    if (play.Debug) {
+      if (RunDebugSession(*system, player, headlessPass) != 0) return 1;
+    } else {
+      while (pass < frames && headlessPass()) {
+      }
     }
   } else {
     TMainWindow& input = *mainWindow;
@@ -237,6 +247,7 @@ int Play(const TOptions& options, const TPlayOptions& play, const char* page,
       status = 2;
     }
   }
+  if (!profile.Write()) status = 2;
   return status;
 }
 
