@@ -15,6 +15,7 @@
 
 #include "cli/Commands.h"
 #include "platform/ShiftJis.h"
+#include "resources/Boot.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo card FILE [KEY VALUE]\n"
+    "       kelvo [options] about [PAGE.cmml | PROJECT.kelvoprj]\n"
     "       kelvo --help | --version\n"
     "\n"
     "Playing:\n"
@@ -63,6 +65,10 @@ constexpr const char* kUsage =
     "  card FILE           create the memory card FILE when it does not exist and list\n"
     "                      its entries, one KEY, a tab and VALUE per line\n"
     "  card FILE KEY VALUE store VALUE under KEY in the memory card FILE\n"
+    "  about [PAGE.cmml | PROJECT.kelvoprj]\n"
+    "                      print what the About window shows of the project (of the\n"
+    "                      page's folder; without an argument Usr/default.kelvoprj), one\n"
+    "                      \"LABEL: VALUE\" a line, then the kernel's ID and the version\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -141,7 +147,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::printf("Kelvo System ver %s\n", kelvo::cli::kVersionText);
+      std::printf("Kelvo System ver %s\n", kelvo::kVersionText);
       return 0;
     }
     if (arg == "--root") {
@@ -191,6 +197,13 @@ int main(int argc, char** argv) {
   if (i >= argc) return kelvo::cli::RunPlay(options, play, nullptr);
   const std::string_view command = argv[i];
   if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
+  if (command == "about") {
+    if (argc - i > 2) {
+      std::fputs("Usage: kelvo about [PAGE.cmml | PROJECT.kelvoprj]\n", stderr);
+      return 2;
+    }
+    return kelvo::cli::RunAbout(options, argc - i == 2 ? argv[i + 1] : nullptr);
+  }
   if (command == "card") {
     if (argc - i != 2 && argc - i != 4) {
       std::fputs("Usage: kelvo card FILE [KEY VALUE]\n", stderr);

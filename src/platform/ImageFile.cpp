@@ -102,8 +102,11 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
   return surface;
 }
 
-void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
-                  const std::string& hostPath) {
+namespace {
+
+// The rectangle (0, 0)-(width, height) of the surface, clipped to it, as an SDL surface of
+// 24-bit RGB pixels; the caller frees it.
+SDL_Surface* RgbCopy(const TSurface& surface, int32_t width, int32_t height) {
   width = std::clamp(width, 0, surface.Width());
   height = std::clamp(height, 0, surface.Height());
   if (width == 0 || height == 0) throw EImageError("empty frame: nothing to write");
@@ -118,7 +121,23 @@ void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
       row[x * 3 + 2] = (src[x] >> 16) & 0xFF;
     }
   }
+  return rgb;
+}
+
+}  // namespace
+
+void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
+                  const std::string& hostPath) {
+  SDL_Surface* rgb = RgbCopy(surface, width, height);
   const int result = IMG_SavePNG(rgb, hostPath.c_str());
+  SDL_FreeSurface(rgb);
+  if (result != 0) throw EImageError(hostPath + ": " + DecoderError());
+}
+
+void WriteBmpFile(const TSurface& surface, int32_t width, int32_t height,
+                  const std::string& hostPath) {
+  SDL_Surface* rgb = RgbCopy(surface, width, height);
+  const int result = SDL_SaveBMP(rgb, hostPath.c_str());
   SDL_FreeSurface(rgb);
   if (result != 0) throw EImageError(hostPath + ": " + DecoderError());
 }

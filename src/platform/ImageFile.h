@@ -1,5 +1,5 @@
 #pragma once
-// Image files to surfaces, and surfaces to PNG files. A file whose extension, upper-cased, is
+// Image files to surfaces, and surfaces to PNG and bitmap files. A file whose extension, upper-cased, is
 // ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth, palettes, RLE).
 // An image whose header claims a size larger than a surface may have is refused before
 // anything is decoded. Decoding needs no display.
@@ -35,6 +35,9 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png);
 // Writes the rectangle (0, 0)-(width, height) of the surface, clipped to it, as an RGB PNG
 // file at the host path (UTF-8). Raises EImageError when it cannot be written.
 void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
+                  const std::string& hostPath);
+// The same as a 24-bit Windows bitmap.
+void WriteBmpFile(const TSurface& surface, int32_t width, int32_t height,
                   const std::string& hostPath);
 
 }  // namespace kelvo

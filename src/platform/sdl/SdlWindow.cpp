@@ -4,114 +4,90 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/VirtualKeys.h"
+#include "platform/sdl/WindowManager.h"
 
 namespace kelvo {
 
 namespace {
 
 constexpr int kStartWidth = 560;
-// The client area at the start: the game area with the status bar below and the menu bar above.
+// The client area at the start: the menu bar above the game area and the status bar.
 constexpr int kStartHeight = 20 + 403;
+// The most events one PumpEvents hands on.
+constexpr int kEventBatch = 64;
 
-// One SDL window showing pictures through a streaming texture of their size.
-struct TPictureWindow {
-  SDL_Window* Window = nullptr;
-  SDL_Renderer* Renderer = nullptr;
-  SDL_Texture* Texture = nullptr;
-  int32_t Width = 0;
-  int32_t Height = 0;
-
-  ~TPictureWindow() { Destroy(); }
-  void Destroy() {
-    if (Texture) SDL_DestroyTexture(Texture);
-    if (Renderer) SDL_DestroyRenderer(Renderer);
-    if (Window) SDL_DestroyWindow(Window);
-    Texture = nullptr;
-    Renderer = nullptr;
-    Window = nullptr;
-  }
-  uint32_t Id() const { return Window ? SDL_GetWindowID(Window) : 0; }
-
-  // The picture's size becomes the logical size; the window follows it at `scale` unless it
-  // fills the screen.
-  void Size(int32_t width, int32_t height, int scale) {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (width == Width && height == Height && Texture) return;
-    Width = width;
-    Height = height;
-    if (!(SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
-      SDL_SetWindowSize(Window, Width * scale, Height * scale);
-    SDL_RenderSetLogicalSize(Renderer, Width, Height);
-    if (Texture) SDL_DestroyTexture(Texture);
-    Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
-                                Width, Height);
-  }
-
-  void Show(const TSurface& picture, int32_t width, int32_t height, int scale) {
-    Size(width, height, scale);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (Texture && SDL_LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
-      const int32_t w = std::min(Width, picture.Width()), h = std::min(Height, picture.Height());
-      for (int32_t y = 0; y < Height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        for (int32_t x = 0; x < Width; ++x)
-          row[x] = (x < w && y < h) ? (picture.Row(y)[x] | 0xFF000000u) : 0xFF000000u;
-      }
-      SDL_UnlockTexture(Texture);
-    }
-    Redraw();
-  }
-
-  // Shows the last picture again (the window was uncovered).
-  void Redraw() {
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(Renderer);
-    if (Texture) SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
-    SDL_RenderPresent(Renderer);
-  }
-};
+// SDL's video drivers that show nothing: a window on them would play invisibly.
+bool ShowsNothing(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 class TSdlWindow : public TGameWindow {
  public:
   ~TSdlWindow() override {
     SDL_StopTextInput();
-    dialog_.Destroy();
-    main_.Destroy();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (hand_) SDL_FreeCursor(hand_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool Open(int scale, bool fullscreen, std::string& error) {
     scale_ = std::clamp(scale, 1, 8);
+    // No X display, no Wayland display and no video asked for: nothing to show a window on.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("SDL_VIDEODRIVER")) {
+      error = kNoDisplayMessage;
+      return false;
+    }
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = SDL_GetError();
       return false;
     }
+    videoStarted_ = true;
+    // Without a display SDL falls back to a video that shows nothing, unless asked for it.
+    if (ShowsNothing(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
+      error = kNoDisplayMessage;
+      return false;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    main_.Window = SDL_CreateWindow("Kelvo System", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    kStartWidth * scale_, kStartHeight * scale_,
-                                    fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!main_.Window || !(main_.Renderer = SDL_CreateRenderer(main_.Window, -1, 0))) {
+    windowedWidth_ = kStartWidth * scale_;
+    windowedHeight_ = kStartHeight * scale_;
+    window_ = SDL_CreateWindow("Kelvo System", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               windowedWidth_, windowedHeight_, 0);
+    if (!window_ || !(renderer_ = SDL_CreateRenderer(window_, -1, 0))) {
       error = SDL_GetError();
       return false;
     }
-    // Text comes only while the input box asks for it.
+    // Text comes only while one of the player's windows asks for it.
     SDL_StopTextInput();
-    main_.Show(TSurface(1, 1), kStartWidth, kStartHeight, scale_);
+    Size(kStartWidth, kStartHeight);
+    Redraw();
+    if (fullscreen) SetFullscreen(true);
     return true;
   }
 
-  void SetCaption(const std::string& utf8) override {
-    SDL_SetWindowTitle(main_.Window, utf8.c_str());
-  }
+  void SetCaption(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
 
   void Present(const TSurface& picture, int32_t width, int32_t height) override {
-    main_.Show(picture, width, height, scale_);
+    Size(width, height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (texture_ && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+      const int32_t w = std::min(width_, picture.Width()), h = std::min(height_, picture.Height());
+      for (int32_t y = 0; y < height_; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        for (int32_t x = 0; x < width_; ++x)
+          row[x] = (x < w && y < h) ? (picture.Row(y)[x] | 0xFF000000u) : 0xFF000000u;
+      }
+      SDL_UnlockTexture(texture_);
+    }
+    Redraw();
   }
 
   bool PumpEvents(TWindowEvents& sink, double timeoutMs) override {
@@ -119,7 +95,11 @@ class TSdlWindow : public TGameWindow {
     bool any = false;
     // Rounded up: a wait of a fraction of a millisecond still waits, so the loop does not spin.
     int wait = static_cast<int>(std::ceil(std::clamp(timeoutMs, 0.0, 1000.0)));
-    while (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e)) {
+    // At most a batch at a time: events that handling makes (a redraw's exposure) never keep
+    // the player from its frame loop or from seeing the window close.
+    for (int handled = 0; handled < kEventBatch &&
+                          (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e));
+         ++handled) {
       wait = 0;
       any = true;
       Handle(e, sink);
@@ -132,9 +112,9 @@ class TSdlWindow : public TGameWindow {
   bool CursorPosition(int32_t& x, int32_t& y) override {
     int wx = 0, wy = 0, mx = 0, my = 0;
     SDL_GetGlobalMouseState(&mx, &my);
-    SDL_GetWindowPosition(main_.Window, &wx, &wy);
+    SDL_GetWindowPosition(window_, &wx, &wy);
     float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(main_.Renderer, mx - wx, my - wy, &lx, &ly);
+    SDL_RenderWindowToLogical(renderer_, mx - wx, my - wy, &lx, &ly);
     x = static_cast<int32_t>(lx >= 0 ? lx : lx - 1);  // toward minus infinity
     y = static_cast<int32_t>(ly >= 0 ? ly : ly - 1);
     return true;
@@ -142,50 +122,111 @@ class TSdlWindow : public TGameWindow {
 
   void MoveCursor(int32_t x, int32_t y) override {
     int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(main_.Renderer, static_cast<float>(x) + 0.5f,
+    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f,
                               static_cast<float>(y) + 0.5f, &wx, &wy);
-    SDL_WarpMouseInWindow(main_.Window, wx, wy);
+    SDL_WarpMouseInWindow(window_, wx, wy);
   }
 
   void ShowCursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
-  // ---- The dialog ----
-
-  void ShowDialog(const TSurface& picture, const std::string& captionUtf8,
-                  TRect textCursor) override {
-    if (!dialog_.Window) {
-      int mx = 0, my = 0, mw = 0, mh = 0;
-      SDL_GetWindowPosition(main_.Window, &mx, &my);
-      SDL_GetWindowSize(main_.Window, &mw, &mh);
-      dialog_.Window = SDL_CreateWindow(
-          captionUtf8.c_str(), mx + (mw - picture.Width()) / 2, my + (mh - picture.Height()) / 2,
-          picture.Width(), picture.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
-      if (!dialog_.Window) return;
-      dialog_.Renderer = SDL_CreateRenderer(dialog_.Window, -1, 0);
-      if (!dialog_.Renderer) {
-        dialog_.Destroy();
-        return;
-      }
-    }
-    SDL_SetWindowTitle(dialog_.Window, captionUtf8.c_str());
-    if (!(SDL_GetWindowFlags(dialog_.Window) & SDL_WINDOW_SHOWN)) {
-      SDL_ShowWindow(dialog_.Window);
-      SDL_RaiseWindow(dialog_.Window);
-      SDL_StartTextInput();
-    }
-    SDL_Rect rect{textCursor.Left, textCursor.Top, textCursor.Width(), textCursor.Height()};
-    SDL_SetTextInputRect(&rect);
-    dialog_.Show(picture, picture.Width(), picture.Height(), 1);
+  void SetHandPointer(bool hand) override {
+    if (hand == handShown_) return;
+    handShown_ = hand;
+    if (hand && !hand_) hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    if (hand && hand_) SDL_SetCursor(hand_);
+    else SDL_SetCursor(SDL_GetDefaultCursor());
   }
 
-  void HideDialog() override {
-    if (!dialog_.Window || !(SDL_GetWindowFlags(dialog_.Window) & SDL_WINDOW_SHOWN)) return;
-    SDL_StopTextInput();
-    SDL_HideWindow(dialog_.Window);
+  // ---- Text input ----
+
+  void SetTextInput(bool on, TRect caret) override {
+    if (on) {
+      // The candidate window goes below the caret, in window pixels.
+      int left = 0, top = 0, right = 0, bottom = 0;
+      SDL_RenderLogicalToWindow(renderer_, static_cast<float>(caret.Left),
+                                static_cast<float>(caret.Top), &left, &top);
+      SDL_RenderLogicalToWindow(renderer_, static_cast<float>(caret.Right),
+                                static_cast<float>(caret.Bottom), &right, &bottom);
+      SDL_Rect rect{left, top, std::max(1, right - left), std::max(1, bottom - top)};
+      SDL_SetTextInputRect(&rect);
+      if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+    } else if (SDL_IsTextInputActive()) {
+      SDL_StopTextInput();
+    }
+  }
+
+  std::string ClipboardText() override {
+    std::string text;
+    if (char* clip = SDL_GetClipboardText()) {
+      text = clip;
+      SDL_free(clip);
+    }
+    return text;
+  }
+
+  // ---- Full screen ----
+
+  void SetFullscreen(bool on) override {
+    if (on == Fullscreen()) return;
+    if (on) {
+      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+      placed_ = true;
+      // Without a window manager the window covers the desktop itself.
+      SDL_Rect desktop;
+      if (WithoutWindowManager(window_) &&
+          SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desktop) == 0) {
+        ownFullscreen_ = true;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, desktop.x, desktop.y);
+        SDL_SetWindowSize(window_, desktop.w, desktop.h);
+      } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
+    } else {
+      if (ownFullscreen_) {
+        ownFullscreen_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+      } else {
+        SDL_SetWindowFullscreen(window_, 0);
+      }
+      // Without a window manager nothing gives the window its size and place back.
+      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      if (placed_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+      else SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    Redraw();
+  }
+
+  bool Fullscreen() const override {
+    return ownFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
  private:
-  bool InDialog(uint32_t windowId) const { return dialog_.Window && windowId == dialog_.Id(); }
+  // The picture's size becomes the logical size; the window follows it at the scale unless it
+  // fills the screen.
+  void Size(int32_t width, int32_t height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == width_ && height == height_ && texture_) return;
+    width_ = width;
+    height_ = height;
+    windowedWidth_ = width_ * scale_;
+    windowedHeight_ = height_ * scale_;
+    if (!Fullscreen()) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width_, height_);
+  }
+
+  // Shows the last picture again (the window was uncovered or changed its size).
+  void Redraw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
 
   void Handle(const SDL_Event& e, TWindowEvents& sink) {
     auto reportKey = [&sink](int code, bool down) { sink.KeyChanged(code, down); };
@@ -193,14 +234,12 @@ class TSdlWindow : public TGameWindow {
       case SDL_QUIT: sink.Closed(); break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-          if (InDialog(e.window.windowID)) sink.DialogClosed();
-          else sink.Closed();
-        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          (InDialog(e.window.windowID) ? dialog_ : main_).Redraw();
+          sink.Closed();
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          Redraw();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           keys_.ReleaseAll(reportKey);
-          // Moving the focus between our own windows loses it here and gains it in the next
-          // event, before the frame loop runs again.
           sink.ApplicationActive(false);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
           sink.ApplicationActive(true);
@@ -210,34 +249,14 @@ class TSdlWindow : public TGameWindow {
       case SDL_KEYUP: {
         const bool down = e.type == SDL_KEYDOWN;
         const SDL_Keycode key = e.key.keysym.sym;
-        if (down && key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) &&
-            !InDialog(e.key.windowID)) {
-          const bool full = SDL_GetWindowFlags(main_.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(main_.Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          break;
-        }
         if (!e.key.repeat) keys_.Change(key, down, reportKey);
-        if (down && InDialog(e.key.windowID)) {
-          // Ctrl+V pastes the clipboard's text as if typed.
-          if (key == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
-            if (char* text = SDL_GetClipboardText()) {
-              sink.DialogText(text);
-              SDL_free(text);
-            }
-          } else if (const int code = VirtualKeysOf(key).Code) {
-            sink.DialogKey(code);
-          }
-        }
+        if (down)
+          if (const int code = VirtualKeysOf(key).Code) sink.KeyTyped(code);
         break;
       }
-      case SDL_TEXTINPUT:
-        if (InDialog(e.text.windowID)) sink.DialogText(e.text.text);
-        break;
-      case SDL_TEXTEDITING:
-        if (InDialog(e.edit.windowID)) sink.DialogComposition(e.edit.text);
-        break;
+      case SDL_TEXTINPUT: sink.TextTyped(e.text.text); break;
+      case SDL_TEXTEDITING: sink.TextComposing(e.edit.text); break;
       case SDL_MOUSEMOTION: {
-        if (InDialog(e.motion.windowID)) break;
         const uint32_t b = e.motion.state;
         sink.MouseMoved(e.motion.x, e.motion.y, b & SDL_BUTTON_LMASK, b & SDL_BUTTON_RMASK);
         break;
@@ -245,11 +264,6 @@ class TSdlWindow : public TGameWindow {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
-        if (InDialog(e.button.windowID)) {
-          if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
-            sink.DialogClicked(e.button.x, e.button.y);
-          break;
-        }
         const bool right = e.button.button == SDL_BUTTON_RIGHT;
         const uint32_t b = SDL_GetMouseState(nullptr, nullptr);
         if (e.type == SDL_MOUSEBUTTONDOWN)
@@ -259,12 +273,27 @@ class TSdlWindow : public TGameWindow {
           sink.MouseReleased(e.button.x, e.button.y, right);
         break;
       }
+      case SDL_MOUSEWHEEL: {
+        const int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notches) sink.MouseWheel(notches);
+        break;
+      }
       default: break;
     }
   }
 
-  TPictureWindow main_;
-  TPictureWindow dialog_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Cursor* hand_ = nullptr;
+  bool handShown_ = false;
+  bool videoStarted_ = false;
+  int32_t width_ = 0;  // the picture's size: the logical size of the renderer
+  int32_t height_ = 0;
+  // The window as it was before full screen (its size follows the picture meanwhile).
+  int windowedWidth_ = 0, windowedHeight_ = 0, windowedX_ = 0, windowedY_ = 0;
+  bool placed_ = false;
+  bool ownFullscreen_ = false;  // covering the desktop without a window manager's help
   TKeyTracker keys_;
   int scale_ = 1;
 };

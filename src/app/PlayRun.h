@@ -1,0 +1,48 @@
+#pragma once
+// A play run, with a window or headless: the player over a system, the sound, the first paint
+// that starts the system (kernel, default project, first page), the frame-loop passes with
+// the sequencer's timer and the log line's keep-alive, and at the end the screenshot. A
+// window run adds the main window (menus, keys, the player's own windows), the loader's splash,
+// message boxes that wait, and the devices of the window the program made.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/InputScript.h"
+
+namespace kelvo {
+
+class TAudioStream;
+class TGameWindow;
+class TJoystickSource;
+class TKelvoSystem;
+
+struct TPlaySettings {
+  // The page to open (a system path): a page file, or a class source FILE.kelvo to run as the
+  // one object of an empty page; empty for the project's main page.
+  std::string Page;
+  bool Headless = false;
+  int64_t Frames = -1;  // passes before the run stops; -1: 60 headless, else until closed
+  std::vector<TInputEvent> Events;  // scripted input (headless)
+  std::string Wav;          // a host path: every sample the synthesizer renders
+  std::string Screenshot;   // a host path: the last presented frame as a PNG
+  bool Design = false;
+};
+
+// What a window run plays on: the program's window, its sound card and its joysticks.
+struct TWindowDevices {
+  TGameWindow& Window;
+  std::unique_ptr<TAudioStream> Audio;
+  TJoystickSource& Joysticks;
+};
+
+// The passes of a headless run when no count is given.
+inline constexpr int64_t kHeadlessFrames = 60;
+
+// Plays on the system (its natives and graphics installed, not booted), with the window
+// devices, or headless when `devices` is null. 0, or 2 when the page could not be loaded or
+// its classes did not compile (messages on standard error).
+int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices* devices);
+
+}  // namespace kelvo
