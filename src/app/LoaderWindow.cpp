@@ -24,7 +24,7 @@ void TLoaderWindow::FormShow() {
   visible_ = true;
   shownAt_ = clock_.NowMs();
   barWidth_ = 0;
-  timer_.SetEnabled(true);
+  timer_.SetEnabled(true, shownAt_);
 }
 
 void TLoaderWindow::Timer1Timer() {
@@ -37,7 +37,7 @@ void TLoaderWindow::Timer1Timer() {
   }
   if (!ready_()) return;
   startGame_();
-  timer_.SetEnabled(false);
+  timer_.SetEnabled(false, 0);
   visible_ = false;
 }
 

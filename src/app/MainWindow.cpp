@@ -82,6 +82,7 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
 }
 
 TMainWindow::~TMainWindow() {
+  timers_.Remove(loader_.Timer1());
   screen_.PopupObjectMenu = nullptr;
   screen_.Flip = nullptr;
   player_.HoldStart = nullptr;

@@ -40,6 +40,11 @@ void WriteStderrLine(const std::string& sjis) {
 
 }  // namespace
 
+TSequencerTimer::TSequencerTimer(TSoundSystem& sound, double nowMs)
+    : TTimer(sound.MZ.Interval, [&sound] { sound.OnTimer(); }) {
+  SetEnabled(true, nowMs);
+}
+
 int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices* devices) {
   TGraphics& graphics = *TGraphics::Of(system);
   TFormScr& screen = graphics.Screen;
@@ -70,8 +75,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     ~TCloseSound() { sound.CloseMainWindow(); }
   } closeSound{sound};
   TTimers timers;
-  TTimer sequencerTimer(sound.MZ.Interval, [&sound] { sound.OnTimer(); });
-  sequencerTimer.SetEnabled(true);
+  TSequencerTimer sequencerTimer(sound, clock.NowMs());
   timers.Add(sequencerTimer);
 
   // With a window: the main window around the game area (its menus, keys and the player's

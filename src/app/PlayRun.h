@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/InputScript.h"
+#include "app/Timers.h"
 
 namespace kelvo {
 
@@ -17,6 +18,16 @@ class TAudioStream;
 class TGameWindow;
 class TJoystickSource;
 class TKelvoSystem;
+class TSoundSystem;
+
+// The sequencer's timer: every MZ.Interval (50) ms of the run's clock it pumps the music,
+// whatever the frame loop does (paused, designing, after a failed pass, during a long load),
+// so the sound card never replays its last half second.
+class TSequencerTimer : public TTimer {
+ public:
+  // On from `nowMs`.
+  TSequencerTimer(TSoundSystem& sound, double nowMs);
+};
 
 struct TPlaySettings {
   // The page to open (a system path): a page file, or a class source FILE.kelvo to run as the

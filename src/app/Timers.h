@@ -13,20 +13,14 @@ class TTimer {
  public:
   TTimer(double intervalMs, std::function<void()> onTimer)
       : interval_(intervalMs), onTimer_(std::move(onTimer)) {}
-  // Switching a timer on starts its interval at the next tick.
-  void SetEnabled(bool on) {
-    if (on && !enabled_) started_ = false;
+  // Switched on at `nowMs`, it fires an interval later.
+  void SetEnabled(bool on, double nowMs) {
+    if (on && !enabled_) due_ = nowMs + interval_;
     enabled_ = on;
   }
   bool Enabled() const { return enabled_; }
   void Tick(double nowMs) {
-    if (!enabled_) return;
-    if (!started_) {
-      started_ = true;
-      due_ = nowMs + interval_;
-      return;
-    }
-    if (nowMs < due_) return;
+    if (!enabled_ || nowMs < due_) return;
     due_ = nowMs + interval_;
     onTimer_();
   }
@@ -35,13 +29,13 @@ class TTimer {
   double interval_;
   std::function<void()> onTimer_;
   bool enabled_ = false;
-  bool started_ = false;
   double due_ = 0;
 };
 
 class TTimers {
  public:
   void Add(TTimer& timer) { timers_.push_back(&timer); }
+  void Remove(TTimer& timer) { std::erase(timers_, &timer); }
   void Tick(double nowMs) {
     for (TTimer* t : timers_) t->Tick(nowMs);
   }

@@ -74,6 +74,11 @@ class MainWindowFixture : public KernelFixture {
     };
   }
   ~MainWindowFixture() override {
+    // Hooks a test gave the system to the main window go with it.
+    if (system) {
+      system->Diagnostics.SetKeepAlive(nullptr);
+      system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
+    }
     main.reset();
     player.reset();
   }
