@@ -260,7 +260,6 @@ void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& bu
     lastFrameMs_ = nowMs;
     if (canvas_) ImGui_ImplSDLRenderer_NewFrame();
     ImGui::NewFrame();
-    CloseForgottenPopups();
     ImGui::PushFont(windowFont_);
     build();
     ImGui::PopFont();
@@ -274,19 +273,6 @@ void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& bu
     SDL_RenderFlush(canvas_->Renderer);
   }
   NoteWhatTheFrameLeft();
-}
-
-void TUi::CloseForgottenPopups() {
-  // A popup whose window was not drawn in the last frame belongs to a window that has closed
-  // (a message box answered from the keyboard): it must not go on taking the mouse.
-  ImGuiContext& g = *GImGui;
-  for (int n = 0; n < g.OpenPopupStack.Size; ++n) {
-    ImGuiWindow* window = g.OpenPopupStack[n].Window;
-    if (window && !window->WasActive) {
-      ImGui::ClosePopupToLevel(n, false);
-      break;
-    }
-  }
 }
 
 void TUi::NoteWhatTheFrameLeft() {

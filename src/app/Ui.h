@@ -79,7 +79,6 @@ class TUi {
   // The renderer over the picture's pixels; made again when the picture changed.
   void UseCanvas(TSurface& picture);
   void DropCanvas();
-  void CloseForgottenPopups();
   void NoteWhatTheFrameLeft();
 
   ImGuiContext* context_ = nullptr;

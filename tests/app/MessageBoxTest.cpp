@@ -72,6 +72,10 @@ TEST_F(MessageBoxTest, KeysCloseTheBoxOnTopAndABoxOpenedMeanwhileGoesAbove) {
   EXPECT_EQ(seen, (std::vector<std::string>{"一つ目", "二つ目 on top of 1", "一つ目", "一つ目"}));
   EXPECT_EQ(main->MessageBoxes().Count(), 0u);
   EXPECT_EQ(boxes.size(), 2u);
+  // Closed from the keyboard, the boxes hold nothing back: the menus open again.
+  main->Present();
+  ClickIn(main->MenuLayout().Titles.at(0));
+  EXPECT_EQ(main->MenuLayout().Open, 0);
 }
 
 TEST_F(MessageBoxTest, WhileABoxIsOpenTheGameAndTheKeysOfTheMainWindowWait) {
