@@ -2,7 +2,6 @@
 // banner, the system's title, the maker's page, the kernel's ID and OK.
 #include <imgui.h>
 
-#include <algorithm>
 #include <string>
 
 #include "app/AboutWindow.h"
@@ -16,7 +15,6 @@ namespace kelvo {
 namespace {
 
 constexpr float kLabelColumn = 120;
-constexpr float kButtonWidth = 75;
 constexpr ImU32 kLinkColour = 0xFFCC0000;  // blue, as a link
 
 // A text that opens something when clicked: underlined, with the hand over it.
@@ -74,8 +72,7 @@ void TAboutWindow::Draw(TUi& ui) {
   ImGui::TextUnformatted("で作成されています");
   if (Link(kMakerPageLabel)) ui.Later([this] { Label9Click(); });
   ImGui::TextUnformatted(("Kelvo-kernel-ID : " + kerID_).c_str());
-  const float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, width - kButtonWidth));
+  AlignNextItems(kButtonWidth, 1);
   if (ImGui::Button("OK", ImVec2(kButtonWidth, 0))) BOKClick();
   okButton_ = LastItemRect();
   ImGui::End();

@@ -18,7 +18,6 @@ namespace {
 
 constexpr float kListWidth = 400;
 constexpr float kListHeight = 200;
-constexpr float kButtonWidth = 75;
 
 }  // namespace
 
@@ -78,11 +77,10 @@ void TFileDialog::Draw(TUi& ui) {
     ImGui::EndCombo();
   }
 
-  const float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, width - 2 * kButtonWidth - 8));
+  AlignNextItems(2 * kButtonWidth + kButtonGap, 1);
   const bool ok = ImGui::Button("OK", ImVec2(kButtonWidth, 0));
   okButton_ = LastItemRect();
-  ImGui::SameLine();
+  ImGui::SameLine(0, kButtonGap);
   const bool cancel = ImGui::Button("キャンセル", ImVec2(kButtonWidth, 0));
   cancelButton_ = LastItemRect();
   ImGui::EndPopup();

@@ -16,7 +16,7 @@ namespace kelvo {
 namespace {
 
 constexpr float kFieldLeft = 8, kFieldTop = 24, kFieldWidth = 281, kFieldHeight = 21;
-constexpr float kButtonTop = 48, kButtonWidth = 75, kButtonHeight = 22;
+constexpr float kButtonTop = 48, kButtonHeight = 22;
 constexpr float kOkLeft = 130, kCancelLeft = 212;
 
 }  // namespace

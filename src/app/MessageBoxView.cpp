@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/MessageBoxes.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr float kTextWidth = 360;
 constexpr float kMaxTextHeight = 240;
-constexpr float kButtonWidth = 75;
 
 }  // namespace
 
@@ -41,8 +41,7 @@ void TMessageBoxes::Draw(TUi& ui) {
   ImGui::EndChild();
   ImGui::Spacing();
   // OK in the middle under the text.
-  const float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, (width - kButtonWidth) / 2));
+  AlignNextItems(kButtonWidth, 0.5f);
   if (ImGui::Button("OK", ImVec2(kButtonWidth, 0))) {
     CloseTop();
     ImGui::CloseCurrentPopup();

@@ -4,6 +4,7 @@
 // windows placed in the middle of the main window.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/Surface.h"
@@ -15,6 +16,10 @@ inline constexpr uint32_t kFace = 0xF0F0F0;
 inline constexpr uint32_t kShadow = 0xA0A0A0;
 inline constexpr uint32_t kHighlight = 0xFFFFFF;
 inline constexpr uint32_t kPaper = 0xFFFFFF;
+
+// The width of a dialog's buttons (OK, キャンセル), and the room between two of them.
+inline constexpr float kButtonWidth = 75;
+inline constexpr float kButtonGap = 8;
 
 // A system colour as ImGui's packed colour (which also keeps red in the low byte), opaque.
 inline ImU32 Colour(uint32_t colour) { return (colour & 0xFFFFFF) | 0xFF000000u; }
@@ -34,6 +39,13 @@ inline TRect LastItemRect() {
   const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
   return {static_cast<int32_t>(min.x), static_cast<int32_t>(min.y), static_cast<int32_t>(max.x),
           static_cast<int32_t>(max.y)};
+}
+
+// Moves the cursor so that items `width` wide that follow on the line stand in the window's
+// content at `where`: 0.5 in the middle, 1 at the right edge.
+inline void AlignNextItems(float width, float where) {
+  const float room = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x;
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, (room - width) * where));
 }
 
 // The next window appears in the middle of the main window.

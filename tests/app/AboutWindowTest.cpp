@@ -88,11 +88,7 @@ TEST_F(AboutWindowTest, ItsLinksOpenTheMakersPageAndTheGamesAddressOnlyWhenAllow
   OpenProject("  <param name=\"web\" value=\"run.sh\"/>\n");
   dir.Write("game\\run.sh", "#!/bin/sh\n");
   main->About().FormActivate();
-  std::string told;
-  window.script = {[&](TWindowEvents& events) {
-    told = SjisToUtf8(main->MessageBoxes().TopText());
-    events.KeyTyped(0x0D);
-  }};
+  AnswerTheNextBox();
   main->About().LWebClick();
   EXPECT_EQ(opened.size(), 3u);
   EXPECT_EQ(told.rfind("run.shは開けません", 0), 0u) << told;

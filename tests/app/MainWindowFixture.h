@@ -139,6 +139,13 @@ class MainWindowFixture : public KernelFixture {
     }
     EXPECT_EQ(main->MenuLayout().Open, -1);
   }
+  // The next message box, once it waits, is read into `told` and closed with Enter.
+  void AnswerTheNextBox() {
+    window.script.push_back([this](TWindowEvents& events) {
+      told = SjisToUtf8(main->MessageBoxes().TopText());
+      events.KeyTyped(0x0D);
+    });
+  }
   // Whether any pixel of the rectangle of the shown picture is dark: text was drawn there.
   bool AnyInk(TRect r) const {
     for (int32_t y = r.Top; y < r.Bottom; ++y)
@@ -163,6 +170,7 @@ class MainWindowFixture : public KernelFixture {
   TRecordingWindow window;
   std::unique_ptr<TMainWindow> main;
   std::vector<std::string> opened;  // what went to the desktop's opener
+  std::string told;                 // the text of the last box AnswerTheNextBox answered
 };
 
 }  // namespace kelvo::testing

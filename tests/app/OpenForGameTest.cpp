@@ -83,11 +83,7 @@ TEST_F(HelpTest, HelpOpensTheHelpFileOrWebAddressAndRefusesAnythingElse) {
 
   // A script is never handed to the opener; the player says why.
   GameWithHelp(game + "\\start.sh");
-  std::string told;
-  window.script = {[&](TWindowEvents& events) {
-    told = SjisToUtf8(main->MessageBoxes().TopText());
-    events.KeyTyped(0x0D);
-  }};
+  AnswerTheNextBox();
   main->H2Click();
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_NE(told.find("start.shは開けません"), std::string::npos) << told;
@@ -98,10 +94,7 @@ TEST_F(HelpTest, HelpOpensTheHelpFileOrWebAddressAndRefusesAnythingElse) {
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_EQ(opened[2], dir.host + "/docs/README.md");
   main->Opener = [](const std::string&) { return false; };
-  window.script = {[&](TWindowEvents& events) {
-    told = SjisToUtf8(main->MessageBoxes().TopText());
-    events.KeyTyped(0x0D);
-  }};
+  AnswerTheNextBox();
   main->KelvoT1Click();
   EXPECT_NE(told.find("開けませんでした"), std::string::npos) << told;
 }

@@ -118,11 +118,7 @@ TEST_F(OpenPageTest, WithoutANamedPageTheUserChoosesOneInTheDialog) {
 TEST_F(OpenPageTest, NothingOpensWhileTheDebuggerHoldsAProcess) {
   system->Boot.pendingPage = dir.system + "\\page.cmml";
   system->Vm.RunState().DebugStopped = true;
-  std::string told;
-  window.script = {[&](TWindowEvents& events) {
-    told = SjisToUtf8(main->MessageBoxes().TopText());
-    events.KeyTyped(0x0D);
-  }};
+  AnswerTheNextBox();
   EXPECT_FALSE(main->OpenPage(false));
   system->Vm.RunState().DebugStopped = false;
   EXPECT_EQ(told, "先にデバッグウィンドウの「停止」を押してください");
