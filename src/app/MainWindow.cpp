@@ -52,8 +52,8 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
       loader_(
           clock, [&system] { return system.Boot.SystemReady; },
           [&player] { player.Loop.runSwitch = true; }) {
-  BuildMenus();
   BindKeys();
+  BuildMenus();
   // Drawn in this order; later windows stay above earlier ones.
   windows_.Add(inputBox_);
   windows_.Add(about_);
@@ -106,7 +106,8 @@ void TMainWindow::BuildMenus() {
   options.Items.push_back({"ステータスバーを表示(&B)", "", [this] { B1Click(); },
                            [&screen] { return screen.StatusBarVisible(); }, {}, {}});
   TMenu help{"ヘルプ(&H)",
-             {{"ヘルプ(&H)", "F1", [this] { H2Click(); }, {}, {}, {}},
+             {{"ヘルプ(&H)", ChordText(keys_.Named("help")->Chord), [this] { H2Click(); }, {},
+               {}, {}},
               {"Kelvoホームページ(&T)", "", [this] { KelvoT1Click(); }, {}, {}, {}},
               {TMenuItem::kSeparator, "", {}, {}, {}, {}},
               {"&About..", "", [this] { About1Click(); }, {},
@@ -117,6 +118,7 @@ void TMainWindow::BuildMenus() {
                       {"切り取り(&X)", "", {}, {}, {}, {}},
                       {"貼り付け(&P)", "", {}, {}, {}, {}},
                       {"削除(&D)", "", {}, {}, {}, {}}}};
+  AttachObjectMenuKeys(true);
 }
 
 void TMainWindow::BindKeys() {
@@ -133,13 +135,13 @@ void TMainWindow::BindKeys() {
   // The hidden run menu's "最初から実行(&R)" and "停止(&S)": nothing in the player.
   keys_.Bind({kF9}, "run-from-start");
   keys_.Bind({kF2}, "stop");
-  // The object menu's keys, attached while the main window is active.
+  // The object menu's keys, in the order of its items, attached while the main window is
+  // active.
   const std::pair<TKeyChord, const char*> objectKeys[] = {{{'C', true}, "object-copy"},
                                                           {{'X', true}, "object-cut"},
                                                           {{'V', true}, "object-paste"},
                                                           {{kDelete}, "object-delete"}};
   for (const auto& [chord, name] : objectKeys) keys_.Bind(chord, name);
-  AttachObjectMenuKeys(true);
 }
 
 void TMainWindow::AttachObjectMenuKeys(bool attached) {

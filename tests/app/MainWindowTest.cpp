@@ -78,10 +78,13 @@ TEST_F(MainWindowTest, TheMenuBarHoldsTheMenusOfThePlayer) {
 
 TEST_F(MainWindowTest, TheOptionsMenuHidesTheStatusBarAndChoosesTheDrawMode) {
   system->Boot.SystemReady = true;
+  graphics->Screen.FormResize(false);
+  EXPECT_EQ(Global("$ScreenHeight"), "384");
   ChooseMenuItem(1, "ステータスバー");
   EXPECT_FALSE(graphics->Screen.StatusBarVisible());
   EXPECT_EQ(system->Settings.getSetting("statusBar"), "0");
   EXPECT_EQ(graphics->Screen.GameHeight(), 384);
+  EXPECT_EQ(Global("$ScreenHeight"), "384");  // the game area kept its height
   main->Present();
   EXPECT_EQ(window.shown.Height(), kTop + 384);
 
