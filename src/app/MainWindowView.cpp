@@ -105,7 +105,7 @@ void TMainWindow::DrawStatusBar() {
   if (ImGui::Begin("##statusbar", nullptr, kBarFlags)) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float bottom = top + TFormScr::kStatusBarHeight;
-    draw->AddLine(ImVec2(0, top + 0.5f), ImVec2(width, top + 0.5f), Colour(kShadow));
+    draw->AddRectFilled(ImVec2(0, top), ImVec2(width, top + 1), Colour(kShadow));
     float left = 0;
     for (int i = 0; i < TStatusBar::kPanels; ++i) {
       const std::string& text = statusBar_.Text(i);

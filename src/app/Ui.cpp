@@ -1,8 +1,6 @@
 #include "app/Ui.h"
 
-#include <SDL2/SDL.h>
 #include <imgui.h>
-#include <imgui_impl_sdlrenderer.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -33,6 +31,10 @@ void UseWindowsLook(ImGuiStyle& style) {
   style.FramePadding = ImVec2(6, 4);
   style.ItemSpacing = ImVec2(6, 4);
   style.WindowTitleAlign = ImVec2(0, 0.5f);
+  // Sharp edges on whole pixels, as the system's own controls are drawn.
+  style.AntiAliasedLines = false;
+  style.AntiAliasedLinesUseTex = false;
+  style.AntiAliasedFill = false;
   ImVec4* c = style.Colors;
   const ImVec4 face(0xF0 / 255.f, 0xF0 / 255.f, 0xF0 / 255.f, 1);
   const ImVec4 selection(0x00 / 255.f, 0x78 / 255.f, 0xD7 / 255.f, 1);
@@ -117,24 +119,6 @@ class TUi::TCurrent {
   ImGuiContext* previous_;
 };
 
-// The software renderer over the pixels of one picture.
-struct TUi::TCanvas {
-  SDL_Surface* Surface = nullptr;
-  SDL_Renderer* Renderer = nullptr;
-  const void* Pixels = nullptr;
-  int32_t Width = 0, Height = 0;
-  ~TCanvas() {
-    if (Renderer) SDL_DestroyRenderer(Renderer);
-    if (Surface) SDL_FreeSurface(Surface);
-  }
-};
-
-// A picture's texture on the canvas's renderer; dropped with the canvas or the picture.
-struct TUi::TTexture {
-  std::weak_ptr<const TSurface> Picture;
-  SDL_Texture* Texture = nullptr;
-};
-
 TUi::TUi() {
   IMGUI_CHECKVERSION();
   context_ = ImGui::CreateContext();
@@ -149,13 +133,7 @@ TUi::TUi() {
   BuildFonts();
 }
 
-TUi::~TUi() {
-  {
-    TCurrent current(context_);
-    DropCanvas();
-  }
-  ImGui::DestroyContext(context_);
-}
+TUi::~TUi() { ImGui::DestroyContext(context_); }
 
 void TUi::BuildFonts() {
   ImGuiIO& io = ImGui::GetIO();
@@ -180,6 +158,11 @@ void TUi::BuildFonts() {
   if (!windowFont_) windowFont_ = io.Fonts->AddFontDefault();
   if (!loaderFont_) loaderFont_ = windowFont_;
   io.Fonts->Build();
+  unsigned char* alpha = nullptr;
+  int width = 0, height = 0;
+  io.Fonts->GetTexDataAsAlpha8(&alpha, &width, &height);
+  fontTexture_ = {alpha, nullptr, width, height};
+  io.Fonts->SetTexID(&fontTexture_);
   fontsStale_ = false;
 }
 
@@ -192,73 +175,29 @@ void TUi::NeedGlyphs(std::string_view utf8) {
   }
 }
 
-void TUi::DropCanvas() {
-  if (!canvas_) return;
-  ImGui_ImplSDLRenderer_Shutdown();
-  for (TTexture& t : textures_) SDL_DestroyTexture(t.Texture);
-  textures_.clear();
-  canvas_.reset();
-}
-
-void TUi::UseCanvas(TSurface& picture) {
-  if (canvas_ && canvas_->Pixels == picture.Row(0) && canvas_->Width == picture.Width() &&
-      canvas_->Height == picture.Height())
-    return;
-  DropCanvas();
-  auto canvas = std::make_unique<TCanvas>();
-  // A pixel holds red in its low byte, then green and blue: SDL's XBGR8888.
-  canvas->Surface = SDL_CreateRGBSurfaceWithFormatFrom(picture.Row(0), picture.Width(),
-                                                       picture.Height(), 32, picture.Width() * 4,
-                                                       SDL_PIXELFORMAT_XBGR8888);
-  if (canvas->Surface) canvas->Renderer = SDL_CreateSoftwareRenderer(canvas->Surface);
-  if (!canvas->Renderer) return;  // nothing is drawn; the player goes on without its windows
-  canvas->Pixels = picture.Row(0);
-  canvas->Width = picture.Width();
-  canvas->Height = picture.Height();
-  canvas_ = std::move(canvas);
-  ImGui_ImplSDLRenderer_Init(canvas_->Renderer);
-}
-
 void* TUi::Texture(const std::shared_ptr<const TSurface>& picture) {
-  if (!canvas_ || !picture) return nullptr;
-  for (const TTexture& t : textures_)
-    if (t.Picture.lock() == picture) return t.Texture;
+  if (!picture) return nullptr;
+  for (const TPictureTexture& t : textures_)
+    if (t.Picture.lock() == picture) return t.Texture.get();
   // Textures of pictures that are gone go first.
-  textures_.erase(std::remove_if(textures_.begin(), textures_.end(),
-                                 [](const TTexture& t) {
-                                   if (!t.Picture.expired()) return false;
-                                   SDL_DestroyTexture(t.Texture);
-                                   return true;
-                                 }),
-                  textures_.end());
-  SDL_Texture* texture =
-      SDL_CreateTexture(canvas_->Renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STATIC,
-                        picture->Width(), picture->Height());
-  if (!texture) return nullptr;
-  SDL_UpdateTexture(texture, nullptr, picture->Row(0), picture->Width() * 4);
-  textures_.push_back({picture, texture});
-  return texture;
+  std::erase_if(textures_, [](const TPictureTexture& t) { return t.Picture.expired(); });
+  textures_.push_back({picture, std::make_unique<TUiTexture>(
+                                    TUiTexture{nullptr, picture.get(), picture->Width(),
+                                               picture->Height()})});
+  return textures_.back().Texture.get();
 }
 
 void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& build) {
   TCurrent current(context_);
-  UseCanvas(picture);
   ImGuiIO& io = ImGui::GetIO();
   // A text that needed glyphs the atlas lacked is drawn again with them at once, and so is a
   // window that appeared (ImGui hides it for one frame while it measures it).
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (fontsStale_) {
-      BuildFonts();
-      if (canvas_) {
-        ImGui_ImplSDLRenderer_DestroyFontsTexture();
-        ImGui_ImplSDLRenderer_CreateFontsTexture();
-      }
-    }
+    if (fontsStale_) BuildFonts();
     io.DisplaySize = ImVec2(static_cast<float>(picture.Width()), static_cast<float>(picture.Height()));
     const double elapsed = lastFrameMs_ < 0 ? 16.0 : nowMs - lastFrameMs_;
     io.DeltaTime = static_cast<float>(std::max(elapsed, 0.1) / 1000.0);
     lastFrameMs_ = nowMs;
-    if (canvas_) ImGui_ImplSDLRenderer_NewFrame();
     ImGui::NewFrame();
     ImGui::PushFont(windowFont_);
     build();
@@ -268,10 +207,7 @@ void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& bu
     for (ImGuiWindow* w : GImGui->Windows) measuring |= w->Active && w->Hidden && !w->IsFallbackWindow;
     if (!fontsStale_ && !measuring) break;
   }
-  if (canvas_) {
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    SDL_RenderFlush(canvas_->Renderer);
-  }
+  RenderUi(*ImGui::GetDrawData(), picture);
   NoteWhatTheFrameLeft();
 }
 

@@ -2,7 +2,7 @@
 // The toolkit of the player's own windows: Dear ImGui drawing over the picture the main window
 // shows. One ImGui context; the window font (the face of "ＭＳ Ｐゴシック", IPA P Gothic, 12
 // pixels, with the Japanese glyphs and any other glyph a text shown needs) and the loader's
-// 24-pixel font; SDL's software renderer drawing straight onto the picture's pixels; pictures
+// 24-pixel font; ImGui's triangles drawn straight onto the picture (UiRenderer.h); pictures
 // as textures; the user's input handed to ImGui. None of it needs a display: the pictures a
 // test draws are the pictures the window shows.
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/UiRenderer.h"
 #include "platform/Surface.h"
 
 struct ImFont;
@@ -67,23 +68,21 @@ class TUi {
   // A text (UTF-8) about to be shown: a glyph the atlas lacks makes the frame be drawn again
   // with it.
   void NeedGlyphs(std::string_view utf8);
-  // The picture as a texture (an ImTextureID) of the renderer in use; made once for each
-  // picture and renderer.
+  // The picture as a texture (an ImTextureID); nullptr for no picture.
   void* Texture(const std::shared_ptr<const TSurface>& picture);
 
  private:
   class TCurrent;
-  struct TCanvas;
-  struct TTexture;
+  struct TPictureTexture {
+    std::weak_ptr<const TSurface> Picture;
+    std::unique_ptr<TUiTexture> Texture;
+  };
   void BuildFonts();
-  // The renderer over the picture's pixels; made again when the picture changed.
-  void UseCanvas(TSurface& picture);
-  void DropCanvas();
   void NoteWhatTheFrameLeft();
 
   ImGuiContext* context_ = nullptr;
-  std::unique_ptr<TCanvas> canvas_;
-  std::vector<TTexture> textures_;
+  TUiTexture fontTexture_;
+  std::vector<TPictureTexture> textures_;
   ImFont* windowFont_ = nullptr;
   ImFont* loaderFont_ = nullptr;
   std::set<uint32_t> extraGlyphs_;  // asked for beyond the Japanese ranges

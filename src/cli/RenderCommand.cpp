@@ -11,10 +11,8 @@
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "platform/Clock.h"
-#include "sound/Sorvala.h"
-#ifdef KELVO_HAVE_SDL_AUDIO
 #include "platform/sdl/SdlAudioStream.h"
-#endif
+#include "sound/Sorvala.h"
 #include "sound/SongRenderer.h"
 #include "sound/WavWriter.h"
 
@@ -34,7 +32,6 @@ int RenderUsage(const std::string& problem) {
 // as its timer does. Without a sound card it says so and plays nothing.
 void PlayThroughSoundCard(const std::string& song, const std::string& tones, double seconds,
                           const std::string& programDir) {
-#ifdef KELVO_HAVE_SDL_AUDIO
   std::unique_ptr<TAudioStream> device = MakeSdlAudioStream();
   TSorvala mz(*device, programDir, false);
   mz.SetBufferSize(20000);
@@ -55,9 +52,6 @@ void PlayThroughSoundCard(const std::string& song, const std::string& tones, dou
   }
   mz.StopSong();
   mz.RunOutput(false);
-#else
-  std::fprintf(stderr, "kelvo render: this kelvo was built without SDL2 audio; the song is not played\n");
-#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Image files to surfaces, and surfaces to PNG and bitmap files. A file whose extension, upper-cased, is
-// ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth, palettes, RLE).
+// Image files to surfaces, and surfaces to PNG and bitmap files. A file whose extension,
+// upper-cased, is ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth,
+// palettes, RLE).
 // An image whose header claims a size larger than a surface may have is refused before
 // anything is decoded. Decoding needs no display.
 #include <memory>

@@ -35,6 +35,7 @@ TEST_F(MainWindowTest, TheGameAreaSitsBetweenTheMenuBarAndTheStatusBar) {
     EXPECT_EQ(shown.Pixel(panel.Left + 10, panel.Top + 8), kFace) << i;
   }
   EXPECT_EQ(shown.Pixel(200, bar + 8), kFace);
+  EXPECT_EQ(shown.Pixel(200, bar), kShadow);  // the bar's edge
 
   // A click in the game area reaches the game at game coordinates; one on the bars does not.
   printed.clear();

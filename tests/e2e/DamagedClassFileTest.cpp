@@ -9,6 +9,7 @@
 
 #include "e2e/RunKelvo.h"
 #include "platform/ByteStream.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
@@ -47,9 +48,8 @@ size_t MethodCodeOffset(const std::string& bytes, const std::string& name) {
 }
 
 TEST(DamagedClassFile, IsCompiledFromItsSourceAgain) {
-  const fs::path root = fs::path(::testing::TempDir()) / "damaged_class_root";
-  fs::remove_all(root);
-  fs::create_directories(root);
+  ScratchDir scratch;
+  const fs::path root = scratch.host;
   fs::copy(fs::path(KELVO_EXE).parent_path() / "kernel", root / "kernel",
            fs::copy_options::recursive);
   const std::string program = (root / "uses_array.kelvo").string();
@@ -83,7 +83,6 @@ TEST(DamagedClassFile, IsCompiledFromItsSourceAgain) {
   const size_t rewrittenAdd = MethodCodeOffset(rewritten, "add");
   ASSERT_NE(rewrittenAdd, std::string::npos);
   EXPECT_EQ(rewritten.substr(rewrittenAdd, 4), sound.substr(add, 4));
-  fs::remove_all(root);
 }
 
 }  // namespace

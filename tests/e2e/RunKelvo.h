@@ -1,6 +1,6 @@
 #pragma once
-// Runs the built kelvo program with arguments and collects its exit status, standard output
-// and standard error.
+// Runs the built kelvo program, or one of the tools built beside it, with arguments and
+// collects its exit status, standard output and standard error.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +36,9 @@ struct TRunSetup {
   std::string stdoutTo = {};  // a file that receives standard output instead of the test
 };
 
-// Each argument is passed as one word (single-quoted for the shell).
-inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup& setup = {}) {
+// Runs `program`; each argument is passed as one word (single-quoted for the shell).
+inline TKelvoRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                            const TRunSetup& setup = {}) {
   auto quote = [](const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -48,7 +49,7 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup&
   const int fd = mkstemp(errPath.data());
   if (fd < 0) return {};
   close(fd);
-  std::string command = quote(KELVO_EXE);
+  std::string command = quote(program);
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
   if (!setup.stdoutTo.empty()) command += " >" + quote(setup.stdoutTo);
@@ -65,6 +66,16 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup&
   result.err = ReadWholeFile(errPath);
   unlink(errPath.c_str());
   return result;
+}
+
+inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup& setup = {}) {
+  return RunProgram(KELVO_EXE, args, setup);
+}
+
+// One of the authoring tools, built in tools/ beside kelvo: "kelvo-songc", "kelvo-paint" ...
+inline TKelvoRun RunTool(const std::string& name, const std::vector<std::string>& args) {
+  const std::string exe = KELVO_EXE;
+  return RunProgram(exe.substr(0, exe.rfind('/') + 1) + "tools/" + name, args);
 }
 
 }  // namespace kelvo::testing

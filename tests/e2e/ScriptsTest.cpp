@@ -13,13 +13,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/RunKelvo.h"
 #include "platform/ShiftJis.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
@@ -77,15 +77,9 @@ TEST_P(ScriptsTest, PrintsItsExpectedOutput) {
   const TScriptExpectation expect = ReadDirectives(text);
 
   // The file keeps its own name, so messages naming it read as they would for an author.
-  const fs::path runDir = fs::path(::testing::TempDir()) /
-                          ("kelvo_script_" + std::to_string(::getpid()) + "_" +
-                           std::to_string(std::hash<std::string>{}(GetParam())));
-  fs::create_directories(runDir);
-  const fs::path runFile = runDir / source.filename();
-  std::ofstream(runFile, std::ios::binary) << Utf8ToSjis(text);
-
-  const TKelvoRun r = RunKelvo({"eval", runFile.string()});
-  fs::remove_all(runDir);
+  ScratchDir runDir;
+  runDir.Write(source.filename().string(), Utf8ToSjis(text));
+  const TKelvoRun r = RunKelvo({"eval", runDir.HostPath(source.filename().string())});
   EXPECT_EQ(r.exitCode, expect.exitCode) << r.err;
   EXPECT_EQ(r.out, ReadWholeFile(expectedOut.string()));
   if (expect.errTexts.empty()) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/ScratchDir.h"
 
 namespace kelvo {
 namespace {
@@ -23,14 +24,6 @@ const std::string kHyoji = "\x95\x5C\x8E\xA6";  // 表示; 0x5C is the trail byt
 // A fresh temporary directory per test, known both as a host path and as a system path.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    host_ = pattern;
-    root_ = FromPosixPath(host_);
-  }
-  void TearDown() override { fs::remove_all(host_); }
-
   void MakeFile(const std::string& relativeHost, const std::string& content = "x") {
     fs::create_directories(fs::path(host_ + "/" + relativeHost).parent_path());
     std::ofstream(host_ + "/" + relativeHost, std::ios::binary) << content;
@@ -41,8 +34,9 @@ class FilesTest : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, 0), 0);
   }
 
-  std::string host_;
-  std::string root_;
+  testing::ScratchDir scratch_;
+  const std::string& host_ = scratch_.host;
+  const std::string& root_ = scratch_.system;
 };
 
 TEST(FilePaths, MapsSystemPathsWithoutExistingEntries) {

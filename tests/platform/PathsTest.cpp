@@ -1,13 +1,13 @@
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo {
 namespace {
@@ -211,16 +211,9 @@ TEST(Paths, RelativeThenResolveRoundTrips) {
 
 class CacheFileNameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    posixRoot_ = pattern;
-    root_ = FromPosixPath(posixRoot_);
-  }
-  void TearDown() override { std::filesystem::remove_all(posixRoot_); }
-
-  std::string posixRoot_;
-  std::string root_;  // the temporary directory as a system path
+  testing::ScratchDir scratch_;
+  const std::string& posixRoot_ = scratch_.host;
+  const std::string& root_ = scratch_.system;
 };
 
 TEST_F(CacheFileNameTest, NamesAndCreatesTheCacheDirectory) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,12 +15,14 @@
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
 #include "resources/ResourceFixture.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo {
 namespace {
 
 using Lines = std::vector<std::string>;
 using testing::ResourceFixture;
+using testing::ScratchDir;
 using testing::kSmallTree;
 
 // ---- Lookup ----
@@ -283,14 +284,9 @@ class ClassInitTest : public ResourceFixture {
     }
     Load(text + "</resourcelist>");
   }
-  ~ClassInitTest() override { std::filesystem::remove_all(ToPosixPath(dir)); }
 
-  std::string dir = [] {
-    std::string d = FromPosixPath(std::filesystem::temp_directory_path().string()) +
-                     "\\kelvo_res_" + std::to_string(::getpid());
-    ForceDirectories(d);
-    return d;
-  }();
+  ScratchDir scratch;
+  const std::string dir = scratch.system;
 };
 
 TEST_F(ClassInitTest, CompiledClassesAreDone) {

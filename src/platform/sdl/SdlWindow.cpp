@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlWindow.h"
 
-#include <SDL2/SDL.h>
+#include "platform/SdlLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +28,13 @@ bool ShowsNothing(const char* driver) {
 class TSdlWindow : public TGameWindow {
  public:
   ~TSdlWindow() override {
-    SDL_StopTextInput();
-    if (hand_) SDL_FreeCursor(hand_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!library_) return;
+    Sdl().StopTextInput();
+    if (hand_) Sdl().FreeCursor(hand_);
+    if (texture_) Sdl().DestroyTexture(texture_);
+    if (renderer_) Sdl().DestroyRenderer(renderer_);
+    if (window_) Sdl().DestroyWindow(window_);
+    if (videoStarted_) Sdl().QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool Open(int scale, bool fullscreen, std::string& error) {
@@ -44,48 +45,50 @@ class TSdlWindow : public TGameWindow {
       error = kNoDisplayMessage;
       return false;
     }
-    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = SDL_GetError();
+    if (!SdlAvailable(&error)) return false;
+    library_ = true;
+    Sdl().SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = Sdl().GetError();
       return false;
     }
     videoStarted_ = true;
     // Without a display SDL falls back to a video that shows nothing, unless asked for it.
-    if (ShowsNothing(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
+    if (ShowsNothing(Sdl().GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
       error = kNoDisplayMessage;
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     windowedWidth_ = kStartWidth * scale_;
     windowedHeight_ = kStartHeight * scale_;
-    window_ = SDL_CreateWindow("Kelvo System", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = Sdl().CreateWindow("Kelvo System", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                windowedWidth_, windowedHeight_, 0);
-    if (!window_ || !(renderer_ = SDL_CreateRenderer(window_, -1, 0))) {
-      error = SDL_GetError();
+    if (!window_ || !(renderer_ = Sdl().CreateRenderer(window_, -1, 0))) {
+      error = Sdl().GetError();
       return false;
     }
     // Text comes only while one of the player's windows asks for it.
-    SDL_StopTextInput();
+    Sdl().StopTextInput();
     Size(kStartWidth, kStartHeight);
     Redraw();
     if (fullscreen) SetFullscreen(true);
     return true;
   }
 
-  void SetCaption(const std::string& utf8) override { SDL_SetWindowTitle(window_, utf8.c_str()); }
+  void SetCaption(const std::string& utf8) override { Sdl().SetWindowTitle(window_, utf8.c_str()); }
 
   void Present(const TSurface& picture, int32_t width, int32_t height) override {
     Size(width, height);
     void* pixels = nullptr;
     int pitch = 0;
-    if (texture_ && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    if (texture_ && Sdl().LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
       const int32_t w = std::min(width_, picture.Width()), h = std::min(height_, picture.Height());
       for (int32_t y = 0; y < height_; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
         for (int32_t x = 0; x < width_; ++x)
           row[x] = (x < w && y < h) ? (picture.Row(y)[x] | 0xFF000000u) : 0xFF000000u;
       }
-      SDL_UnlockTexture(texture_);
+      Sdl().UnlockTexture(texture_);
     }
     Redraw();
   }
@@ -98,7 +101,7 @@ class TSdlWindow : public TGameWindow {
     // At most a batch at a time: events that handling makes (a redraw's exposure) never keep
     // the player from its frame loop or from seeing the window close.
     for (int handled = 0; handled < kEventBatch &&
-                          (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e));
+                          (wait > 0 ? Sdl().WaitEventTimeout(&e, wait) : Sdl().PollEvent(&e));
          ++handled) {
       wait = 0;
       any = true;
@@ -111,10 +114,10 @@ class TSdlWindow : public TGameWindow {
 
   bool CursorPosition(int32_t& x, int32_t& y) override {
     int wx = 0, wy = 0, mx = 0, my = 0;
-    SDL_GetGlobalMouseState(&mx, &my);
-    SDL_GetWindowPosition(window_, &wx, &wy);
+    Sdl().GetGlobalMouseState(&mx, &my);
+    Sdl().GetWindowPosition(window_, &wx, &wy);
     float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(renderer_, mx - wx, my - wy, &lx, &ly);
+    Sdl().RenderWindowToLogical(renderer_, mx - wx, my - wy, &lx, &ly);
     x = static_cast<int32_t>(lx >= 0 ? lx : lx - 1);  // toward minus infinity
     y = static_cast<int32_t>(ly >= 0 ? ly : ly - 1);
     return true;
@@ -122,19 +125,19 @@ class TSdlWindow : public TGameWindow {
 
   void MoveCursor(int32_t x, int32_t y) override {
     int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f,
+    Sdl().RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f,
                               static_cast<float>(y) + 0.5f, &wx, &wy);
-    SDL_WarpMouseInWindow(window_, wx, wy);
+    Sdl().WarpMouseInWindow(window_, wx, wy);
   }
 
-  void ShowCursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  void ShowCursor(bool visible) override { Sdl().ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
   void SetHandPointer(bool hand) override {
     if (hand == handShown_) return;
     handShown_ = hand;
-    if (hand && !hand_) hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    if (hand && hand_) SDL_SetCursor(hand_);
-    else SDL_SetCursor(SDL_GetDefaultCursor());
+    if (hand && !hand_) hand_ = Sdl().CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    if (hand && hand_) Sdl().SetCursor(hand_);
+    else Sdl().SetCursor(Sdl().GetDefaultCursor());
   }
 
   // ---- Text input ----
@@ -143,23 +146,23 @@ class TSdlWindow : public TGameWindow {
     if (on) {
       // The candidate window goes below the caret, in window pixels.
       int left = 0, top = 0, right = 0, bottom = 0;
-      SDL_RenderLogicalToWindow(renderer_, static_cast<float>(caret.Left),
+      Sdl().RenderLogicalToWindow(renderer_, static_cast<float>(caret.Left),
                                 static_cast<float>(caret.Top), &left, &top);
-      SDL_RenderLogicalToWindow(renderer_, static_cast<float>(caret.Right),
+      Sdl().RenderLogicalToWindow(renderer_, static_cast<float>(caret.Right),
                                 static_cast<float>(caret.Bottom), &right, &bottom);
       SDL_Rect rect{left, top, std::max(1, right - left), std::max(1, bottom - top)};
-      SDL_SetTextInputRect(&rect);
-      if (!SDL_IsTextInputActive()) SDL_StartTextInput();
-    } else if (SDL_IsTextInputActive()) {
-      SDL_StopTextInput();
+      Sdl().SetTextInputRect(&rect);
+      if (!Sdl().IsTextInputActive()) Sdl().StartTextInput();
+    } else if (Sdl().IsTextInputActive()) {
+      Sdl().StopTextInput();
     }
   }
 
   std::string ClipboardText() override {
     std::string text;
-    if (char* clip = SDL_GetClipboardText()) {
+    if (char* clip = Sdl().GetClipboardText()) {
       text = clip;
-      SDL_free(clip);
+      Sdl().free(clip);
     }
     return text;
   }
@@ -169,37 +172,37 @@ class TSdlWindow : public TGameWindow {
   void SetFullscreen(bool on) override {
     if (on == Fullscreen()) return;
     if (on) {
-      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-      SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+      Sdl().GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      Sdl().GetWindowPosition(window_, &windowedX_, &windowedY_);
       placed_ = true;
       // Without a window manager the window covers the desktop itself.
       SDL_Rect desktop;
       if (WithoutWindowManager(window_) &&
-          SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &desktop) == 0) {
+          Sdl().GetDisplayBounds(std::max(0, Sdl().GetWindowDisplayIndex(window_)), &desktop) == 0) {
         ownFullscreen_ = true;
-        SDL_SetWindowBordered(window_, SDL_FALSE);
-        SDL_SetWindowPosition(window_, desktop.x, desktop.y);
-        SDL_SetWindowSize(window_, desktop.w, desktop.h);
+        Sdl().SetWindowBordered(window_, SDL_FALSE);
+        Sdl().SetWindowPosition(window_, desktop.x, desktop.y);
+        Sdl().SetWindowSize(window_, desktop.w, desktop.h);
       } else {
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        Sdl().SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
       }
     } else {
       if (ownFullscreen_) {
         ownFullscreen_ = false;
-        SDL_SetWindowBordered(window_, SDL_TRUE);
+        Sdl().SetWindowBordered(window_, SDL_TRUE);
       } else {
-        SDL_SetWindowFullscreen(window_, 0);
+        Sdl().SetWindowFullscreen(window_, 0);
       }
       // Without a window manager nothing gives the window its size and place back.
-      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-      if (placed_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
-      else SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      Sdl().SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      if (placed_) Sdl().SetWindowPosition(window_, windowedX_, windowedY_);
+      else Sdl().SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     Redraw();
   }
 
   bool Fullscreen() const override {
-    return ownFullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return ownFullscreen_ || (Sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
  private:
@@ -213,19 +216,19 @@ class TSdlWindow : public TGameWindow {
     height_ = height;
     windowedWidth_ = width_ * scale_;
     windowedHeight_ = height_ * scale_;
-    if (!Fullscreen()) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-    SDL_RenderSetLogicalSize(renderer_, width_, height_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+    if (!Fullscreen()) Sdl().SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    Sdl().RenderSetLogicalSize(renderer_, width_, height_);
+    if (texture_) Sdl().DestroyTexture(texture_);
+    texture_ = Sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                  width_, height_);
   }
 
   // Shows the last picture again (the window was uncovered or changed its size).
   void Redraw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    Sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    Sdl().RenderClear(renderer_);
+    if (texture_) Sdl().RenderCopy(renderer_, texture_, nullptr, nullptr);
+    Sdl().RenderPresent(renderer_);
   }
 
   void Handle(const SDL_Event& e, TWindowEvents& sink) {
@@ -265,7 +268,7 @@ class TSdlWindow : public TGameWindow {
       case SDL_MOUSEBUTTONUP: {
         if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
         const bool right = e.button.button == SDL_BUTTON_RIGHT;
-        const uint32_t b = SDL_GetMouseState(nullptr, nullptr);
+        const uint32_t b = Sdl().GetMouseState(nullptr, nullptr);
         if (e.type == SDL_MOUSEBUTTONDOWN)
           sink.MousePressed(e.button.x, e.button.y, b & SDL_BUTTON_LMASK, b & SDL_BUTTON_RMASK,
                             right);
@@ -294,6 +297,7 @@ class TSdlWindow : public TGameWindow {
   int windowedWidth_ = 0, windowedHeight_ = 0, windowedX_ = 0, windowedY_ = 0;
   bool placed_ = false;
   bool ownFullscreen_ = false;  // covering the desktop without a window manager's help
+  bool library_ = false;        // SDL was opened: there is something to close
   TKeyTracker keys_;
   int scale_ = 1;
 };
