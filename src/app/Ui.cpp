@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 
 #include "platform/Fonts.h"
 #include "platform/ShiftJis.h"
@@ -150,10 +151,14 @@ void TUi::BuildFonts() {
   config.OversampleV = 1;
   config.PixelSnapH = true;
   const std::string file = FontFileOf(SJ("ＭＳ Ｐゴシック"));
-  windowFont_ = io.Fonts->AddFontFromFileTTF(file.c_str(), kFontPixels, &config,
-                                             reinterpret_cast<const ImWchar*>(glyphRanges_.data()));
-  static const ImWchar kLatin[] = {0x0020, 0x00FF, 0};
-  loaderFont_ = io.Fonts->AddFontFromFileTTF(file.c_str(), kLoaderFontPixels, &config, kLatin);
+  std::error_code ec;
+  windowFont_ = loaderFont_ = nullptr;
+  if (std::filesystem::is_regular_file(file, ec)) {
+    windowFont_ = io.Fonts->AddFontFromFileTTF(
+        file.c_str(), kFontPixels, &config, reinterpret_cast<const ImWchar*>(glyphRanges_.data()));
+    static const ImWchar kLatin[] = {0x0020, 0x00FF, 0};
+    loaderFont_ = io.Fonts->AddFontFromFileTTF(file.c_str(), kLoaderFontPixels, &config, kLatin);
+  }
   // Without the font file ImGui's own font stands in (Latin only).
   if (!windowFont_) windowFont_ = io.Fonts->AddFontDefault();
   if (!loaderFont_) loaderFont_ = windowFont_;

@@ -6,6 +6,7 @@
 
 #include "app/MainWindowFixture.h"
 #include "app/UiDraw.h"
+#include "sound/SoundSystem.h"
 
 namespace kelvo::testing {
 namespace {
@@ -108,6 +109,23 @@ TEST_F(MainWindowTest, TheOptionsMenuHidesTheStatusBarAndChoosesTheDrawMode) {
 
   ChooseMenuItem(0, "終了");
   EXPECT_TRUE(main->IsClosed());
+}
+
+TEST_F(MainWindowTest, TheSoundItemTurnsTheSoundOffAndOnAndClosingTellsTheLoader) {
+  TSoundSystem& sound = static_cast<TNativeLibrary&>(*system->Natives).Sound();
+  main.reset();
+  main = std::make_unique<TMainWindow>(window, *system, *player, Devices().InputBox, &sound,
+                                       clock, timers);
+  ASSERT_EQ(main->Menus()[1].Items[0].Caption, "サウンド(&S)");
+  EXPECT_TRUE(main->Menus()[1].Items[0].Checked());
+  ChooseMenuItem(1, "サウンド");
+  EXPECT_FALSE(sound.SoundEnabled);
+  EXPECT_FALSE(main->Menus()[1].Items[0].Checked());
+  ChooseMenuItem(1, "サウンド");
+  EXPECT_TRUE(sound.SoundEnabled);
+  main->FormClose();
+  EXPECT_TRUE(main->Loader().Closing);
+  EXPECT_TRUE(graphics->Screen.LoaderClosing);
 }
 
 TEST_F(MainWindowTest, AltAndAnAccessKeyOpenAMenuAndAnItemsKeyChoosesIt) {
