@@ -5,12 +5,12 @@
 #include "cli/CommandOutput.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
-#include "cli/TerminalText.h"
 #include "natives/MemCard.h"
 #include "platform/Errors.h"
 #include "platform/FileReplace.h"
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 
 namespace kelvo::cli {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 
 namespace kelvo::cli {

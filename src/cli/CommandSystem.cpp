@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <new>
 
-#include "cli/TerminalText.h"
 #include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/TerminalText.h"
 #include "resources/Boot.h"
 
 namespace kelvo::cli {

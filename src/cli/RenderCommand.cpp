@@ -9,13 +9,13 @@
 
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
-#include "cli/TerminalText.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/Clock.h"
+#include "platform/TerminalText.h"
 #include "platform/sdl/SdlAudioStream.h"
-#include "sound/Sorvala.h"
 #include "sound/SongRenderer.h"
+#include "sound/Sorvala.h"
 #include "sound/WavWriter.h"
 
 namespace kelvo::cli {

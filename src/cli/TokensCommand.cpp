@@ -4,11 +4,11 @@
 #include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
-#include "cli/TerminalText.h"
 #include "compiler/GrammarNodes.h"
 #include "grammar/LexRule.h"
 #include "grammar/Yup.h"
 #include "platform/Reporter.h"
+#include "platform/TerminalText.h"
 
 namespace kelvo::cli {
 

@@ -126,7 +126,7 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
          const char* cursor = text.c_str();
          std::unique_ptr<TSGML> item;
          try {
-           item = TSGMLParser(tree.RegExp(), tree.Diagnostics()).parseElement(cursor);
+           item = TSGMLParser(tree.RegExp(), tree.Diagnostics(), vm.Analyzer).parseElement(cursor);
          } catch (const EScriptError&) {
            throw;
          } catch (const EKelvoError& error) {

@@ -23,6 +23,8 @@ class Reporter {
   using Sink = std::function<void(const TReport& report)>;
 
   void SetSink(Sink sink) { sink_ = std::move(sink); }
+  // The sink set now: a window puts its boxes after it, and sets it back when it goes.
+  const Sink& CurrentSink() const { return sink_; }
   void Deliver(const TReport& report) const {
     if (sink_) sink_(report);
   }

@@ -43,6 +43,8 @@ class TScriptRunner {
   virtual void RunGcMark(TInstance& inst) = 0;
 };
 
+class TTimeAnalyzer;
+
 class TVirtualMachine {
  public:
   // Reports leave through `reporter`'s sink, by way of the machine's diagnostics.
@@ -106,6 +108,9 @@ class TVirtualMachine {
   // the tree are forgotten class by class, a member may still point to a record destroyed
   // earlier in the pass, and its release comes later (TReuseDeferred).
   int32_t RecordReuseDeferred = 0;
+
+  // The performance analyzer of the system the machine belongs to (null: nothing is measured).
+  TTimeAnalyzer* Analyzer = nullptr;
 
   // ---- Processes ----
   // The state around running processes (current process, budgets, counters).

@@ -8,7 +8,7 @@
 
 #include "platform/Reporter.h"
 
-namespace kelvo::cli {
+namespace kelvo {
 
 // The Shift-JIS text as UTF-8, its lines as they are.
 std::string TerminalLines(const std::string& sjis);
@@ -29,4 +29,4 @@ void WriteTerminalMessage(std::string_view prefix, const std::string& sjis);
 // given: the --log file.
 Reporter::Sink TerminalReportSink(std::function<void(const std::string& utf8)> logLine = {});
 
-}  // namespace kelvo::cli
+}  // namespace kelvo

@@ -1,10 +1,10 @@
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 #include <algorithm>
 
 #include "platform/ShiftJis.h"
 
-namespace kelvo::cli {
+namespace kelvo {
 
 std::string TerminalLines(const std::string& sjis) { return SjisToUtf8(sjis); }
 
@@ -55,4 +55,4 @@ Reporter::Sink TerminalReportSink(std::function<void(const std::string& utf8)> l
   };
 }
 
-}  // namespace kelvo::cli
+}  // namespace kelvo
