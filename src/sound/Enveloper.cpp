@@ -71,7 +71,10 @@ TEnveloper::TEnveloper(TAudioStream& device, std::string programDir)
 }
 
 void TEnveloper::StartSynth() {
-  if (!Opened) StartOutput();
+  // An open output goes on from where the last render ended: marking the next render as the
+  // first would drop the time since then (every sound effect played would cut the music).
+  if (Opened) return;
+  StartOutput();
   FirstRender = true;
 }
 

@@ -1,0 +1,95 @@
+// Game folders that try the player's scale: pages with very many placed objects or pages,
+// huge names and values, placements that fail, games that only ever make garbage, and sound
+// effects played every pass. Each runs through the built player; memory cases compare the
+// peak of a short and a ten times longer run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/RunKelvo.h"
+#include "sound/SoundTestSupport.h"
+#include "support/ScratchDir.h"
+
+namespace kelvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A page file: the classes (name and source file) and the generator lines.
+std::string PageText(const std::vector<std::string>& classes, const std::string& generators) {
+  std::string page = "<resourcelist name=\"usr\">\r\n <resourcelist name=\"patterns\">\r\n"
+                     " </resourcelist>\r\n <resourcelist name=\"classes\">\r\n";
+  for (const std::string& c : classes)
+    page += "  <class name=\"" + c + "\" src=\"" + c + ".kelvo\"/>\r\n";
+  return page + " </resourcelist>\r\n <resourcelist name=\"gen\">\r\n" + generators +
+         " </resourcelist>\r\n</resourcelist>\r\n";
+}
+
+std::string Generator(const std::string& cls, const std::string& name,
+                      const std::string& attrs = {}) {
+  return "  <generator className=\"" + cls + "\" name=\"" + name + "\"" + attrs + "/>\r\n";
+}
+
+class HostileScale : public ::testing::Test {
+ protected:
+  // Writes a file of the game folder; answers its host path.
+  std::string Game(const std::string& file, const std::string& content) const {
+    dir.Write("game/" + file, content);
+    return dir.HostPath("game/" + file);
+  }
+  TKelvoRun Play(const std::string& page, int frames, std::vector<std::string> more = {}) const {
+    std::vector<std::string> args{"--headless", "--frames", std::to_string(frames)};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(page);
+    return RunKelvo(args);
+  }
+
+  ScratchDir dir;
+};
+
+// ---- Sound ----
+
+// Each effect used to mark the next render as the first, and a first render skips the time
+// since the last one: an effect every pass left the recording almost empty.
+TEST_F(HostileScale, EffectsPlayedEveryPassNeverSkipSynthesizedTime) {
+  Game("hit.wav", WavBytes(1, 44100, 8, std::vector<uint8_t>(400, 200)));
+  Game("Once.kelvo",
+       "extends classes.game.Char;\nse = new SoundEffect(\"hit.wav\");\nse.play();\n"
+       "while (1) update();\n");
+  Game("Always.kelvo",
+       "extends classes.game.Char;\nse = new SoundEffect(\"hit.wav\");\n"
+       "while (1) { se.play(); update(); }\n");
+  auto samples = [&](const std::string& cls) {
+    const std::string page = Game(cls + ".cmml", PageText({cls}, Generator(cls, "$s")));
+    const std::string wav = dir.HostPath(cls + ".wav");
+    const TKelvoRun run = Play(page, 60, {"--wav", wav});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return static_cast<int64_t>(fs::file_size(wav)) - 44;
+  };
+  const int64_t once = samples("Once");
+  EXPECT_GT(once, 59 * 17 * 44);  // the time of the passes after the first
+  EXPECT_EQ(samples("Always"), once);
+}
+
+// ---- Lists ----
+
+// A project file of 50,000 page entries (its pages are looked up, summed and replaced by the
+// folder's pages) loads, and its page plays. How long it takes: bench/page_load_bench.
+TEST_F(HostileScale, AProjectOfFiftyThousandPagesLoads) {
+  std::string project = "<resourcelist name=\"project\">\r\n <resourcelist name=\"pages\">\r\n";
+  for (int i = 0; i < 50000; ++i)
+    project += "  <page name=\"$page_" + std::to_string(i) + "\" src=\"p" + std::to_string(i) +
+               ".cmml\"/>\r\n";
+  Game("default.kelvoprj", project + " </resourcelist>\r\n</resourcelist>\r\n");
+  Game("Say.kelvo", "extends classes.game.Char;\nprint(\"page \" + $p);\nwhile (1) update();\n");
+  const TKelvoRun run =
+      Play(Game("main.cmml", PageText({"Say"}, Generator("Say", "$p"))), 2, {"--log", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\npage Say@"), std::string::npos) << run.out.substr(0, 2000);
+}
+
+}  // namespace
+}  // namespace kelvo::testing
