@@ -199,6 +199,8 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     }
   }
 
+  // A page whose placements could not be made (their initialiser did not compile) failed.
+  if (system->Boot.placementsFailed) return 2;
   if (!screenshot.empty()) {
     try {
       WritePngFile(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight(),

@@ -22,7 +22,7 @@ void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
 }  // namespace
 
 int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
-                         bool cacheCode) {
+                         bool cacheCode, const std::function<int(TInstance&)>& then) {
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
@@ -42,20 +42,8 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   // snippet runs; the object may be stored elsewhere meanwhile (`$keep = this;`).
   TScriptValue self;
   SetObject(self, cls->NewInstance());
-  int result = kRunTimeError;
-  try {
-    TProcess* process = CreateProcess(vm_, self.Object);
-    TRunState& rs = vm_.RunState();
-    const bool preempted = rs.Preempted;
-    // A process without a frame has nothing left to run, halted or not.
-    while (!process->Halted && process->Frame) Run(process, TRunState::kStandardBudget);
-    rs.Preempted = preempted;
-    result = process->ErrorCode == 0 ? kOk : kRunTimeError;
-    FreeProcess(process);
-  } catch (const std::exception& e) {
-    // The main code could not be started: reported like an error inside it.
-    ReportProcessError(vm_, e.what());
-  }
+  int result = RunToEnd(*self.Object);
+  if (result == kOk && then) result = then(*self.Object);
   TInstance* inst = self.Object;
   ReleaseQuietly(vm_, self);
   // An object that nothing else holds is finalized now (its destructor runs); one that is
@@ -64,6 +52,35 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   DisposeClass(cls);
   RetryRetired();
   return result;
+}
+
+int TEvaluator::RunToEnd(TInstance& inst, std::string_view method,
+                         std::span<const TScriptValue> args) {
+  try {
+    TProcess* process = CreateProcess(vm_, &inst, method, args);
+    TRunState& rs = vm_.RunState();
+    const bool preempted = rs.Preempted;
+    // A process without a frame has nothing left to run, halted or not.
+    while (!process->Halted && process->Frame) Run(process, TRunState::kStandardBudget);
+    rs.Preempted = preempted;
+    const int result = process->ErrorCode == 0 ? kOk : kRunTimeError;
+    FreeProcess(process);
+    return result;
+  } catch (const std::exception& e) {
+    // The process could not be started: reported like an error inside it.
+    ReportProcessError(vm_, e.what());
+    return kRunTimeError;
+  }
+}
+
+int TEvaluator::NewObject(TRTTI& cls, std::span<const TScriptValue> args, TScriptValue& into) {
+  try {
+    SetObject(into, cls.NewInstance());
+  } catch (const std::exception& e) {
+    ReportProcessError(vm_, e.what());
+    return kRunTimeError;
+  }
+  return cls.ConstructorOf() ? RunToEnd(*into.Object, "constructor", args) : kOk;
 }
 
 void TEvaluator::DisposeClass(TRTTI* cls) {

@@ -13,9 +13,13 @@
 // TMultiEvaluator collects many snippets into one class source with progress markers: when
 // that source runs, "$_exec_checkPoint" holds the number of the last snippet completed.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "values/ScriptValue.h"
 
 namespace kelvo {
 
@@ -39,8 +43,20 @@ class TEvaluator {
   // `sourceName` when one is given. Run-time errors are always reported by the process.
   // With `cacheCode`, the text is the whole of the file `sourceName`, and its compiled code is
   // kept in a class file as a class source's is (read back while the file keeps its age).
+  // `then`, when given, runs after the main code ended without error, while the snippet's
+  // object still exists (its result is the evaluation's).
   int EvalWith(std::string_view text, bool report, std::string_view sourceName = {},
-               bool cacheCode = false);
+               bool cacheCode = false, const std::function<int(TInstance&)>& then = nullptr);
+  // Runs the method of the instance (an empty name: its class's main code) as a process of
+  // its own to its end, across suspensions and preemption, leaving `Preempted` as it was.
+  // kOk, or kRunTimeError when it ended with an error (reported by the process) or could not
+  // be started (reported here).
+  int RunToEnd(TInstance& inst, std::string_view method = {},
+               std::span<const TScriptValue> args = {});
+  // `new CLASS(ARGS)` from the host: a new object of the class in `into` (counted), whose
+  // constructor, when the class has one, runs to its end with the arguments. kOk, or
+  // kRunTimeError (reported) when the object could not be made or its constructor failed.
+  int NewObject(TRTTI& cls, std::span<const TScriptValue> args, TScriptValue& into);
 
   int32_t EvalCounter = 0;
 

@@ -7,6 +7,7 @@
 #include "resources/ClassResource.h"
 #include "resources/Globals.h"
 #include "resources/ResourceTree.h"
+#include "resources/ScriptCaller.h"
 #include "vm/Collector.h"
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
@@ -45,17 +46,23 @@ void TResource::setName(std::string name) {
 
 TScriptValue* TResource::getObject() {
   if (objectCell.Tag == vkObject) return &objectCell;
-  // The wrapper is made by the script class BuiltInResource from a host pointer in $_1 and
-  // handed back in $_2. $_2 is emptied first, so that a failed evaluation leaves the resource
-  // without an object rather than with the last resource's wrapper.
+  // The wrapper is made as `$_2=new BuiltInResource($_1);` would make it, from a host pointer
+  // in $_1 and handed back in $_2, without compiling that snippet for every resource. $_2 is
+  // emptied first, so that a failed construction leaves the resource without an object
+  // rather than with the last resource's wrapper.
   TScriptValue* arg = GlobalCell(tree_, globals::kWrap1);
   TScriptValue* result = GlobalCell(tree_, globals::kWrap2);
-  if (!arg || !result) return &objectCell;
+  if (!arg || !result || !tree_.Caller()) return &objectCell;
   SetHost(*arg, HostHandle());
   SetNull(*result);
-  tree_.Eval("$_2=new BuiltInResource($_1);");
-  // The evaluation may have replaced the variables' resources; look them up again.
-  if (TScriptValue* made = GlobalCell(tree_, globals::kWrap2)) CopyVal(objectCell, *made);
+  TScriptValue made{};
+  const TScriptValue pointer = *arg;
+  if (tree_.Caller()->NewObject("BuiltInResource", {&pointer, 1}, made) == 0) {
+    // The constructor may have replaced the variables' resources; look them up again.
+    if (TScriptValue* cell = GlobalCell(tree_, globals::kWrap2)) CopyVal(*cell, made);
+    CopyVal(objectCell, made);
+  }
+  SetNull(made);
   return &objectCell;
 }
 

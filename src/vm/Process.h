@@ -16,6 +16,7 @@
 // cells below this), the frame record in the 4 cells below the last argument, then the
 // locals (local k lies k + 1 cells below the record) and the frame's operand stack.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,7 +124,9 @@ class TDebugStopHook {
 // A process for the method of the instance's class; an empty name means the class's main
 // code. "constructor" and "destructor" (exact case) take the class's constructor and
 // destructor. Raises "メソッド" + name + "は未定義です" when the class has no such method.
-TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_view methodName = {});
+// The arguments are copied (counted) into the frame as a call passes them.
+TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_view methodName = {},
+                        std::span<const TScriptValue> args = {});
 // Runs until the budget is spent (budget <= 0 means the standard 123456), the process
 // suspends, or it ends. Never raises.
 void Run(TProcess* process, int32_t budget);

@@ -74,6 +74,47 @@ TEST_F(HostileScale, EffectsPlayedEveryPassNeverSkipSynthesizedTime) {
   EXPECT_EQ(samples("Always"), once);
 }
 
+// ---- Placements ----
+
+// Every placement happens, however many: 20,000 objects (each with an inst_ value) used to
+// make more statements than the grammar repeats, and the page started with none of them.
+TEST_F(HostileScale, TwentyThousandPlacementsAllHappen) {
+  Game("Dot.kelvo", "extends classes.game.Char;\nfunction onGenerate() { $placed += 1; }\n"
+                    "$ran += 1;\nwhile (1) update();\n");
+  Game("Count.kelvo", "extends classes.game.Char;\nupdate();\nupdate();\n"
+                      "print(\"placed \" + $placed + \" ran \" + $ran + \" x \" + $o19999.x);\n"
+                      "while (1) update();\n");
+  std::string gen = Generator("Count", "$count");
+  for (int i = 0; i < 20000; ++i)
+    gen += Generator("Dot", "$o" + std::to_string(i), " inst_x=\"" + std::to_string(i % 500) + "\"");
+  // The kernel's loop over 20,000 objects takes several steps of the root process's budget:
+  // the counter's third turn comes some frames later.
+  const TKelvoRun run = Play(Game("big.cmml", PageText({"Dot", "Count"}, gen)), 40, {"--log", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\nplaced 20000 ran 20000 x 499\n"), std::string::npos)
+      << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+}
+
+// An error in one placement ends that placement only; a page whose placements do not compile
+// fails the run (exit status 2), as a page that does not load does.
+TEST_F(HostileScale, ABadPlacementEndsItselfAndPlacementsThatDoNotCompileFailTheRun) {
+  Game("Broken.kelvo", "extends classes.game.Char;\nconstructor init() { var n; n.go(); }\n");
+  Game("Fine.kelvo", "extends classes.game.Char;\nprint(\"fine \" + x);\nwhile (1) update();\n");
+  const std::string gen = Generator("Broken", "$first") +
+                          Generator("Fine", "$a", " inst_x=\"1\"") +
+                          Generator("Fine", "$b", " inst_x=\"2\"");
+  TKelvoRun run = Play(Game("bad.cmml", PageText({"Broken", "Fine"}, gen)), 3, {"--log", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\nfine 1\nfine 2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Broken"), std::string::npos) << run.err;  // the error is told
+
+  run = Play(Game("odd.cmml", PageText({"Fine"}, Generator("Fine", "$a", " inst_x=\"1 +* 2\""))), 3,
+             {"--log", "-"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("init_"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("fine"), std::string::npos);
+}
+
 // ---- Lists ----
 
 // A project file of 50,000 page entries (its pages are looked up, summed and replaced by the

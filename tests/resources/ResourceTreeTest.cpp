@@ -429,7 +429,7 @@ TEST_F(LookupTest, GetObjectWrapsTheResourceOnce) {
   // The wrapper was made from a host pointer to the resource.
   EXPECT_EQ(ResourceFromValue(vm.Hosts(), Member(*object, "res")), usr);
   EXPECT_EQ(object->Object->RefCount, 2);  // objectCell and $_2
-  EXPECT_EQ(caller.evals, (Lines{"$_2=new BuiltInResource($_1);"}));
+  EXPECT_EQ(caller.evals, (Lines{"new BuiltInResource"}));
   EXPECT_EQ(usr->getObject(), object);
   EXPECT_EQ(caller.evals.size(), 1u);
 
