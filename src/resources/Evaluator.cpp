@@ -21,6 +21,17 @@ void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
 
 }  // namespace
 
+TEvaluator::TEvaluator(TVirtualMachine& vm, TCompileDriver& driver) : vm_(vm), driver_(driver) {
+  vm_.Collector().AddRootSource(this);
+}
+
+TEvaluator::~TEvaluator() { vm_.Collector().RemoveRootSource(this); }
+
+void TEvaluator::MarkRoots(TCollector& collector) {
+  for (const TSnippet& snippet : live_)
+    if (snippet.Self) collector.MarkValue(*snippet.Self);
+}
+
 int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
                          bool cacheCode, const std::function<int(TInstance&)>& then) {
   std::string name = "eval" + std::to_string(EvalCounter);
@@ -42,6 +53,7 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   // snippet runs; the object may be stored elsewhere meanwhile (`$keep = this;`).
   TScriptValue self;
   SetObject(self, cls->NewInstance());
+  live_.back().Self = &self;
   int result = RunToEnd(*self.Object);
   if (result == kOk && then) result = then(*self.Object);
   TInstance* inst = self.Object;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "values/ScriptValue.h"
+#include "vm/Collector.h"
 
 namespace kelvo {
 
@@ -27,14 +28,16 @@ class TCompileDriver;
 class TRTTI;
 class TVirtualMachine;
 
-class TEvaluator {
+// While a snippet runs, the evaluator holds its object: a root of the collector.
+class TEvaluator : public TGcRootSource {
  public:
   // Results of EvalWith.
   static constexpr int kOk = 0;
   static constexpr int kDoesNotCompile = 1;  // also: compiled into a class that is not ready
   static constexpr int kRunTimeError = 2;
 
-  TEvaluator(TVirtualMachine& vm, TCompileDriver& driver) : vm_(vm), driver_(driver) {}
+  TEvaluator(TVirtualMachine& vm, TCompileDriver& driver);
+  ~TEvaluator() override;
   TEvaluator(const TEvaluator&) = delete;
   TEvaluator& operator=(const TEvaluator&) = delete;
 
@@ -66,8 +69,12 @@ class TEvaluator {
     std::string ClassName;
     std::string SourceName;
     std::string Text;
+    const TScriptValue* Self = nullptr;  // the cell holding its object while it runs
   };
   const TSnippet* LiveSnippet(std::string_view className) const;
+
+  // The objects of the snippets being evaluated.
+  void MarkRoots(TCollector& collector) override;
 
  private:
   // Destroys the class, or retires it while objects of it are held.

@@ -154,10 +154,14 @@ void ReleaseStack(TProcess* process) {
   process->StackReleased = true;
 }
 
+void TProcess::ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const {
+  if (StackReleased) return;
+  ForEachStackCell(visit);
+  if (ResultCell) visit(*ResultCell);
+}
+
 void MarkProcess(TCollector& collector, const TProcess* process) {
-  if (!process || process->StackReleased) return;
-  process->ForEachStackCell([&collector](const TScriptValue& cell) { collector.MarkValue(cell); });
-  if (process->ResultCell) collector.MarkValue(*process->ResultCell);
+  if (process) collector.MarkHeld(*process);
 }
 
 void FreeProcess(TProcess* process) {

@@ -96,6 +96,8 @@ class TProcess : public THostObject {
   // outward, its operand stack and locals, then its arguments and its this cell.
   template <class F>
   void ForEachStackCell(F&& f) const;
+  // The stack's cells, then the result cell: what marking the process marks.
+  void ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const override;
 
   // Run nesting: set while a Run of this process is active; a freed process whose Run is
   // still active is destroyed when that Run ends.
@@ -138,6 +140,7 @@ void Halt(TProcess* process);
 void HaltRunChain(TVirtualMachine& vm);
 // Halts the process and releases every cell of its stack (and its result).
 void ReleaseStack(TProcess* process);
+// Marks what the process's stack holds (once per collection, however often it is reached).
 void MarkProcess(TCollector& collector, const TProcess* process);
 // Releases the stack, returns the block and destroys the process. A process whose Run is
 // still active (freed from one of its own natives) is destroyed when that Run ends.

@@ -146,17 +146,19 @@ TEST_F(SnippetLifetimeTest, ACollectorHookCannotFreeItsOwnProcess) {
 }
 
 // A collection finalizes what only a process out of its sight holds (the script took the
-// process's handle out of its Process object), so counts no longer tell every holder. The
-// teardown must still release the process's stack into records that exist: no class is freed
-// before everything else has let go (the sanitizer build shows a fault here).
+// process's handle out of its Process object and let it go), so counts no longer tell every
+// holder. The teardown must still release the process's stack into records that exist: no
+// class is freed before everything else has let go (the sanitizer build shows a fault here).
 TEST_F(SnippetLifetimeTest, TeardownAfterACollectionTouchesNoFreedRecord) {
   Run("extends Object;\n"
       "function worker() { var a; a = new Array(); a.add(\"x\"); while (1) suspend(); }\n"
       "$p = new Process(this, \"worker\"); $p.exec(); $h = $p._p; $p._p = null;");
+  const TScriptValue hidden = *GlobalCell(system->Tree, "$h");  // a host cell: not counted
+  Run("extends Object; $h = null;");
   system->Vm.Collector().CollectGarbage();
   // The array in the hidden process's local was finalized although the stack still holds it.
   int finalizedButHeld = 0;
-  HostCast<TProcess>(system->Vm, *GlobalCell(system->Tree, "$h"))
+  HostCast<TProcess>(system->Vm, hidden)
       .ForEachStackCell([&](const TScriptValue& cell) {
         if (TInstance* inst = GetObject(cell); inst && inst->RefCount < 0) ++finalizedButHeld;
       });
