@@ -87,6 +87,7 @@ void TCollector::SweepInstance(TInstance& inst) {
 }
 
 void TCollector::MarkClass(TRTTI& cls) {
+  marked_.insert(&cls);
   MarkValue(cls.SelfCell);
   if (!GcCheckMode) return;
   // Every present instance is visited once, so a correct count ends with Mark = RefCount + 1.
@@ -97,9 +98,11 @@ void TCollector::MarkClass(TRTTI& cls) {
 void TCollector::SweepClass(TRTTI& cls) {
   if (logSweeps_) vm_.Report().LogLine("sweeping " + cls.Name);
   auto limit = sweepLimits_.find(&cls);
-  if (limit == sweepLimits_.end()) return;  // a class made while the collection runs
+  if (limit == sweepLimits_.end()) return;  // made while the collection runs, or swept
+  const size_t count = limit->second;
+  sweepLimits_.erase(limit);
   // Records are not reused while the collection runs: those past the limit are new.
-  for (size_t i = 0; i < std::min(limit->second, cls.Instances.size()); ++i)
+  for (size_t i = 0; i < std::min(count, cls.Instances.size()); ++i)
     if (cls.Instances[i]->RefCount >= 0) SweepInstance(*cls.Instances[i]);
 }
 
@@ -121,18 +124,18 @@ void TCollector::CollectGarbage() {
   TReuseDeferred deferred(vm_);
   if (++epoch_ == 0) epoch_ = 1;  // a new host object's mark is 0
   sweepLimits_.clear();
-  for (const TRTTI* cls : vm_.Classes()) sweepLimits_[cls] = cls->Instances.size();
-  if (roots_) {
-    roots_->MarkRoots(*this);
-    MarkOtherRoots();
-    roots_->SweepRoots(*this);
-  } else {
-    std::vector<TRTTI*> classes = vm_.Classes();
-    for (TRTTI* cls : classes) MarkClass(*cls);
-    MarkOtherRoots();
-    for (TRTTI* cls : classes) SweepClass(*cls);
-  }
+  marked_.clear();
+  const std::vector<TRTTI*> classes = vm_.Classes();
+  for (const TRTTI* cls : classes) sweepLimits_[cls] = cls->Instances.size();
+  if (roots_) roots_->MarkRoots(*this);
+  for (TRTTI* cls : classes)
+    if (!marked_.count(cls)) MarkClass(*cls);
+  MarkOtherRoots();
+  if (roots_) roots_->SweepRoots(*this);
+  for (TRTTI* cls : classes)
+    if (sweepLimits_.count(cls)) SweepClass(*cls);
   sweepLimits_.clear();
+  marked_.clear();
 }
 
 void TCollector::CheckAndCollect() {

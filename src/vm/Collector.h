@@ -7,13 +7,15 @@
 //
 // Roots: the resource tree and the root process (TGcRoots), the processes that are running,
 // and every other holder that registers itself as a root source (the snippets being
-// evaluated, the debugger's views). What a host object holds for scripts (an array's
+// evaluated, the debugger's views). Classes the tree does not hold (those of snippets) are
+// checked and swept after the tree's. What a host object holds for scripts (an array's
 // elements, a table's keys and values, a process's stack) is marked through whatever reaches
 // the object: a member, a stack cell or a global holding its handle.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "values/ScriptValue.h"
@@ -110,8 +112,10 @@ class TCollector {
   TGcRoots* roots_ = nullptr;
   std::vector<TGcRootSource*> sources_;
   uint32_t epoch_ = 1;  // numbers the collections, for the host objects' marks (never 0)
-  // The pool sizes when the collection began: the sweep's limits.
+  // The pool sizes when the collection began: the sweep's limits. A class leaves the map
+  // when it is swept; those the tree does not hold (snippet classes) are swept after it.
   std::unordered_map<const TRTTI*, size_t> sweepLimits_;
+  std::unordered_set<const TRTTI*> marked_;  // classes the mark phase has visited
   bool logSweeps_ = true;
   int64_t threshold_ = -1;  // not set before the first safe point
 };

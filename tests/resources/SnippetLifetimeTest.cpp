@@ -4,6 +4,7 @@
 // touches no freed record, whatever was left.
 #include <gtest/gtest.h>
 
+#include "resources/ClassResource.h"
 #include "resources/Globals.h"
 #include "support/KernelFixture.h"
 #include "vm/Collector.h"
@@ -128,6 +129,32 @@ TEST_F(SnippetLifetimeTest, ARunningProcessIsNeverFreedUnderItsRunner) {
     EXPECT_EQ(Run(std::string("extends Object;\n") + c.source), c.printed) << c.source;
   EXPECT_EQ(Boxes(), "");
   EXPECT_EQ(system->Vm.RunState().CurrentProcess, nullptr);
+}
+
+// While a snippet runs, the evaluator holds its object and the running process its locals: a
+// collection from inside the snippet (the debugger's button, stopped there) keeps both, and
+// finds every count it holds.
+TEST_F(SnippetLifetimeTest, ACollectionInsideASnippetKeepsItsObjectAndLocals) {
+  AddClass("Gc", "extends classes.lang.Object;\nnative collect;\nfunction run() { collect(); }\n");
+  TRTTI* gc = ClassOf(system->Tree.Lookup("Gc"));
+  ASSERT_NE(gc, nullptr);
+  std::vector<std::string> listed;
+  gc->BindNative("collect", [&](TScriptValue&, int32_t, int32_t) {
+    TCollector& c = system->Vm.Collector();
+    c.GcCheckMode = true;
+    c.CollectGarbage();
+    c.GcCheckMode = false;
+    listed = c.ListObj;
+    c.CollectGarbage();
+  });
+  EXPECT_EQ(Run("extends Object;\n"
+                "function work() { var o; o = new Array(); o.add(\"kept\"); g = new Gc(); "
+                "g.run(); print(o.get(0)); }\n"
+                "destructor done() { print(\"finalized\"); }\n"
+                "work();\nprint(\"done\");"),
+            (Lines{"kept", "done", "finalized"}));
+  EXPECT_EQ(listed, Lines{});
+  EXPECT_EQ(Boxes(), "");
 }
 
 TEST_F(SnippetLifetimeTest, ACollectorHookCannotFreeItsOwnProcess) {
