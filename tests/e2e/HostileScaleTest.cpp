@@ -2,8 +2,13 @@
 // huge names and values, placements that fail, games that only ever make garbage, and sound
 // effects played every pass. Each runs through the built player; memory cases compare the
 // peak of a short and a ten times longer run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +36,49 @@ std::string PageText(const std::vector<std::string>& classes, const std::string&
 std::string Generator(const std::string& cls, const std::string& name,
                       const std::string& attrs = {}) {
   return "  <generator className=\"" + cls + "\" name=\"" + name + "\"" + attrs + "/>\r\n";
+}
+
+// The peak memory (resident, in KiB) of a headless play run of the page for the passes, and
+// its exit status. In the sanitizer build freed memory waits in a quarantine that grows to
+// 256 MiB by design; it is kept small here, so that the peak tells what the player holds.
+struct TPeak {
+  int exitCode = -1;
+  long kib = 0;
+};
+TPeak PeakOfPlay(const std::string& page, int passes) {
+  const std::string frames = std::to_string(passes);
+  std::vector<const char*> argv{KELVO_EXE, "--headless", "--frames", frames.c_str(),
+                                page.c_str(), nullptr};
+  std::string asan = "quarantine_size_mb=8";
+  if (const char* set = std::getenv("ASAN_OPTIONS")) asan = std::string(set) + ":" + asan;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    execv(argv[0], const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  TPeak peak;
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+    peak.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    peak.kib = usage.ru_maxrss;
+  }
+  return peak;
+}
+
+// Memory stays flat: ten times the passes take no more than a quarter more at their peak.
+void ExpectFlat(const std::string& page, int passes) {
+  const TPeak shortRun = PeakOfPlay(page, passes);
+  const TPeak longRun = PeakOfPlay(page, 10 * passes);
+  EXPECT_EQ(shortRun.exitCode, 0);
+  EXPECT_EQ(longRun.exitCode, 0);
+  EXPECT_LT(longRun.kib, shortRun.kib + shortRun.kib / 4)
+      << passes << " passes: " << shortRun.kib << " KiB, " << 10 * passes
+      << " passes: " << longRun.kib << " KiB";
 }
 
 class HostileScale : public ::testing::Test {
@@ -72,6 +120,30 @@ TEST_F(HostileScale, EffectsPlayedEveryPassNeverSkipSynthesizedTime) {
   const int64_t once = samples("Once");
   EXPECT_GT(once, 59 * 17 * 44);  // the time of the passes after the first
   EXPECT_EQ(samples("Always"), once);
+}
+
+// ---- Memory that only grows ----
+
+// Each placed object and its process hold each other once $chars lets them go: every page
+// change used to leave them behind (11 objects reopening their page every pass reached 1 GB).
+TEST_F(HostileScale, ChangingPagesLeavesNothingBehind) {
+  Game("Mover.kelvo", "extends classes.game.Char;\n"
+                      "while (1) { x += 1; if (x > 3) { pg = new Page(); pg.open(\"loop.cmml\"); } "
+                      "update(); }\n");
+  std::string gen;
+  for (int i = 0; i < 11; ++i)
+    gen += Generator("Mover", "$m" + std::to_string(i), " inst_x=\"" + std::to_string(i % 3) + "\"");
+  ExpectFlat(Game("loop.cmml", PageText({"Mover"}, gen)), 150);
+}
+
+// Objects that hold themselves (through a table) are garbage only a collection finds: the
+// player collects by itself between passes, before they pile up.
+TEST_F(HostileScale, CyclicGarbageIsCollected) {
+  Game("Holder.kelvo", "extends classes.lang.Object;\n"
+                       "constructor init() { t = new HashTable(); t.put(\"me\", this); }\n");
+  Game("Maker.kelvo", "extends classes.game.Char;\n"
+                      "while (1) { i = 0; while (i < 50) { h = new Holder(); i += 1; } update(); }\n");
+  ExpectFlat(Game("cycles.cmml", PageText({"Holder", "Maker"}, Generator("Maker", "$m"))), 200);
 }
 
 // ---- Placements ----
