@@ -38,8 +38,8 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
   if (cacheCode) cls->Src = std::string(sourceName);
-  // Only a named snippet's positions can be shown in its source: only its text is kept.
-  live_.push_back({name, std::string(sourceName), sourceName.empty() ? "" : std::string(text)});
+  // Only a named snippet's positions can be shown in its source: only its text is seen.
+  live_.push_back({name, std::string(sourceName), sourceName.empty() ? "" : text});
   struct TPop {
     std::vector<TSnippet>& live;
     ~TPop() { live.pop_back(); }

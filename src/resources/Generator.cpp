@@ -81,7 +81,7 @@ TGenerator::TGenerator(TResourceTree& tree, const TSGML& element, std::string sr
   }
 }
 
-bool TGenerator::hasLegalName() const { return IsLegalGlobalName(Tree().RegExp(), name()); }
+bool TGenerator::hasLegalName() const { return IsLegalGlobalName(name()); }
 
 TRTTI* TGenerator::findClass() const { return ClassOf(Tree().Lookup(className)); }
 
@@ -248,7 +248,7 @@ void TGenIterator::visit(TResource& r) {
     return;
   }
   if (auto* v = dynamic_cast<TGlobalValue*>(&r); v && pass == 0 && !v->valueText.empty()) {
-    if (!IsLegalGlobalName(tree_.RegExp(), v->name())) {
+    if (!IsLegalGlobalName(v->name())) {
       tree_.Diagnostics().LogLine(v->name() + SJ("は変数名ではないので、初期値を代入しません"));
       return;
     }
@@ -263,32 +263,34 @@ namespace {
 // Statements a block of the initialiser holds at most; longer runs become blocks of blocks.
 constexpr size_t kBlockStatements = 1000;
 
-// The statements as one block, nested so that no block holds more than kBlockStatements.
-void AppendBlock(std::string& text, std::vector<std::string> statements) {
-  while (statements.size() > kBlockStatements) {
-    std::vector<std::string> blocks;
-    for (size_t from = 0; from < statements.size(); from += kBlockStatements) {
-      std::string block = "{\r\n";
-      const size_t to = std::min(statements.size(), from + kBlockStatements);
-      for (size_t i = from; i < to; ++i) block += statements[i] + "\r\n";
-      blocks.push_back(block + "}");
-    }
-    statements = std::move(blocks);
-  }
+// The statements [from, to) as one block, nested so that no block holds more than
+// kBlockStatements statements or blocks. Statements are appended where they stand: one may be
+// megabytes long, and no copy of it is made on the way.
+void AppendBlock(std::string& text, const std::vector<std::string>& statements, size_t from,
+                 size_t to) {
   text += "{\r\n";
-  for (const std::string& statement : statements) text += statement + "\r\n";
+  size_t width = 1;  // statements in each part of this block
+  while ((to - from + width - 1) / width > kBlockStatements) width *= kBlockStatements;
+  for (size_t i = from; i < to; i += width) {
+    if (width == 1) {
+      text += statements[i];
+      text += "\r\n";
+    } else {
+      AppendBlock(text, statements, i, std::min(to, i + width));
+    }
+  }
   text += "}\r\n";
 }
 
 // The placements [from, to) of one kind, chosen by _unit through a tree of comparisons.
-void AppendChoice(std::string& text, const std::vector<TPlacement>& placements, size_t from,
+void AppendChoice(std::string& text, std::vector<TPlacement>& placements, size_t from,
                   size_t to, bool setup) {
   if (to - from == 1) {
-    const TPlacement& p = placements[from];
-    std::vector<std::string> statements = setup ? p.setup : p.create;
+    std::vector<std::string>& statements = setup ? placements[from].setup : placements[from].create;
     const size_t number = from + 1 + (setup ? placements.size() : 0);
     statements.push_back("$_exec_checkPoint=" + std::to_string(number) + ";");
-    AppendBlock(text, std::move(statements));
+    AppendBlock(text, statements, 0, statements.size());
+    statements = {};  // written: its memory goes now
     return;
   }
   const size_t middle = from + (to - from) / 2;
@@ -300,15 +302,25 @@ void AppendChoice(std::string& text, const std::vector<TPlacement>& placements, 
 
 }  // namespace
 
-std::string PageInitialiserText(const std::vector<TPlacement>& placements, std::string_view mark) {
-  std::string text = "extends Object;\r\n";
+std::string PageInitialiserText(std::vector<TPlacement> placements, std::string_view mark) {
+  size_t size = 256 + mark.size();  // the text around the placements
+  for (const TPlacement& p : placements) {
+    size += 128;  // the choice, the braces and the check point
+    for (const auto* statements : {&p.create, &p.setup})
+      for (const std::string& statement : *statements) size += statement.size() + 2;
+  }
+  std::string text;
+  text.reserve(size);
+  text += "extends Object;\r\n";
   for (const bool setup : {false, true}) {
     text += setup ? "function _setup() {\r\n" : "function _create() {\r\n";
     if (!placements.empty()) AppendChoice(text, placements, 0, placements.size(), setup);
     text += "}\r\n";
   }
-  return text + "$_exec_checkPoint=-1;\r\n_units=" + std::to_string(placements.size()) +
-         ";\r\n_unit=0;\r\n" + std::string(mark);
+  text += "$_exec_checkPoint=-1;\r\n_units=" + std::to_string(placements.size()) +
+          ";\r\n_unit=0;\r\n";
+  text += mark;
+  return text;
 }
 
 std::string PageInitialiserFile(TKelvoSystem& system) {
@@ -367,7 +379,8 @@ bool generatePage(TKelvoSystem& system) {
   const int64_t cacheStamp = FileWriteStamp(file);
   if (cacheStamp >= 0 && FileWriteStamp(page) <= cacheStamp) {
     if (std::optional<std::string> bytes = ReadFileBytes(file, kMaxSourceBytes)) {
-      text = JoinTextLines(*bytes) + "\r\n";
+      text = JoinTextLines(*bytes);
+      text += "\r\n";
       if (text.size() < mark.size() || text.compare(text.size() - mark.size(), mark.size(), mark))
         text.clear();
       inFile = !text.empty();
@@ -380,7 +393,7 @@ bool generatePage(TKelvoSystem& system) {
       iterator.pass = 1;
       usr->accept(iterator);
     }
-    text = PageInitialiserText(iterator.Placements, mark);
+    text = PageInitialiserText(std::move(iterator.Placements), mark);
     // The compiled initialiser kept from the old text goes with it: the new file may get the
     // same age. A cache that cannot be written costs only the next start its reuse.
     system.Driver.ForgetClassFile(file);

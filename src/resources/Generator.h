@@ -97,8 +97,9 @@ class TGenIterator : public TResourceIterator {
 // (from 0), each placement a block of its own (larger ones blocks of blocks), found through
 // a tree of comparisons: any number of placements stays within the grammar's limits. Each
 // placement ends by setting "$_exec_checkPoint" to its number (creations 1 to N, setups N + 1
-// to 2N). `mark` is the last line.
-std::string PageInitialiserText(const std::vector<TPlacement>& placements, std::string_view mark);
+// to 2N). `mark` is the last line. The placements' statements are released as they are
+// written, so that a page of huge names or values is not held twice.
+std::string PageInitialiserText(std::vector<TPlacement> placements, std::string_view mark);
 
 // The page initialiser cache of the current page: Temp\init_….kelvo.
 std::string PageInitialiserFile(TKelvoSystem& system);

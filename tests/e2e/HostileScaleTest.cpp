@@ -146,6 +146,28 @@ TEST_F(HostileScale, CyclicGarbageIsCollected) {
   ExpectFlat(Game("cycles.cmml", PageText({"Holder", "Maker"}, Generator("Maker", "$m"))), 200);
 }
 
+// A page of a huge generator name or inst_ value costs a small multiple of its size: reading
+// a name of megabytes as a global's name took 1.35 GB. Such a name or value is longer than the
+// grammar reads, so the page fails as an initialiser that does not compile does.
+TEST_F(HostileScale, HugeNamesAndValuesCostASmallMultipleOfTheirSize) {
+  Game("Dot.kelvo", "extends classes.game.Char;\nwhile (1) update();\n");
+  const TPeak small = PeakOfPlay(Game("small.cmml", PageText({"Dot"}, Generator("Dot", "$d"))), 3);
+  EXPECT_EQ(small.exitCode, 0);
+  const struct {
+    std::string name, generator;
+  } cases[] = {
+      {"name", Generator("Dot", "$" + std::string(4 << 20, 'a'))},
+      {"value", Generator("Dot", "$d", " inst_x=\"$" + std::string(8 << 20, 'b') + "\"")},
+  };
+  for (const auto& c : cases) {
+    const std::string page = PageText({"Dot"}, c.generator);
+    const TPeak huge = PeakOfPlay(Game(c.name + ".cmml", page), 3);
+    EXPECT_EQ(huge.exitCode, 2) << c.name;
+    EXPECT_LT(huge.kib - small.kib, 24 * static_cast<long>(page.size() / 1024))
+        << c.name << ": " << small.kib << " KiB for a small page, " << huge.kib << " KiB";
+  }
+}
+
 // ---- Placements ----
 
 // Every placement happens, however many: 20,000 objects (each with an inst_ value) used to
