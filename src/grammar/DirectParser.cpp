@@ -439,6 +439,15 @@ class TDirectParse {
 
   // The binary levels: an operand, then operator and operand as long as they come. `chain`,
   // when given, is the name chain already parsed that begins the first operand.
+  //
+  // The grammar's level names do not say what each holds; from the loosest binding:
+  //   RVal    ||
+  //   OrEx    &&
+  //   AndEx   the comparisons != == >= <= > <
+  //   IsEx    "is" and a class name (not binary: at most one test)
+  //   CompEx  + -
+  //   ASEx    * / %
+  //   MDEx    a sign - or ! before one operand
   using TOperand = TResList* (TDirectParse::*)(int, TResList*);
 
   template <TSeq level, TSeq rest, TOperand operand, TTok... ops>

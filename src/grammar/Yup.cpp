@@ -26,10 +26,12 @@ std::unique_ptr<TLexList> TYup::Lex(const char* text) {
 
 TSyntaxTree TYup::Parse(TLexList& list) {
   BuildTrees();
-  if (parseMode_ == TParseMode::Direct && direct_ != nullptr) {
-    if (TSyntaxTree tree = direct_->Parse(list)) return tree;
-  }
-  return ParseTokens(*gramTree_, list, parseMode_, plan_.get());
+  if (parseMode_ != TParseMode::Direct || direct_ == nullptr)
+    return ParseTokens(*gramTree_, list, parseMode_, plan_.get());
+  if (TSyntaxTree tree = direct_->Parse(list)) return tree;
+  TSyntaxTree tree = ParseTokens(*gramTree_, list, parseMode_, plan_.get());
+  if (tree) ++directFallbacks_;
+  return tree;
 }
 
 }  // namespace kelvo

@@ -9,6 +9,7 @@
 // Once the trees are built, later changes to the texts have no effect. When the texts are the
 // shipped ones, sources are parsed by the parser written for them (grammar/DirectParser.h),
 // and by the rule matcher where it gives up.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -49,6 +50,10 @@ class TYup {
   // Parses `list` (built by Lex of this component) into a tree, empty when it does not
   // parse, in the parse mode (Direct unless set). The caller owns the tree; the list must outlive it.
   TSyntaxTree Parse(TLexList& list);
+  // How many sources the rule matcher parsed after the direct parser had given up on them.
+  // The direct parser should take every source that parses, except sources nested so deep
+  // that it leaves them to the rule matcher's limit; tests check that this stays 0.
+  int64_t DirectFallbacks() const { return directFallbacks_; }
 
   TParseMode ParseMode() const { return parseMode_; }
   void SetParseMode(TParseMode mode) { parseMode_ = mode; }
@@ -71,6 +76,7 @@ class TYup {
   std::unique_ptr<TParsePlan> plan_;  // of gramTree_, made with it
   // Made with the trees when the texts are the shipped ones.
   std::unique_ptr<TDirectParser> direct_;
+  int64_t directFallbacks_ = 0;
 };
 
 }  // namespace kelvo

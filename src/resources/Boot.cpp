@@ -84,7 +84,7 @@ int32_t hashId(TScriptRandom& random, int32_t h) {
 
 void TPageFileEnum::visit(TResource& r) {
   if (r.src().empty()) return;
-  if (seen_.insert(LowerCaseSjis(r.src())).second) Files.push_back(r.src());
+  if (listed_.insert(LowerCaseSjis(r.src())).second) Files.push_back(r.src());
 }
 
 int32_t TPageFileEnum::sum(TKelvoSystem& system) const {

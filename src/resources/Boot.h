@@ -56,7 +56,7 @@ class TPageFileEnum : public TResourceIterator {
   std::vector<std::string> Files;
 
  private:
-  std::unordered_set<std::string> seen_;  // the files' names as compared
+  std::unordered_set<std::string> listed_;  // the lower-case forms of Files
 };
 
 // The first stage: the start state, and the page named by the first argument, if any.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Files.h"
+#include "sound/SynthCommands.h"
 
 namespace kelvo {
 
@@ -20,6 +21,16 @@ inline int32_t SubW(int32_t a, int32_t b) {
 inline int32_t MulW(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+
+// The stream commands fit the synthesizer's tables, and have the operands Execute reads.
+static_assert(kSynthLastNote + 1 == TEnveloper::kNotes);
+static_assert(SynthOperandBytes(TSynthCommand::DefineWave) == 1 + TEnveloper::kWaveLength);
+static_assert(SynthOperandBytes(TSynthCommand::DefineEnvelope) == 1 + TEnveloper::kEnvLevels);
+static_assert(SynthOperandBytes(TSynthCommand::Rest) == 2);
+static_assert(SynthOperandBytes(TSynthCommand::Tempo) == 2);
+static_assert(SynthOperandBytes(TSynthCommand::Jump) == 4);
+static_assert(SynthOperandBytes(TSynthCommand::Slide) == 4);
+static_assert(SynthOperandBytes(TSynthCommand::Vibrato) == 3);
 
 constexpr int32_t kPeriods[TEnveloper::kNotes] = {
     3421, 3228, 3047, 2876, 2715, 2562, 2419, 2283, 2155, 2034, 1920, 1812, 1711, 1614,
@@ -195,6 +206,10 @@ void TEnveloper::LoadWaveSlot(std::string_view name, int slot) {
     path = programDir_ + "\\" + std::string(name);
     if (programDir_.empty() || !FileExists(path)) return;
   }
+  if (!IsRegularFile(path)) {
+    if (FileRefused) FileRefused(path + ": " + ReadProblemText(TReadProblem::NotRegularFile));
+    return;
+  }
   for (int v = 0; v < kVoices; ++v)
     if (Voices[v].WaveNum == slot) SelectWave(v, 0);
   std::unique_ptr<TWavLoader> loaded = TWavLoader::LoadWav(path);
@@ -328,49 +343,51 @@ void TEnveloper::Execute(int v, int32_t& jumps) {
     StopVoice(v);
     return;
   }
-  // Commands that do not fit in the stream stop the voice where they start.
-  auto fits = [&](size_t size) {
-    if (left >= size) return true;
-    StopVoice(v);
-    return false;
-  };
-  // The length of the zero-terminated text at p + 1, or -1 when the stream holds no zero.
-  auto textLength = [&]() -> int64_t {
-    const void* zero = std::memchr(p + 1, 0, left - 1);
-    return zero == nullptr ? -1 : static_cast<const uint8_t*>(zero) - (p + 1);
-  };
   const uint8_t op = p[0];
-  if (op <= 0x5F || op == 0x63) {
-    if (!fits(3)) return;
-    NoteOn(v, op == 0x63 ? kRestNote : op, x.Tie);
-    x.Tie = false;
-    x.NextEvent = AddW(Time, 2 * U16(p + 1));
-    x.Cmd = p + 3;
+  const TSynthCommandShape shape = kSynthCommandShapes[op];
+  if (!shape.known) {
+    StopVoice(v);
+    x.Cmd = p + 1;
     return;
   }
-  switch (op) {
-    case 0x64:
-      if (!fits(2)) return;
+  // A command that does not fit in the stream (its text without the zero that ends it, or
+  // operands past the end) stops the voice where it starts.
+  size_t size = 1;
+  if (shape.text) {
+    const void* zero = std::memchr(p + 1, 0, left - 1);
+    if (zero == nullptr) {
+      StopVoice(v);
+      return;
+    }
+    size = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p) + 1;
+  }
+  size += shape.operandBytes;
+  if (left < size) {
+    StopVoice(v);
+    return;
+  }
+  // A note is played as a rest is: its number (a rest's is kRestNote) and its length.
+  const TSynthCommand command =
+      op <= kSynthLastNote ? TSynthCommand::Rest : static_cast<TSynthCommand>(op);
+  switch (command) {
+    case TSynthCommand::Rest:
+      NoteOn(v, op <= kSynthLastNote ? op : kRestNote, x.Tie);
+      x.Tie = false;
+      x.NextEvent = AddW(Time, 2 * U16(p + 1));
+      break;
+    case TSynthCommand::Volume:
       x.Volume = p[1];
-      x.Cmd = p + 2;
-      return;
-    case 0x65:
-      if (!fits(2)) return;
+      break;
+    case TSynthCommand::EnvSpeed:
       x.EnvSpeed = p[1];
-      x.Cmd = p + 2;
-      return;
-    case 0x66:
-      if (!fits(2)) return;
+      break;
+    case TSynthCommand::Wave:
       SelectWave(v, p[1]);
-      x.Cmd = p + 2;
-      return;
-    case 0x67:
-      if (!fits(3)) return;
+      break;
+    case TSynthCommand::Tempo:
       Tempo = U16(p + 1);
-      x.Cmd = p + 3;
-      return;
-    case 0x68: {
-      if (!fits(5)) return;
+      break;
+    case TSynthCommand::Jump: {
       const int64_t target = (p - x.Begin) + static_cast<int64_t>(I32(p + 1));
       if (target < 0 || target >= x.End - x.Begin) {
         StopVoice(v);  // a jump out of the stream: nothing to read there
@@ -380,92 +397,59 @@ void TEnveloper::Execute(int v, int32_t& jumps) {
       if (++jumps > 1) StopVoice(v);
       return;
     }
-    case 0x69:
+    case TSynthCommand::Tie:
       x.Tie = true;
-      x.Cmd = p + 1;
-      return;
-    case 0x6A: {
-      if (!fits(5)) return;
+      break;
+    case TSynthCommand::Slide: {
       PortaOn(v, p[1], p[2], x.Tie);
       x.Tie = false;
       const int32_t ticks = 2 * U16(p + 3);
       x.NextEvent = AddW(Time, ticks);
       x.SlideLen = ticks;
-    SlideQuotients(x);
-      x.Cmd = p + 5;
-      return;
+      SlideQuotients(x);
+      break;
     }
-    case 0x6B:
-      if (!fits(2)) return;
+    case TSynthCommand::Envelope:
       x.EnvNum = p[1] & (kEnvelopes - 1);
-      x.Cmd = p + 2;
-      return;
-    case 0x6C:
-      x.Cmd = p + 1;
+      break;
+    case TSynthCommand::Sync:
       PauseVoice(v);
-      return;
-    case 0x6D:
-    case 0x6F: {
-      const int64_t t = textLength();
-      if (t < 0) {
-        StopVoice(v);
-        return;
-      }
-      x.Cmd = p + t + 2;
-      return;
-    }
-    case 0x6E:
-      if (!fits(2)) return;
+      break;
+    case TSynthCommand::Label:
+    case TSynthCommand::Text:
+    case TSynthCommand::Nop:
+      break;
+    case TSynthCommand::Detune:
       x.Detune = static_cast<int8_t>(p[1]);
-      x.Cmd = p + 2;
-      return;
-    case 0x70:
-      x.Cmd = p + 1;
-      return;
-    case 0x71:
-      if (!fits(34)) return;
+      break;
+    case TSynthCommand::DefineWave:
       if (p[1] < kWaveforms) std::memcpy(ToneTable[p[1]], p + 2, kWaveLength);
-      x.Cmd = p + 34;
-      return;
-    case 0x72:
-      if (!fits(34)) return;
+      break;
+    case TSynthCommand::DefineEnvelope:
       if (p[1] < kEnvelopes)
         for (int j = 0; j < kEnvLevels; ++j)
           EnvTables[p[1]][j] = p[2 + j] > 15 ? uint8_t{15} : p[2 + j];
-      x.Cmd = p + 34;
-      return;
-    case 0x73:
-      if (!fits(4)) return;
+      break;
+    case TSynthCommand::Vibrato:
       x.VibRestart = static_cast<int8_t>(p[1]);
       x.VibSpeed = static_cast<int8_t>(p[2]) * 65536;
       x.VibDepth = static_cast<int8_t>(p[3]);
-      x.Cmd = p + 4;
-      return;
-    case 0x74:
-      if (!fits(2)) return;
+      break;
+    case TSynthCommand::OneShot:
       x.OneShot = p[1] == 1;
-      x.Cmd = p + 2;
-      return;
-    case 0x75: {
-      const int64_t t = textLength();
-      if (t < 0 || !fits(static_cast<size_t>(t) + 3)) {
-        if (t < 0) StopVoice(v);
-        return;
-      }
-      const std::string_view name(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(t));
-      const int slot = p[t + 2];
-      x.Cmd = p + t + 3;
-      LoadWaveSlot(name, slot);
+      break;
+    case TSynthCommand::LoadInstrument: {
+      // The name, its zero, then the slot: the slot is the last byte of the command.
+      const std::string_view name(reinterpret_cast<const char*>(p + 1), size - 3);
+      x.Cmd = p + size;
+      LoadWaveSlot(name, p[size - 1]);
       return;
     }
-    case 0xFF:
+    case TSynthCommand::End:
       StopVoice(v);
-      return;
-    default:
-      StopVoice(v);
-      x.Cmd = p + 1;
       return;
   }
+  x.Cmd = p + size;
 }
 
 }  // namespace kelvo

@@ -287,12 +287,7 @@ class RelinkFailure : public testing::VmFixture {
     ghost = vm.NewClass("Ghost", "classes.Ghost");
   }
   std::string ErrorOf(TCompiledInfo& block, TRTTI& cls) {
-    try {
-      Relink(block, cls, lookup);
-    } catch (const std::runtime_error& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return testing::ErrorText<std::runtime_error>([&] { Relink(block, cls, lookup); });
   }
   TRTTI* base;
   TRTTI* derived;

@@ -42,6 +42,8 @@ class NodeCompileFixture : public InterpFixture {
   ~NodeCompileFixture() override {
     for (TProcess* p : processes) FreeProcess(p);
     processes.clear();
+    // The trees compiled were the direct parser's, not the rule matcher's after it gave up.
+    EXPECT_EQ(yup->DirectFallbacks(), 0);
   }
 
   TRTTI* Class(const std::string& name) {

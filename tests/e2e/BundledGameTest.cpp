@@ -12,6 +12,7 @@
 #include "e2e/RunKelvo.h"
 #include "graphics/PatternSheets.h"
 #include "resources/SGML.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
@@ -114,12 +115,10 @@ TEST(BundledGame, TheProjectAndItsPagesNameWhatExists) {
   EXPECT_EQ(opened, 3);
 }
 
-// A program directory whose kernel also lists the game's classes, so that a snippet can use
-// them without the game's pages. A directory of its own per test: ctest runs them in parallel.
-std::string GameRoot(const std::string& name) {
-  const fs::path root = fs::path(::testing::TempDir()) / ("bundled_game_" + name);
-  fs::remove_all(root);
-  fs::create_directories(root);
+// Makes the scratch folder a program directory whose kernel also lists the game's classes, so
+// that a snippet can use them without the game's pages; answers its path.
+std::string GameRoot(const ScratchDir& scratch) {
+  const fs::path root = scratch.host;
   fs::copy(kProgramDir / "kernel", root / "kernel", fs::copy_options::recursive);
   fs::copy(kProgramDir / "tones.wdt", root / "tones.wdt");
   const fs::path resources = root / "kernel" / "resource.kelvores";
@@ -137,7 +136,8 @@ std::string GameRoot(const std::string& name) {
 }
 
 TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
-  const std::string root = GameRoot("logic");
+  ScratchDir scratch;
+  const std::string root = GameRoot(scratch);
   const std::string dir = root + "/play";
   fs::create_directories(dir);
   std::ofstream(dir + "/logic.kelvo") <<
@@ -189,7 +189,8 @@ TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
 TEST(BundledGame, APlayedGameScores) {
   // A class stands in for the game page: the starfield and the game master (who brings the
   // ship), fire held from the start, the score and the objects counted after 650 steps.
-  const std::string root = GameRoot("play");
+  ScratchDir scratch;
+  const std::string root = GameRoot(scratch);
   std::ofstream(root + "/Play.kelvo") <<
       "extends classes.game.Char;\n"
       "appear(new Stars());\n"
@@ -213,11 +214,10 @@ TEST(BundledGame, APlayedGameScores) {
   EXPECT_GT(objects, 10);  // the ship, its shots, enemies and the rest, each a process
 }
 
-// The game as it ships, in a program directory of its own with no score card yet.
-fs::path ShippedGame(const std::string& name) {
-  const fs::path root = fs::path(::testing::TempDir()) / ("bundled_game_" + name);
-  fs::remove_all(root);
-  fs::create_directories(root);
+// Makes the scratch folder a program directory holding the game as it ships, with no score card
+// yet; answers its path.
+fs::path ShippedGame(const ScratchDir& scratch) {
+  const fs::path root = scratch.host;
   fs::copy(kProgramDir / "kernel", root / "kernel", fs::copy_options::recursive);
   fs::copy(kProgramDir / "Usr", root / "Usr", fs::copy_options::recursive);
   fs::copy(kProgramDir / "tones.wdt", root / "tones.wdt");
@@ -237,7 +237,8 @@ std::vector<std::string> PagesLoaded(const std::string& log) {
 TEST(BundledGame, TheTitleLeadsToAGameAndTheResultBackToTheTitle) {
   // The player opens the project's main page, Enter starts a game, the ship stands still until
   // it is lost, the result page keeps the score on the card, and a key goes back to the title.
-  const fs::path root = ShippedGame("pages");
+  ScratchDir scratch;
+  const fs::path root = ShippedGame(scratch);
   const std::string input = (root / "input.txt").string();
   std::ofstream(input) << "30 key down 13\n33 key up 13\n2950 key down 32\n2953 key up 32\n";
   TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "3100", "--input", input,
@@ -258,7 +259,8 @@ TEST(BundledGame, AThousandStepsFromTheTitleBackToTheTitleWithTheJoystickAndTheK
   // the arrow keys firing with Z, then climbs into the saucers' path and is rammed until the
   // last ship is lost; a button leaves the result page. The log carries the score the game
   // ended with, its place in the table, and the best score each title shows.
-  const fs::path root = ShippedGame("thousand");
+  ScratchDir scratch;
+  const fs::path root = ShippedGame(scratch);
   const std::string input = (root / "input.txt").string();
   std::ofstream(input) <<
       // The title: the stick down chooses EXIT, the down key START again, button 1 takes it

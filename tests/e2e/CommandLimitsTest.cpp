@@ -2,12 +2,13 @@
 // cannot be written, memory that runs out. Each ends in a clear message and a failing exit
 // status, never in an abort or a status of success.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "e2e/RunKelvo.h"
+#include "support/ScratchDir.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -21,31 +22,39 @@
 namespace kelvo::testing {
 namespace {
 
-std::string WriteFile(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
+std::string WriteFile(const ScratchDir& scratch, const std::string& name, const std::string& text) {
+  scratch.Write(name, text);
+  return scratch.HostPath(name);
 }
 
-TEST(CommandLimits, SourcesAboveTheLimitAreRefused) {
-  // A file one byte over the limit (sparse: nothing is written), and a device without end.
-  const std::string huge = WriteFile("huge.kelvo", "");
+TEST(CommandLimits, SourcesAboveTheLimitOrNotFilesAreRefused) {
+  ScratchDir scratch;
+  // A file one byte over the limit (sparse: nothing is written), a device without end and a
+  // pipe nobody writes to (which must not keep the command waiting).
+  const std::string huge = WriteFile(scratch, "huge.kelvo", "");
   std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+  const std::string pipe = scratch.HostPath("pipe.kelvo");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string notAFile = ": not a regular file (a pipe, a device or a socket)\n";
   for (const char* command : {"eval", "dump", "tokens"}) {
-    for (const std::string& path : {huge, std::string("/dev/zero")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {huge, " is too large: a source file may hold at most 64 MiB\n"},
+        {"/dev/zero", notAFile},
+        {pipe, notAFile}};
+    for (const auto& [path, reason] : cases) {
       SCOPED_TRACE(std::string(command) + " " + path);
-      TKelvoRun r = RunKelvo({command, path});
+      TKelvoRun r = RunKelvo({command, path}, {.timeoutSeconds = 60});
       EXPECT_EQ(r.exitCode, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, std::string("kelvo ") + command + ": " + path +
-                           " is too large: a source file may hold at most 64 MiB\n");
+      EXPECT_EQ(r.err, std::string("kelvo ") + command + ": " + path + reason);
     }
   }
   std::filesystem::remove(huge);
 }
 
 TEST(CommandLimits, OutputThatCannotBeWrittenFailsTheCommand) {
-  const std::string path = WriteFile("full.kelvo", "extends Object;\nprint(\"lost\");\n");
+  ScratchDir scratch;
+  const std::string path = WriteFile(scratch, "full.kelvo", "extends Object;\nprint(\"lost\");\n");
   for (const char* command : {"eval", "dump", "tokens"}) {
     SCOPED_TRACE(command);
     TKelvoRun r = RunKelvo({command, path}, {.stdoutTo = "/dev/full"});
@@ -84,6 +93,7 @@ std::string FirstLineOf(const char* command, const std::string& path, int& statu
 }
 
 TEST(CommandLimits, AClosedOutputEndsTheRunQuietly) {
+  ScratchDir scratch;
   struct Case {
     const char* name;
     const char* command;
@@ -106,7 +116,7 @@ TEST(CommandLimits, AClosedOutputEndsTheRunQuietly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = WriteFile("closed_pipe.kelvo", c.source);
+    const std::string path = WriteFile(scratch, "closed_pipe.kelvo", c.source);
     int status = -1;
     std::string err;
     EXPECT_EQ(FirstLineOf(c.command, path, status, err), c.firstLine);
@@ -116,13 +126,14 @@ TEST(CommandLimits, AClosedOutputEndsTheRunQuietly) {
 }
 
 TEST(CommandLimits, MemoryThatRunsOutIsAClearRunTimeError) {
+  ScratchDir scratch;
 #if defined(__SANITIZE_ADDRESS__) || KELVO_HAS_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
   // Doubling a string until no allocation can hold it: with the address space limited, this
   // fails at a few hundred megabytes.
   const std::string path = WriteFile(
-      "grow.kelvo",
+      scratch, "grow.kelvo",
       "extends Object;\nprint(\"start\");\ns = \"0123456789abcdef\";\ni = 0;\n"
       "while (i < 40) { s = s + s; i = i + 1; }\nprint(\"never\");\n");
   TKelvoRun r = RunKelvo({"eval", path}, {.before = "ulimit -v 600000"});

@@ -9,6 +9,7 @@
 
 #include "e2e/RunKelvo.h"
 #include "platform/ByteStream.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
@@ -47,9 +48,8 @@ size_t MethodCodeOffset(const std::string& bytes, const std::string& name) {
 }
 
 TEST(DamagedClassFile, IsCompiledFromItsSourceAgain) {
-  const fs::path root = fs::path(::testing::TempDir()) / "damaged_class_root";
-  fs::remove_all(root);
-  fs::create_directories(root);
+  ScratchDir scratch;
+  const fs::path root = scratch.host;
   fs::copy(fs::path(KELVO_EXE).parent_path() / "kernel", root / "kernel",
            fs::copy_options::recursive);
   const std::string program = (root / "uses_array.kelvo").string();
@@ -60,7 +60,8 @@ TEST(DamagedClassFile, IsCompiledFromItsSourceAgain) {
   ASSERT_EQ(first.out, "1\n");
   fs::path arrayFile;
   for (const fs::directory_entry& e : fs::directory_iterator(root / "Temp"))
-    if (e.path().filename().string().ends_with("langArraykelvo")) arrayFile = e.path();
+    if (e.path().filename().string().starts_with("class_kernelclasseslangArraykelvo_"))
+      arrayFile = e.path();
   ASSERT_FALSE(arrayFile.empty());
   const std::string sound = ReadWholeFile(arrayFile.string());
 
@@ -83,7 +84,6 @@ TEST(DamagedClassFile, IsCompiledFromItsSourceAgain) {
   const size_t rewrittenAdd = MethodCodeOffset(rewritten, "add");
   ASSERT_NE(rewrittenAdd, std::string::npos);
   EXPECT_EQ(rewritten.substr(rewrittenAdd, 4), sound.substr(add, 4));
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -2,22 +2,22 @@
 // file; `kelvo dump` of a class that extends a kernel class.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "e2e/RunKelvo.h"
 #include "platform/ShiftJis.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
 
 // Writes the source (given in UTF-8) as the Shift-JIS file the player reads.
-std::string WriteSource(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary) << Utf8ToSjis(text);
-  return path;
+std::string WriteSource(const ScratchDir& scratch, const std::string& name, const std::string& text) {
+  scratch.Write(name, Utf8ToSjis(text));
+  return scratch.HostPath(name);
 }
 
 TEST(EvalCommand, OutputExitStatusAndErrorsTellWhatHappened) {
+  ScratchDir scratch;
   struct Case {
     const char* name;
     const char* source;
@@ -40,7 +40,7 @@ TEST(EvalCommand, OutputExitStatusAndErrorsTellWhatHappened) {
        "3はオブジェクトではないため、メソッドgoを呼び出せません"},
   };
   for (const Case& c : cases) {
-    const std::string path = WriteSource(c.name, c.source);
+    const std::string path = WriteSource(scratch, c.name, c.source);
     TKelvoRun r = RunKelvo({"eval", path});
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << c.name;
@@ -52,8 +52,9 @@ TEST(EvalCommand, OutputExitStatusAndErrorsTellWhatHappened) {
 }
 
 TEST(EvalCommand, RunTimeErrorsNameTheFileLineAndColumn) {
+  ScratchDir scratch;
   const std::string path =
-      WriteSource("trace.kelvo", "extends Object;\nfunction f(a) {\n  a.go();\n  return 1;\n}\n"
+      WriteSource(scratch, "trace.kelvo", "extends Object;\nfunction f(a) {\n  a.go();\n  return 1;\n}\n"
                                  "print(\"before\");\nf(7);\n");
   TKelvoRun r = RunKelvo({"eval", path});
   EXPECT_EQ(r.exitCode, 2);
@@ -64,6 +65,7 @@ TEST(EvalCommand, RunTimeErrorsNameTheFileLineAndColumn) {
 }
 
 TEST(EvalCommand, CallersAreShownAtTheirCallSites) {
+  ScratchDir scratch;
   // f calls g from each kind of statement; its frame shows the token that ends the
   // expression holding the call (its ";" or ")"), on f's own line 6.
   const struct {
@@ -82,9 +84,9 @@ TEST(EvalCommand, CallersAreShownAtTheirCallSites) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path =
-        WriteSource("callsite.kelvo", std::string("extends Object;\nfunction g(a) {\n  a.go();\n}\n"
-                                                  "function f(a) {\n") +
-                                          c.body + "\n}\nf(7);\n");
+        WriteSource(scratch, "callsite.kelvo",
+                    std::string("extends Object;\nfunction g(a) {\n  a.go();\n}\nfunction f(a) {\n") +
+                        c.body + "\n}\nf(7);\n");
     TKelvoRun r = RunKelvo({"eval", path});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("\n  at eval0.g (" + path + ":3:9)\n  at eval0.f (" + path + ":" +
@@ -95,8 +97,9 @@ TEST(EvalCommand, CallersAreShownAtTheirCallSites) {
 }
 
 TEST(EvalCommand, AProgramDirectoryWithoutKernelCannotBoot) {
-  const std::string path = WriteSource("nokernel.kelvo", "$x = 1;\n");
-  TKelvoRun r = RunKelvo({"--root", ::testing::TempDir() + "no-such-dir", "eval", path});
+  ScratchDir scratch;
+  const std::string path = WriteSource(scratch, "nokernel.kelvo", "$x = 1;\n");
+  TKelvoRun r = RunKelvo({"--root", scratch.HostPath("no-such-dir"), "eval", path});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("kelvo eval: the kernel did not boot"), std::string::npos) << r.err;
@@ -113,8 +116,9 @@ TEST(EvalCommand, UsageErrors) {
 }
 
 TEST(DumpCommand, ListsAClassThatExtendsAKernelClass) {
+  ScratchDir scratch;
   const std::string path = WriteSource(
-      "Walker.kelvo", "extends classes.game.Char;\nfunction step() { x += 1; }\nstep();\n");
+      scratch, "Walker.kelvo", "extends classes.game.Char;\nfunction step() { x += 1; }\nstep();\n");
   TKelvoRun r = RunKelvo({"dump", path});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.rfind("main:\n", 0), 0u) << r.out;

@@ -2,35 +2,15 @@
 // sheet that the player's analysis cuts back into the same pictures, in the same order.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "e2e/RunKelvo.h"
 #include "graphics/PatternSheets.h"
 #include "platform/ImageFile.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
-
-struct TToolRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-TToolRun RunTool(const std::string& name, const std::string& args, const std::string& scratch) {
-  const std::string tool = (std::filesystem::path(KELVO_EXE).parent_path() / "tools" / name).string();
-  const std::string out = scratch + ".out", err = scratch + ".err";
-  const int status = std::system(("'" + tool + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
-}
-
-std::string Scratch(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + "picture_tools_" + name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 // Sprites of several sizes: a one-pixel one, wide and tall ones, transparent corners, black
 // pixels (the sheet's background colour) inside a sprite, and a scaled one.
@@ -47,16 +27,16 @@ constexpr const char* kArt =
     "sprite e_big\n.W\nRK\nend\n";
 
 TEST(PictureTools, TheAnalysisCutsTheSheetBackIntoTheSprites) {
-  const std::string dir = Scratch("round");
+  ScratchDir scratch;
+  const std::string& dir = scratch.host;
   std::ofstream(dir + "/art.txt") << kArt;
-  TToolRun paint = RunTool("kelvo-paint", "'" + dir + "/art.txt' '" + dir + "/sprites'", dir + "/paint");
+  TKelvoRun paint = RunTool("kelvo-paint", {dir + "/art.txt", dir + "/sprites"});
   ASSERT_EQ(paint.exitCode, 0) << paint.err;
   const std::vector<std::string> names = {"a_dot", "b_ship", "c_bar", "d_tall", "e_big"};
   // Narrow shelves, so that the frames stand on several shelves of different heights.
   for (const char* width : {"24", "256"}) {
     const std::string sheetPath = dir + "/sheet" + width + ".png";
-    TToolRun sheet = RunTool("kelvo-sheetmaker", std::string("--width ") + width + " '" + dir +
-                                 "/sprites' '" + sheetPath + "'", dir + "/sheet");
+    TKelvoRun sheet = RunTool("kelvo-sheetmaker", {"--width", width, dir + "/sprites", sheetPath});
     ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
     EXPECT_NE(sheet.out.find("1\tb_ship\t5x4\n"), std::string::npos) << sheet.out;
 
@@ -91,7 +71,8 @@ TEST(PictureTools, TheAnalysisCutsTheSheetBackIntoTheSprites) {
 }
 
 TEST(PictureTools, MistakesNameTheLineAndColumn) {
-  const std::string dir = Scratch("bad");
+  ScratchDir scratch;
+  const std::string& dir = scratch.host;
   struct Case {
     const char* text;
     const char* err;
@@ -106,11 +87,11 @@ TEST(PictureTools, MistakesNameTheLineAndColumn) {
                         Case{"paint x\n", ":1:1: unknown command 'paint'"},
                         Case{"# nothing\n", ":1:1: no sprite in the file"}}) {
     std::ofstream(dir + "/art.txt", std::ios::trunc) << c.text;
-    TToolRun r = RunTool("kelvo-paint", "'" + dir + "/art.txt' '" + dir + "/out'", dir + "/run");
+    TKelvoRun r = RunTool("kelvo-paint", {dir + "/art.txt", dir + "/out"});
     EXPECT_EQ(r.exitCode, 1) << c.text;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.text << r.err;
   }
-  TToolRun empty = RunTool("kelvo-sheetmaker", "'" + dir + "/nothing' '" + dir + "/s.png'", dir + "/run");
+  TKelvoRun empty = RunTool("kelvo-sheetmaker", {dir + "/nothing", dir + "/s.png"});
   EXPECT_EQ(empty.exitCode, 1);
 }
 

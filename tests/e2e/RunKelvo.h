@@ -1,6 +1,6 @@
 #pragma once
-// Runs the built kelvo program with arguments and collects its exit status, standard output
-// and standard error.
+// Runs the built kelvo program, or one of the tools built beside it, with arguments and
+// collects its exit status, standard output and standard error.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,10 +34,14 @@ inline std::string ReadWholeFile(const std::string& path) {
 struct TRunSetup {
   std::string before = {};    // shell commands run first, such as "ulimit -v 600000"
   std::string stdoutTo = {};  // a file that receives standard output instead of the test
+  // When above 0, the run is ended after that many seconds of wall-clock time (the status is
+  // then 124): a program that waits for ever fails its test instead of stalling the suite.
+  int timeoutSeconds = 0;
 };
 
-// Each argument is passed as one word (single-quoted for the shell).
-inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup& setup = {}) {
+// Runs `program`; each argument is passed as one word (single-quoted for the shell).
+inline TKelvoRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                            const TRunSetup& setup = {}) {
   auto quote = [](const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -48,7 +52,10 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup&
   const int fd = mkstemp(errPath.data());
   if (fd < 0) return {};
   close(fd);
-  std::string command = quote(KELVO_EXE);
+  std::string command = setup.timeoutSeconds > 0
+                            ? "timeout -k 5 " + std::to_string(setup.timeoutSeconds) + " "
+                            : std::string();
+  command += quote(program);
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
   if (!setup.stdoutTo.empty()) command += " >" + quote(setup.stdoutTo);
@@ -65,6 +72,16 @@ inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup&
   result.err = ReadWholeFile(errPath);
   unlink(errPath.c_str());
   return result;
+}
+
+inline TKelvoRun RunKelvo(const std::vector<std::string>& args, const TRunSetup& setup = {}) {
+  return RunProgram(KELVO_EXE, args, setup);
+}
+
+// One of the authoring tools, built in tools/ beside kelvo: "kelvo-songc", "kelvo-paint" ...
+inline TKelvoRun RunTool(const std::string& name, const std::vector<std::string>& args) {
+  const std::string exe = KELVO_EXE;
+  return RunProgram(exe.substr(0, exe.rfind('/') + 1) + "tools/" + name, args);
 }
 
 }  // namespace kelvo::testing

@@ -13,13 +13,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/RunKelvo.h"
 #include "platform/ShiftJis.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
@@ -52,13 +52,20 @@ TScriptExpectation ReadDirectives(const std::string& source) {
   return expect;
 }
 
-// The scripts' paths below tests/scripts, sorted, for the test names.
+// The scripts' paths below tests/scripts, sorted, for the test names. The game folders of
+// tests/scripts/hostile_games hold classes of pages, not scripts: HostileGamesTest runs them.
 std::vector<std::string> ScriptNames() {
   std::vector<std::string> names;
   if (!fs::exists(kScriptsDir)) return names;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(kScriptsDir))
-    if (e.is_regular_file() && e.path().extension() == ".kelvo")
-      names.push_back(fs::relative(e.path(), kScriptsDir).generic_string());
+  for (auto it = fs::recursive_directory_iterator(kScriptsDir);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == "hostile_games") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file() && it->path().extension() == ".kelvo")
+      names.push_back(fs::relative(it->path(), kScriptsDir).generic_string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -77,15 +84,9 @@ TEST_P(ScriptsTest, PrintsItsExpectedOutput) {
   const TScriptExpectation expect = ReadDirectives(text);
 
   // The file keeps its own name, so messages naming it read as they would for an author.
-  const fs::path runDir = fs::path(::testing::TempDir()) /
-                          ("kelvo_script_" + std::to_string(::getpid()) + "_" +
-                           std::to_string(std::hash<std::string>{}(GetParam())));
-  fs::create_directories(runDir);
-  const fs::path runFile = runDir / source.filename();
-  std::ofstream(runFile, std::ios::binary) << Utf8ToSjis(text);
-
-  const TKelvoRun r = RunKelvo({"eval", runFile.string()});
-  fs::remove_all(runDir);
+  ScratchDir runDir;
+  runDir.Write(source.filename().string(), Utf8ToSjis(text));
+  const TKelvoRun r = RunKelvo({"eval", runDir.HostPath(source.filename().string())});
   EXPECT_EQ(r.exitCode, expect.exitCode) << r.err;
   EXPECT_EQ(r.out, ReadWholeFile(expectedOut.string()));
   if (expect.errTexts.empty()) {

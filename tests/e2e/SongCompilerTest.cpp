@@ -1,32 +1,27 @@
-// kelvo-songc: song texts compile to the song file and command streams of Parts 6.2 and 6.4.
+// kelvo-songc: song texts compile to song files, their command streams byte for byte.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "e2e/RunKelvo.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
 
-struct TToolRun {
-  int exitCode;
-  std::string err;
-};
-
-TToolRun RunSongc(const std::string& text, const std::string& out) {
-  // Files of its own per output: ctest runs the tests of this file in parallel.
+// kelvo-songc on the song text, written beside `out` as OUT.txt.
+TKelvoRun RunSongc(const std::string& text, const std::string& out) {
   const std::string in = out + ".txt";
   std::ofstream(in, std::ios::binary) << text;
-  const std::string tool = (std::filesystem::path(KELVO_EXE).parent_path() / "tools" / "kelvo-songc").string();
-  const std::string err = out + ".err";
-  const int status = std::system(("'" + tool + "' '" + in + "' '" + out + "' 2>'" + err + "'").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(err)};
+  return RunTool("kelvo-songc", {in, out});
 }
 
+// The song file's bytes are written out here as a reader of the file would take them, not
+// taken from the table of commands the compiler writes them from.
 TEST(SongCompiler, TextBecomesTheSongFileByteForByte) {
-  const std::string out = ::testing::TempDir() + "songc_out.svo";
-  TToolRun r = RunSongc(
+  ScratchDir scratch;
+  const std::string out = scratch.HostPath("out.svo");
+  TKelvoRun r = RunSongc(
       "number 7\n"
       "voice 0   # comment\n"
       "tempo 150\nvol 90\nwave 3\nenv 2\nenvspeed 6\ndetune -2\nvibrato 1 5 -3\n"
@@ -56,19 +51,21 @@ TEST(SongCompiler, OctavesAndRepeatsWriteTheNotesTheyStandFor) {
   // Octave-less notes take the voice's octave (4 at first), moved by "octave N", "oN", "<" and
   // ">"; "[ ... ]N" repeats its body N times (2 without N), nested; voices keep their octave;
   // "&" ties two notes.
-  const std::string out = ::testing::TempDir() + "songc_mml.svo";
-  TToolRun shorthand = RunSongc(
+  ScratchDir scratch;
+  const std::string out = scratch.HostPath("mml.svo");
+  TKelvoRun shorthand = RunSongc(
       "voice 0\nlen /8\nC E > C <\noctave 2\nG# o6 Bb/4\n[ A [ R ]3 ]2\nvoice 1\nC & D\n", out);
   ASSERT_EQ(shorthand.exitCode, 0) << shorthand.err;
   const std::string a = ReadWholeFile(out);
-  TToolRun spelled = RunSongc(
+  TKelvoRun spelled = RunSongc(
       "voice 0\nlen /8\nC4 E4 C5\nG#2 Bb6/4\nA6 R R R A6 R R R\nvoice 1\nC4\ntie\nD4\n", out);
   ASSERT_EQ(spelled.exitCode, 0) << spelled.err;
   EXPECT_EQ(a, ReadWholeFile(out));
 }
 
 TEST(SongCompiler, MistakesNameTheLineAndColumn) {
-  const std::string out = ::testing::TempDir() + "songc_bad.svo";
+  ScratchDir scratch;
+  const std::string out = scratch.HostPath("bad.svo");
   struct Case {
     const char* text;
     const char* err;
@@ -86,7 +83,7 @@ TEST(SongCompiler, MistakesNameTheLineAndColumn) {
                         Case{"voice 0\nC D ]3\n", ":2:5: ] without ["},
                         Case{"voice 0\n[\nlabel x\n]\n", ":3:1: a label cannot stand inside [ ]"},
                         Case{"voice 0\ntext \"open\n", ":2:6: unterminated text"}}) {
-    TToolRun r = RunSongc(c.text, out);
+    TKelvoRun r = RunSongc(c.text, out);
     EXPECT_EQ(r.exitCode, 1) << c.text;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.text << r.err;
   }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "compiler/GrammarNodes.h"
 #include "grammar/DirectParser.h"
+#include "grammar/GrammarError.h"
 #include "grammar/GrammarTestSupport.h"
 #include "grammar/TreeText.h"
 #include "grammar/Yup.h"
@@ -21,13 +23,11 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Whether two trees have the same node classes, the same children and the very same tokens
-// (not only the same texts), levels that hold only their operand left out as `direct` leaves
-// them out; `where` tells the first difference.
-bool SameTree(const TDirectParser& direct, const TResList& left, const TResList& right,
-              std::string& where) {
-  const TResList& a = direct.Unwrapped(left);
-  const TResList& b = direct.Unwrapped(right);
+// Whether the direct parser's tree `a` has the node classes, the children and the very same
+// tokens (not only the same texts) of the rule matcher's tree `matched` once the levels that
+// hold only their operand are left out of that; `where` tells the first difference.
+bool SameTree(const TResList& a, const TResList& matched, std::string& where) {
+  const TResList& b = testing::OperandOnly(matched);
   if (std::string_view(a.ClassName()) != b.ClassName() || a.Count() != b.Count()) {
     where = TreeText(a).substr(0, 300) + "  vs  " + TreeText(b).substr(0, 300);
     return false;
@@ -37,7 +37,7 @@ bool SameTree(const TDirectParser& direct, const TResList& left, const TResList&
       where = TreeText(a).substr(0, 300) + "  vs  " + TreeText(b).substr(0, 300);
       return false;
     }
-    if (a.IsNode(i) && !SameTree(direct, *a.Child(i), *b.Child(i), where)) return false;
+    if (a.IsNode(i) && !SameTree(*a.Child(i), *b.Child(i), where)) return false;
     if (a.IsToken(i) && a.Token(i) != b.Token(i)) {
       where = "token " + a.Token(i)->Text() + " vs " + b.Token(i)->Text();
       return false;
@@ -71,7 +71,7 @@ class DirectParser : public ::testing::Test {
     TSyntaxTree expected = yup->Parse(*list);
     ASSERT_TRUE(expected) << name;
     std::string where;
-    EXPECT_TRUE(SameTree(*direct, *tree, *expected, where)) << name << ": " << where;
+    EXPECT_TRUE(SameTree(*tree, *expected, where)) << name << ": " << where;
     EXPECT_EQ(position, list->Position()) << name;
     EXPECT_EQ(last, list->LastAccepted()) << name;
   }
@@ -82,25 +82,36 @@ class DirectParser : public ::testing::Test {
 };
 
 // Every class that ships (the kernel, the bundled game, the tutorial, the examples) and every
-// valid fixture.
+// fixture. The component parses each with the direct parser, never falling back.
 TEST_F(DirectParser, BuildsTheRuleMatchersTreeForEveryShippedSource) {
-  int sources = 0;
+  int sources = 0, rejected = 0;
   for (const char* dir :
        {"kernel", "Usr", "docs/tutorial", "tests/fixtures/grammar", "tests/scripts"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(KELVO_SOURCE_DIR) / dir)) {
       const fs::path& path = entry.path();
-      if (path.extension() != ".kelvo" || path.filename().string().rfind("bad_", 0) == 0) continue;
+      if (path.extension() != ".kelvo") continue;
       const std::string source = ReadFile(path);
-      // Some test scripts are meant not to compile; those only need to give up alike.
       auto list = yup->Lex(source.c_str());
       testing::DropComments(*list);
       yup->SetParseMode(TParseMode::Memoised);
-      if (!yup->Parse(*list)) continue;
+      if (!yup->Parse(*list)) {
+        // Sources meant not to compile: the direct parser gives up on them too.
+        list->SetPosition(0);
+        EXPECT_FALSE(direct->Parse(*list)) << path;
+        ++rejected;
+        continue;
+      }
       ExpectSameTree(source, path.string());
+      list->SetPosition(0);
+      list->SetLastAccepted(nullptr);
+      yup->SetParseMode(TParseMode::Direct);
+      EXPECT_TRUE(yup->Parse(*list)) << path;
       ++sources;
     }
   }
   EXPECT_GE(sources, 60);
+  EXPECT_GE(rejected, 12);  // the bad_ fixtures
+  EXPECT_EQ(yup->DirectFallbacks(), 0);
 }
 
 // Each construct, and the places where the grammar tries one thing and then another.
@@ -149,20 +160,62 @@ TEST_F(DirectParser, GivesUpOnWhatDoesNotParseAndLeavesTheListAlone) {
   }
 }
 
-// Deep nesting makes it give up before the rule matcher's limit, so that the rule matcher
-// decides; long flat sources do not.
+// Deep nesting makes it give up a little before the rule matcher's limit, so that it never
+// answers a tree where the rule matcher stops with its nesting error: the rule matcher decides
+// there, and the component counts a fallback. Long flat sources parse. The depths are pinned on
+// both sides of each limit.
 TEST_F(DirectParser, GivesUpOnlyNearTheNestingLimit) {
-  auto nestedCalls = [](int depth) {
-    std::string s = "x = ";
-    for (int i = 0; i < depth; ++i) s += "f(";
-    return s + "1" + std::string(static_cast<size_t>(depth), ')') + ";";
-  };
   std::string flat;
   for (int i = 0; i < 20000; ++i) flat += "a.b(c, d + " + std::to_string(i) + ");\n";
   ExpectSameTree(flat, "20,000 statements");
-  ExpectSameTree(nestedCalls(100), "100 nested calls");
-  auto list = yup->Lex(nestedCalls(1000).c_str());
-  EXPECT_FALSE(direct->Parse(*list));
+
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(int)> source;
+    int directDeepest;   // the deepest nesting the direct parser takes
+    int matcherDeepest;  // the deepest the rule matcher takes
+  };
+  // Calls nest deeper in the rule matcher: it matches a call as a target first and reuses that
+  // match for the operand, where the direct parser counts the operand's deeper route.
+  const Case cases[] = {
+      {"calls", [&](int n) { return "x = " + repeat("f(", n) + "1" + repeat(")", n) + ";"; },
+       282, 662},
+      {"parentheses", [&](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + ";"; },
+       395, 398},
+      {"blocks", [&](int n) { return repeat("{", n) + "x;" + repeat("}", n); },
+       1317, 1327},
+      {"ifs", [&](int n) { return repeat("if (a) ", n) + "x;"; }, 1976, 1991},
+  };
+  auto matcherParses = [&](const std::string& source) {
+    auto list = yup->Lex(source.c_str());
+    yup->SetParseMode(TParseMode::Memoised);
+    try {
+      return static_cast<bool>(yup->Parse(*list));
+    } catch (const EGrammarError&) {
+      return false;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSameTree(c.source(c.directDeepest), "the direct parser's deepest");
+    auto deeper = yup->Lex(c.source(c.directDeepest + 1).c_str());
+    EXPECT_FALSE(direct->Parse(*deeper));
+    EXPECT_TRUE(matcherParses(c.source(c.matcherDeepest)));
+    EXPECT_FALSE(matcherParses(c.source(c.matcherDeepest + 1)));
+    auto past = yup->Lex(c.source(c.matcherDeepest + 1).c_str());
+    EXPECT_FALSE(direct->Parse(*past));
+  }
+  // One level deeper than the direct parser goes, the component parses with the rule matcher.
+  const int64_t before = yup->DirectFallbacks();
+  auto deeper = yup->Lex(cases[0].source(cases[0].directDeepest + 1).c_str());
+  yup->SetParseMode(TParseMode::Direct);
+  EXPECT_TRUE(yup->Parse(*deeper));
+  EXPECT_EQ(yup->DirectFallbacks(), before + 1);
 }
 
 // Random programs of every construct: where the rule matcher parses one, the direct parser

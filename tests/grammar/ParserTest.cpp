@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "compiler/GrammarNodes.h"
-#include "grammar/DirectParser.h"
 #include "grammar/GrammarError.h"
 #include "grammar/GrammarTestSupport.h"
 #include "grammar/TreeText.h"
@@ -52,10 +51,12 @@ std::string Program(const std::string& statements, const std::string& decls = Em
 class ShippedParser : public ::testing::Test {
  protected:
   // The printed tree of `source` (comments removed), or "" when it does not parse. Every
-  // parsing mode must agree on the tree and on Last accepted; the direct parser's tree
-  // leaves out the levels that hold only their operand.
+  // parsing mode must agree on the tree and on Last accepted; the direct parser's tree is
+  // the rule matcher's without the levels that hold only their operand, and is its own, not
+  // the rule matcher's after the direct parser gave up.
   std::string Parsed(const std::string& source, int32_t* lastAccepted = nullptr) {
-    std::string trees[3], unwrapped[3];
+    const int64_t fallbacks = yup->DirectFallbacks();
+    std::string trees[3], unwrapped;
     int32_t last[3];
     const TParseMode modes[3] = {TParseMode::Memoised, TParseMode::Plain, TParseMode::Direct};
     for (int m = 0; m < 3; ++m) {
@@ -64,26 +65,22 @@ class ShippedParser : public ::testing::Test {
       testing::DropComments(*list);
       auto tree = yup->Parse(*list);
       trees[m] = tree ? TreeText(*tree) : "";
-      unwrapped[m] = tree ? UnwrappedText(*tree) : "";
+      if (m == 0) unwrapped = tree ? UnwrappedText(*tree) : "";
       last[m] = list->LastAccepted() ? static_cast<int32_t>(list->LastAccepted() - source.c_str()) : -1;
     }
     EXPECT_EQ(trees[0], trees[1]) << source;
-    EXPECT_EQ(unwrapped[0], unwrapped[2]) << source;
+    EXPECT_EQ(unwrapped, trees[2]) << source;
+    EXPECT_EQ(yup->DirectFallbacks(), fallbacks) << source;
     for (int m = 1; m < 3; ++m) EXPECT_EQ(last[0], last[m]) << source;
     if (lastAccepted) *lastAccepted = last[0];
     return trees[0];
   }
   // The printed tree with the levels the direct parser leaves out left out.
-  std::string UnwrappedText(const TResList& tree) {
-    if (!direct) {
-      yup->BuildTrees();
-      direct = TDirectParser::Bind(*yup->GramTree(), *yup->LexTree());
-    }
-    return TreeText(tree, [&](const TResList& node) -> const TResList& { return direct->Unwrapped(node); });
+  static std::string UnwrappedText(const TResList& tree) {
+    return TreeText(tree, testing::OperandOnly);
   }
   Reporter reporter;
   std::unique_ptr<TYup> yup = CreateShippedYup(reporter);
-  std::unique_ptr<TDirectParser> direct;
 };
 
 TEST_F(ShippedParser, TreeShapes) {

@@ -74,13 +74,12 @@ TEST_F(PatternSheetsTest, EdgeCasesOfTheScan) {
   };
   const std::vector<Case> cases = {
       {"all background", [](TSurface&) {}, {}, false, {}},
-      {"noise within 32 is background",
+      {"a difference of 32 is background, 33 is ink",
        [](TSurface& s) {
-         s.SetPixel(3, 3, 0x8A8A8A);  // 30 in all
-         s.SetPixel(4, 4, 0x909090);  // 48: ink
-         s.FillRect(4, 4, 8, 8, 0x909090);
+         s.SetPixel(3, 3, 0x8A8A8C);  // 10 + 10 + 12 = 32 from the background
+         s.FillRect(4, 4, 8, 8, 0x8B8A8C);  // 33
        },
-       {{5, 5, 7, 7, 0x909090}}, false, {}},
+       {{5, 5, 7, 7, 0x8B8A8C}}, false, {}},
       {"ink below a frame and at its lower right corner belongs to it",
        [](TSurface& s) {
          DrawFrame(s, 2, 2, 3, 3);

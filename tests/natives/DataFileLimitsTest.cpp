@@ -18,6 +18,7 @@
 #include "sound/Sorvala.h"
 #include "sound/SongRenderer.h"
 #include "sound/WavLoader.h"
+#include "support/ErrorText.h"
 #include "support/ScratchDir.h"
 #include "values/ScriptError.h"
 #include "vm/ClassFile.h"
@@ -28,16 +29,6 @@ namespace {
 
 // The message the reader gives for the file at the system path, or "" when it took the file.
 using TReader = std::function<std::string(const std::string& path)>;
-
-template <class Error>
-std::string MessageOf(const std::function<void()>& read) {
-  try {
-    read();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
   ScratchDir dir;
@@ -57,10 +48,10 @@ TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
   const Case cases[] = {
       {"image", kMaxImageFileBytes,
        [](const std::string& path) {
-         return MessageOf<EImageError>([&] { LoadImageFile(path); });
+         return ErrorText<EImageError>([&] { LoadImageFile(path); }, "");
        },
-       [](const std::string& path, const std::string& limit) {
-         return path + ": larger than " + limit + ", not read";
+       [](const std::string&, const std::string& limit) {
+         return "larger than " + limit + ", not read";  // the caller names the file
        }},
       {"WAV", TWavLoader::kMaxWavFileBytes,
        [](const std::string& path) {
@@ -76,12 +67,12 @@ TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
       {"tone table", TSorvala::kMaxToneFileBytes,
        [&](const std::string& path) { return RenderSong(song, path, 1, "").error; },
        [](const std::string& path, const std::string& limit) {
-         return "the tone file " + path + " could not be read: File too large \"" + path +
-                "\" (more than " + limit + ")";
+         return "the tone file " + path + " could not be read: " + path + ": larger than " +
+                limit;
        }},
       {"memory card", kCardMaxFileBytes,
        [](const std::string& path) {
-         return MessageOf<EScriptError>([&] { getCardEntry(path, "key"); });
+         return ErrorText<EScriptError>([&] { getCardEntry(path, "key"); }, "");
        },
        [](const std::string& path, const std::string& limit) {
          return CardTooLargeMessage(path, "more than " + limit);
@@ -89,7 +80,7 @@ TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
       {"class file", kMaxClassFileBytes,
        [&](const std::string& path) {
          TRTTI* cls = vm.NewClass("Big");
-         return MessageOf<EKelvoError>([&] { LoadClassFile(*cls, path, lookup); });
+         return ErrorText<EKelvoError>([&] { LoadClassFile(*cls, path, lookup); }, "");
        },
        [](const std::string& path, const std::string& limit) {
          return "class file " + path + " is larger than " + limit;

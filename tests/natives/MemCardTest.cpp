@@ -12,6 +12,7 @@
 
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
+#include "support/ErrorText.h"
 #include "support/ScratchDir.h"
 #include "values/ScriptError.h"
 
@@ -90,12 +91,7 @@ TEST(MemCardTest, TempCopyNameTakesTheFirstFreeNumber) {
 class MemCardFileTest : public ::testing::Test {
  protected:
   std::string Message(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const EScriptError& e) {
-      return SjisToUtf8(e.what());
-    }
-    return "(no error)";
+    return SjisToUtf8(testing::ErrorText<EScriptError>(call));
   }
   testing::ScratchDir dir;
 };

@@ -189,27 +189,107 @@ TEST_F(Pages, MissingAndDamagedPageFilesEndInMessages) {
     EXPECT_TRUE(system->Boot.Stopped);
     EXPECT_TRUE(HasBox(c.box)) << Boxes();
   }
-  // Truncated markup, a missing class, a page that links itself: messages or nothing, no
-  // crash, and nothing compiled that is not there.
-  const std::vector<std::string> hostile = {
-      "<resourcelist name=\"usr\">\r\n <resourcelist name=\"classes\">\r\n  <class name=\"X",
-      "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"Nope\" "
-      "src=\"Nope.kelvo\"/></resourcelist></resourcelist>",
-      "<resourcelist name=\"usr\"><link src=\"self.cmml\"/></resourcelist>",
-      "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"..\\..\\x\" "
-      "src=\"%00\"/></resourcelist></resourcelist>",
+  // Hostile pages load or fail as stated, without a crash. A page's classes join the project's
+  // class list, where they are compiled: a class named there is never compiled from nothing.
+  struct Hostile {
+    const char* what;
+    std::string text;
+    bool loads;
+    const char* className;  // the class the page names, as the project's list holds it
+    bool listed;            // whether that class is in the list
+    const char* box;        // a part of a message box; "" for none in particular
   };
-  for (const std::string& text : hostile) {
-    SCOPED_TRACE(text);
-    const std::string file = dir.Write("game\\self.cmml", text);
+  const std::vector<Hostile> hostile = {
+      {"truncated markup",
+       "<resourcelist name=\"usr\">\r\n <resourcelist name=\"classes\">\r\n  <class name=\"X",
+       false, "X", false, ""},
+      {"a class whose source is missing",
+       "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"Nope\" "
+       "src=\"Nope.kelvo\"/></resourcelist></resourcelist>",
+       false, "Nope", true, "Nope.kelvoが見つかりません"},
+      {"a page that links itself", "<resourcelist name=\"usr\"><link src=\"self.cmml\"/></resourcelist>",
+       true, nullptr, false, ""},
+      {"a class name that reads as a path, a source of a zero byte",
+       "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"..\\..\\x\" "
+       "src=\"%00\"/></resourcelist></resourcelist>",
+       false, "..\\..\\x", true, ""},
+  };
+  for (const Hostile& h : hostile) {
+    SCOPED_TRACE(h.what);
+    const std::string file = dir.Write("game\\self.cmml", h.text);
+    boxes.clear();
+    bool loaded = true;
     try {
       P().loadPage(file);
-      // What loaded is the page, and nothing of it was compiled under a strange name.
-      EXPECT_NE(system->Tree.Lookup("usr"), nullptr);
-      EXPECT_EQ(system->Tree.Lookup("Nope"), nullptr);
     } catch (const EKelvoError&) {
-      EXPECT_FALSE(system->Boot.compiledOK);
+      loaded = false;  // the error ends the page's start, which reports it
     }
+    EXPECT_EQ(loaded, h.loads);
+    EXPECT_EQ(system->Boot.compiledOK, h.loads);
+    EXPECT_NE(system->Tree.Lookup("usr"), nullptr);
+    if (*h.box) {
+      EXPECT_TRUE(HasBox(h.box)) << Boxes();
+    }
+    if (h.className == nullptr) continue;
+    auto* classes = dynamic_cast<TResourceList*>(system->Tree.Lookup("project.classes"));
+    ASSERT_NE(classes, nullptr);
+    TResource* listed = classes->findChild(h.className);
+    EXPECT_EQ(listed != nullptr, h.listed);
+    if (listed) {
+      ASSERT_NE(ClassOf(listed), nullptr);
+      EXPECT_FALSE(ClassOf(listed)->Compiled);
+    }
+  }
+}
+
+// Pattern numbers are the kernel's first, then the page's: each page loaded numbers its
+// patterns again from the end of the kernel's, whether the kernel has a pattern list (here
+// with a sheet of its own) or none.
+TEST_F(Pages, EachPageNumbersItsPatternsAfterTheKernels) {
+  TSurface sheet(24, 12);
+  sheet.Fill(0x808080);
+  sheet.FillRect(2, 2, 10, 10, 0x0000FF);
+  const std::string oneFrame = Bmp24(sheet);
+  sheet.FillRect(13, 2, 21, 10, 0x0000FF);
+  dir.Write("game\\one.bmp", oneFrame);
+  dir.Write("game\\two.bmp", Bmp24(sheet));
+  dir.Write("kernel\\kernel_sheet.bmp", oneFrame);
+  auto page = [&](const std::string& file, const std::string& sheets) {
+    return Page(file, " <resourcelist name=\"patterns\">\r\n" + sheets + " </resourcelist>\r\n");
+  };
+  const std::string a = page("a.cmml", "<cpattern name=\"$pat_two\" src=\"two.bmp\"/>\r\n");
+  const std::string b = page("b.cmml", "<cpattern name=\"$pat_one\" src=\"one.bmp\"/>\r\n"
+                                       "<cpattern name=\"$pat_two\" src=\"two.bmp\"/>\r\n");
+  const std::string resources = dir.system + "\\kernel\\resource.kelvores";
+  const std::string shipped = ReadFileBytes(resources).value_or("");
+  const std::string emptyList = " <resourcelist name=\"patterns\">\n </resourcelist>\n";
+  ASSERT_NE(shipped.find(emptyList), std::string::npos);
+  struct Kernel {
+    const char* what;
+    std::string patterns;  // in place of the shipped kernel's empty pattern list
+    int32_t count;
+  };
+  const Kernel kernels[] = {
+      {"a kernel without a pattern list", "", 0},
+      {"a kernel with a sheet of one pattern",
+       " <resourcelist name=\"patterns\">\n  <cpattern name=\"$pat_kernel\" "
+       "src=\"kernel_sheet.bmp\"/>\n </resourcelist>\n",
+       1},
+  };
+  for (const Kernel& k : kernels) {
+    SCOPED_TRACE(k.what);
+    std::string text = shipped;
+    text.replace(text.find(emptyList), emptyList.size(), k.patterns);
+    ASSERT_TRUE(WriteFileBytes(resources, text));
+    Boot();
+    system->Projects.SetHost(&host);
+    ASSERT_EQ(system->Boot.kernelPatternCount, k.count);
+    EXPECT_EQ(P().loadPage(a), 1) << Boxes();
+    EXPECT_EQ(Global("$pat_two"), std::to_string(k.count));
+    EXPECT_EQ(P().loadPage(b), 1) << Boxes();
+    EXPECT_EQ(Global("$pat_one"), std::to_string(k.count));
+    EXPECT_EQ(Global("$pat_two"), std::to_string(k.count + 1));
+    EXPECT_EQ(system->Graphics->TotalPatternCount(), k.count + 3);
   }
 }
 

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "platform/ShiftJis.h"
+#include "support/ErrorText.h"
 
 namespace kelvo {
 namespace {
+
+using testing::ErrorText;
 
 // "表" is 0x95 0x5C: its trail byte is the backslash code. "ア" is 0x83 0x41: its trail byte
 // is "A".
@@ -21,15 +24,6 @@ std::vector<std::string> AllStrings(const TBRegExp& re) {
   std::vector<std::string> out;
   for (int i = 0; i < re.Count(); ++i) out.push_back(re.Strings(i));
   return out;
-}
-
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const EBRegExpError& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 TEST(BRegExp, MatchGroupsCountUpToTheFirstEmptyGroup) {
@@ -69,7 +63,7 @@ TEST(BRegExp, GroupTextAndSpanReachPastTheCount) {
   EXPECT_EQ(re.GroupText(2), "v");
   EXPECT_EQ(re.MatchStart(), 1u);
   EXPECT_EQ(re.MatchEnd(), 5u);
-  EXPECT_EQ(ErrorOf([&] { re.GroupText(3); }), "index out of range");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.GroupText(3); }), "index out of range");
 
   // Byte offsets, not character offsets, after double-byte text.
   ASSERT_TRUE(re.Match("/b+/", kHyo + kA + "abbc"));
@@ -189,55 +183,55 @@ TEST(BRegExp, SplitFollowsPerl) {
 
 TEST(BRegExp, ResultErrors) {
   TBRegExp re;
-  EXPECT_EQ(ErrorOf([&] { re.Count(); }), "no count now");
-  EXPECT_EQ(ErrorOf([&] { re.Strings(0); }), "no strings now");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Count(); }), "no count now");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(0); }), "no strings now");
 
   ASSERT_TRUE(re.Match("/(a)(b)/", "ab"));
   EXPECT_EQ(re.Count(), 3);
-  EXPECT_EQ(ErrorOf([&] { re.Strings(3); }), "index out of range");
-  EXPECT_EQ(ErrorOf([&] { re.Strings(-1); }), "index out of range");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(3); }), "index out of range");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(-1); }), "index out of range");
 
   ASSERT_FALSE(re.Match("/c/", "ab"));
   EXPECT_EQ(re.Count(), 0);
-  EXPECT_EQ(ErrorOf([&] { re.Strings(0); }), "index out of range");
-  EXPECT_EQ(ErrorOf([&] { re.MatchEnd(); }), "no strings now");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(0); }), "index out of range");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.MatchEnd(); }), "no strings now");
 
   re.Split("/,/", "a,b", 0);
   EXPECT_EQ(re.Count(), 2);
-  EXPECT_EQ(ErrorOf([&] { re.Strings(2); }), "index out of range");
-  EXPECT_EQ(ErrorOf([&] { re.GroupText(0); }), "no strings now");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(2); }), "index out of range");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.GroupText(0); }), "no strings now");
 
   // A substitution leaves no count and no strings behind.
   std::string text = "a";
   re.Subst("s/a/b/", text);
-  EXPECT_EQ(ErrorOf([&] { re.Count(); }), "no count now");
-  EXPECT_EQ(ErrorOf([&] { re.Strings(0); }), "no strings now");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Count(); }), "no count now");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(0); }), "no strings now");
 }
 
 TEST(BRegExp, BadPatternsRaiseTheEngineMessage) {
   TBRegExp re;
   std::string text = "abc";
-  EXPECT_EQ(ErrorOf([&] { re.Match("/(a/", "a"); }), "missing closing parenthesis");
-  EXPECT_EQ(ErrorOf([&] { re.Split("/[a/", "a", 0); }),
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Match("/(a/", "a"); }), "missing closing parenthesis");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Split("/[a/", "a", 0); }),
             "missing terminating ] for character class");
-  EXPECT_EQ(ErrorOf([&] { re.Subst("s/a)/b/", text); }),
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Subst("s/a)/b/", text); }),
             "unmatched closing parenthesis");
   // Not a Perl literal of the right kind.
   for (const char* bad : {"abc", "/abc", "", "s/a/b/"}) {
     SCOPED_TRACE(bad);
-    EXPECT_NE(ErrorOf([&] { re.Match(bad, "abc"); }), "(no error)");
+    EXPECT_NE(ErrorText<EBRegExpError>([&] { re.Match(bad, "abc"); }), "(no error)");
   }
   for (const char* bad : {"/a/b/", "s/a/b", "s/a", "sab"}) {
     SCOPED_TRACE(bad);
-    EXPECT_NE(ErrorOf([&] { re.Subst(bad, text); }), "(no error)");
+    EXPECT_NE(ErrorText<EBRegExpError>([&] { re.Subst(bad, text); }), "(no error)");
   }
   EXPECT_EQ(text, "abc");
-  EXPECT_NE(ErrorOf([&] { re.Match("/a/q", "a"); }), "(no error)");
+  EXPECT_NE(ErrorText<EBRegExpError>([&] { re.Match("/a/q", "a"); }), "(no error)");
   // After a failed call there are no results of an earlier one.
-  EXPECT_EQ(ErrorOf([&] { re.Count(); }), "no count now");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Count(); }), "no count now");
 
   // Runaway backtracking ends in the engine's error, not in a hang.
-  EXPECT_EQ(ErrorOf([&] { re.Match("/(a+)+$/", std::string(40, 'a') + "b"); }),
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Match("/(a+)+$/", std::string(40, 'a') + "b"); }),
             "match limit exceeded");
 
   EXPECT_EQ(std::string(EBRegExpError(std::string(300, 'x')).what()).size(), 256u);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/ScratchDir.h"
 
 namespace kelvo {
 namespace {
@@ -23,14 +24,6 @@ const std::string kHyoji = "\x95\x5C\x8E\xA6";  // 表示; 0x5C is the trail byt
 // A fresh temporary directory per test, known both as a host path and as a system path.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    host_ = pattern;
-    root_ = FromPosixPath(host_);
-  }
-  void TearDown() override { fs::remove_all(host_); }
-
   void MakeFile(const std::string& relativeHost, const std::string& content = "x") {
     fs::create_directories(fs::path(host_ + "/" + relativeHost).parent_path());
     std::ofstream(host_ + "/" + relativeHost, std::ios::binary) << content;
@@ -41,8 +34,9 @@ class FilesTest : public ::testing::Test {
     ASSERT_EQ(utimensat(AT_FDCWD, hostPath.c_str(), times, 0), 0);
   }
 
-  std::string host_;
-  std::string root_;
+  testing::ScratchDir scratch_;
+  const std::string& host_ = scratch_.host;
+  const std::string& root_ = scratch_.system;
 };
 
 TEST(FilePaths, MapsSystemPathsWithoutExistingEntries) {
@@ -171,26 +165,43 @@ TEST_F(FilesTest, WritesReadsRenamesAndDeletes) {
   EXPECT_FALSE(fs::exists(host_ + "/out.bin"));
 }
 
-TEST_F(FilesTest, ReadsAreBoundedByTheirLimit) {
+TEST_F(FilesTest, ReadsAreBoundedByTheirLimitAndTakeOnlyRegularFiles) {
   MakeFile("ten", "0123456789");
+  ASSERT_EQ(mkfifo((host_ + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink("ten", host_ + "/link");
+  using P = TReadProblem;
   const struct {
     const char* what;
     std::string path;
     size_t limit;
     std::optional<std::string> bytes;
-    bool tooLarge;
+    TReadProblem problem;
   } cases[] = {
-      {"at the limit", root_ + "\\ten", 10, "0123456789", false},
-      {"one byte over", root_ + "\\ten", 9, std::nullopt, true},
-      {"a device without end", "\\dev\\zero", 100000, std::nullopt, true},
-      {"missing", root_ + "\\none", 10, std::nullopt, false},
+      {"at the limit", root_ + "\\ten", 10, "0123456789", P::None},
+      {"one byte over", root_ + "\\ten", 9, std::nullopt, P::TooLarge},
+      {"through a link", root_ + "\\link", 10, "0123456789", P::None},
+      // Neither is opened for reading: a pipe without a writer would wait for ever, a device
+      // would be read until the limit.
+      {"a pipe", root_ + "\\pipe", 10, std::nullopt, P::NotRegularFile},
+      {"a device without end", "\\dev\\zero", 100000, std::nullopt, P::NotRegularFile},
+      {"missing", root_ + "\\none", 10, std::nullopt, P::CannotOpen},
+      {"a folder", root_, 10, std::nullopt, P::CannotOpen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    bool tooLarge = !c.tooLarge;
+    TReadProblem problem = P::ReadFailed;
+    EXPECT_EQ(ReadFileBytes(c.path, c.limit, &problem), c.bytes);
+    EXPECT_EQ(problem, c.problem);
+    bool tooLarge = c.problem != P::TooLarge;
     EXPECT_EQ(ReadFileBytes(c.path, c.limit, &tooLarge), c.bytes);
-    EXPECT_EQ(tooLarge, c.tooLarge);
+    EXPECT_EQ(tooLarge, c.problem == P::TooLarge);
   }
+  // Nothing is written into a pipe or a device either.
+  EXPECT_FALSE(WriteFileBytes(root_ + "\\pipe", "x"));
+  EXPECT_FALSE(WriteFileBytes("\\dev\\null", "x"));
+  EXPECT_TRUE(IsRegularFile(root_ + "\\link"));
+  EXPECT_FALSE(IsRegularFile(root_ + "\\pipe"));
+  EXPECT_FALSE(IsRegularFile(root_));
 }
 
 TEST_F(FilesTest, ListsMatchingEntriesInStableOrder) {

@@ -8,6 +8,7 @@
 #include "natives/NativeLibrary.h"
 #include "resources/BindingTable.h"
 #include "resources/ClassResource.h"
+#include "support/ErrorText.h"
 #include "support/KernelFixture.h"
 #include "vm/Rtti.h"
 #include "vm/ScriptRandom.h"
@@ -33,12 +34,7 @@ class BootTest : public KernelFixture {
   // The message the boot raises, or "(booted)".
   std::string BootError() {
     NewSystem();
-    try {
-      bootKernel(*system);
-    } catch (const std::exception& e) {
-      return SjisToUtf8(e.what());
-    }
-    return "(booted)";
+    return SjisToUtf8(ErrorText<std::exception>([&] { bootKernel(*system); }, "(booted)"));
   }
 };
 

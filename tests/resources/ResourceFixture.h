@@ -16,6 +16,7 @@
 #include "resources/Globals.h"
 #include "resources/ResourceTree.h"
 #include "resources/ScriptCaller.h"
+#include "support/ErrorText.h"
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
 #include "vm/VmFixture.h"
@@ -104,17 +105,6 @@ class ResourceFixture : public VmFixture {
   FakeCaller caller{tree, wrapperClass};
   TResourceTree tree{vm, regExp, diagnostics};
 };
-
-// The message of the exception of type E a call raises, or "(no error)".
-template <class E, class F>
-std::string ErrorText(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 // A small kernel-like tree: usrglobal, classes.lang.Object, usr.classes.Player.
 inline const char* kSmallTree =

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,12 +15,14 @@
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
 #include "resources/ResourceFixture.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo {
 namespace {
 
 using Lines = std::vector<std::string>;
 using testing::ResourceFixture;
+using testing::ScratchDir;
 using testing::kSmallTree;
 
 // ---- Lookup ----
@@ -322,14 +323,9 @@ class ClassInitTest : public ResourceFixture {
     }
     Load(text + "</resourcelist>");
   }
-  ~ClassInitTest() override { std::filesystem::remove_all(ToPosixPath(dir)); }
 
-  std::string dir = [] {
-    std::string d = FromPosixPath(std::filesystem::temp_directory_path().string()) +
-                     "\\kelvo_res_" + std::to_string(::getpid());
-    ForceDirectories(d);
-    return d;
-  }();
+  ScratchDir scratch;
+  const std::string dir = scratch.system;
 };
 
 TEST_F(ClassInitTest, CompiledClassesAreDone) {
@@ -389,7 +385,8 @@ TEST_F(ClassInitTest, AMissingOrOversizedSourceIsShownAndRaised) {
   } cases[] = {
       {dir + "\\lost.kelvo", dir + "\\lost.kelvo" + SJ("が見つかりません")},
       {huge, huge + SJ("は大きすぎるため読み込めません")},
-      {"\\dev\\zero", "\\dev\\zero" + SJ("は大きすぎるため読み込めません")},
+      // A device (or a pipe) is refused before it is opened for reading.
+      {"\\dev\\zero", "\\dev\\zero" + SJ("は通常のファイルではないため読み込めません")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.src);

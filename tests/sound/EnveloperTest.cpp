@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "platform/Files.h"
-#include "platform/Paths.h"
 #include "sound/SoundTestSupport.h"
+#include "support/ScratchDir.h"
 
 namespace kelvo::testing {
 namespace {
 
 using TVoiceState = TEnveloper::TVoiceState;
+using enum TSynthCommand;
 
 std::vector<uint8_t> Ramp() {
   std::vector<uint8_t> r(32);
@@ -21,7 +19,7 @@ std::vector<uint8_t> Ramp() {
   return r;
 }
 
-TEST(Enveloper, TablesAreThePartsTables) {
+TEST(Enveloper, TheStepAndSineTablesHoldTheirDefinedValues) {
   const int32_t* steps = TEnveloper::StepTable();
   EXPECT_EQ(steps[0], 3184535);
   EXPECT_EQ(steps[9], 5356093);
@@ -59,10 +57,12 @@ TEST(Enveloper, TheFirstRenderProducesOneSampleAndLaterOnesWhatThePlayerPlayed) 
   EXPECT_EQ(rig.synth.LastEnd, 4410);
   // Across the end of the ring (22050 samples by default).
   rig.Render(22050 - 4410 - 5);
-  EXPECT_EQ(rig.Render(100).size(), 100u);
+  const std::vector<uint8_t> across = rig.Render(100);
+  EXPECT_EQ(across.size(), 100u);
   EXPECT_EQ(rig.synth.LastEnd, 95);
   EXPECT_EQ(rig.Render(0).size(), 0u);
-  // Silence: 128 everywhere, the clock runs without voices.
+  // Without voices every sample is silence, 128, and the clock runs on.
+  EXPECT_EQ(across, std::vector<uint8_t>(100, 128));
   EXPECT_EQ(rig.synth.Time, 1 + 2205 + (22050 - 4410 - 5) + 100);
 }
 
@@ -81,7 +81,7 @@ TEST(Enveloper, ANoteOnARampWaveformGivesTheHandComputedSamples) {
   EXPECT_EQ(rig.synth.Voices[0].Phase, 6u * 42890924u);
   // The envelope moved on every second sample of the call: 3 x 5.
   EXPECT_EQ(rig.synth.Voices[0].EnvPos, 15);
-  // The note ends at tick 20 and 0xFF stops the voice.
+  // The note ends at tick 20 and the end command stops the voice.
   rig.RunUntil(20);
   EXPECT_EQ(rig.synth.Voices[0].State, TVoiceState::Active);
   rig.RunUntil(21);
@@ -92,7 +92,7 @@ TEST(Enveloper, ANoteOnARampWaveformGivesTheHandComputedSamples) {
 TEST(Enveloper, TheEnvelopeStepsDownAfterItsPositionPasses4096) {
   TSynthRig rig;
   TStream s;
-  s.DefineWave(2, std::vector<uint8_t>(32, 200)).Wave(2).Volume(16).Op({0x65, 255});
+  s.DefineWave(2, std::vector<uint8_t>(32, 200)).Wave(2).Volume(16).Cmd(EnvSpeed, {255});
   s.Note(45, 1000).End();
   rig.synth.SetSequence(0, s.bytes.data(), s.Size());
   rig.Render(1);
@@ -139,8 +139,8 @@ TEST(Enveloper, TheHighestTempoOverALongRingWrapsWithoutOverflowing) {
 TEST(Enveloper, TwoSyncPointsResumeBothVoicesOneTickLater) {
   TSynthRig rig;
   TStream a, b;
-  a.Note(45, 5).Op({0x6C}).Note(45, 1000).End();
-  b.Note(50, 50).Op({0x6C}).Note(50, 1000).End();
+  a.Note(45, 5).Cmd(Sync).Note(45, 1000).End();
+  b.Note(50, 50).Cmd(Sync).Note(50, 1000).End();
   rig.synth.SetSequence(0, a.bytes.data(), a.Size());
   rig.synth.SetSequence(1, b.bytes.data(), b.Size());
   // Voice 0 reaches its sync point at tick 10 (in sample 11), voice 1 at tick 100.
@@ -172,15 +172,15 @@ TEST(Enveloper, JumpsLoopAndTheGuardAndTheStreamBoundsStopTheVoice) {
   cases.push_back({"jump past the end", TStream().Note(45, 1).Jump(100), TVoiceState::Stopped, 3});
   cases.push_back({"jump before the start", TStream().Jump(-1), TVoiceState::Stopped, 0});
   cases.push_back({"jump to the end", TStream().Jump(5), TVoiceState::Stopped, 0});
-  cases.push_back({"cut volume", TStream().Op({0x64}), TVoiceState::Stopped, 0});
-  cases.push_back({"cut note", TStream().Op({0x2D, 1}), TVoiceState::Stopped, 0});
-  cases.push_back({"cut jump", TStream().Op({0x68, 0, 0}), TVoiceState::Stopped, 0});
-  cases.push_back({"cut waveform", TStream().Op({0x71, 1, 2, 3}), TVoiceState::Stopped, 0});
-  cases.push_back({"unterminated label", TStream().Op({0x6D, 'a', 'b'}), TVoiceState::Stopped, 0});
-  cases.push_back({"label then end", TStream().Op({0x6D, 'a', 0, 0xFF}), TVoiceState::Stopped, 3});
-  cases.push_back({"text then note", TStream().Op({0x6F, 0}).Note(1, 1000), TVoiceState::Active, 5});
+  cases.push_back({"cut volume", TStream().Cmd(Volume), TVoiceState::Stopped, 0});
+  cases.push_back({"cut note", TStream().Op({45, 1}), TVoiceState::Stopped, 0});
+  cases.push_back({"cut jump", TStream().Cmd(Jump, {0, 0}), TVoiceState::Stopped, 0});
+  cases.push_back({"cut waveform", TStream().Cmd(DefineWave, {1, 2, 3}), TVoiceState::Stopped, 0});
+  cases.push_back({"unterminated label", TStream().Cmd(Label, {'a', 'b'}), TVoiceState::Stopped, 0});
+  cases.push_back({"label then end", TStream().Cmd(Label, {'a', 0}).End(), TVoiceState::Stopped, 3});
+  cases.push_back({"text then note", TStream().Cmd(Text, {0}).Note(1, 1000), TVoiceState::Active, 5});
   cases.push_back({"stream runs out", TStream().Note(45, 1), TVoiceState::Stopped, 3});
-  cases.push_back({"unknown byte", TStream().Op({0x80, 0x70}), TVoiceState::Stopped, 1});
+  cases.push_back({"unknown byte", TStream().Op({0x80}).Cmd(Nop), TVoiceState::Stopped, 1});
   cases.push_back({"empty stream", TStream(), TVoiceState::Stopped, 0});
   for (Case& c : cases) {
     TSynthRig rig;
@@ -198,7 +198,7 @@ TEST(Enveloper, ASilentNoteHoldsItsPhasesWhileTheEnvelopeMovesOn) {
   {
     TSynthRig rig;
     TStream s;
-    s.Op({0x73, 0, 10, 5}).Volume(0).Note(45, 1000).End();
+    s.Cmd(Vibrato, {0, 10, 5}).Volume(0).Note(45, 1000).End();
     rig.synth.SetSequence(0, s.bytes.data(), s.Size());
     rig.Render(1);
     EXPECT_EQ(rig.Render(10), std::vector<uint8_t>(10, 128));
@@ -222,7 +222,7 @@ TEST(Enveloper, ASilentNoteHoldsItsPhasesWhileTheEnvelopeMovesOn) {
   }
 }
 
-TEST(Enveloper, DetuneVibratoAndSlidesFollowThePartsArithmetic) {
+TEST(Enveloper, DetuneVibratoAndSlidesFollowTheirIntegerArithmetic) {
   {
     TSynthRig rig;
     rig.synth.Voices[0].Detune = 1;
@@ -236,7 +236,7 @@ TEST(Enveloper, DetuneVibratoAndSlidesFollowThePartsArithmetic) {
   {
     TSynthRig rig;
     TStream s;
-    s.Op({0x73, 0, 127, 10}).Volume(100).Note(45, 1000).End();
+    s.Cmd(Vibrato, {0, 127, 10}).Volume(100).Note(45, 1000).End();
     rig.synth.SetSequence(0, s.bytes.data(), s.Size());
     rig.Render(1);
     rig.synth.Voices[0].VibPhase = 512u << 21;  // sine 126
@@ -282,26 +282,37 @@ TEST(Enveloper, AWaveformIsReferencedSoRedefiningItIsHeardAtOnce) {
   EXPECT_EQ(rig.Render(6), (std::vector<uint8_t>{110, 110, 110, 110, 216, 216}));
 }
 
-TEST(Enveloper, Waveform95IsNoise) {
+// Each sample writes the next entry of waveform 95 with a value of 90 .. 167 from a generator
+// with a fixed seed. The values below were worked out apart from the code: xorshift32 (13, 17,
+// 5) from 0x2545F491, 90 + (top 16 bits x 78) div 65536.
+TEST(Enveloper, Waveform95IsNoiseFromAFixedSeed) {
   TSynthRig rig;
+  const uint8_t* noise = rig.synth.ToneTable[95];
+  auto head = [&] { return std::vector<uint8_t>(noise, noise + 8); };
   rig.Render(1);
-  rig.Render(40);
+  rig.Render(31);
+  EXPECT_EQ(head(), (std::vector<uint8_t>{158, 132, 120, 90, 163, 167, 132, 95}));
+  // The next 32 samples write every entry again, with new values.
+  const std::vector<uint8_t> first(noise, noise + 32);
+  rig.Render(32);
+  EXPECT_EQ(head(), (std::vector<uint8_t>{157, 124, 115, 103, 160, 92, 117, 154}));
   for (int i = 0; i < 32; ++i) {
-    EXPECT_GE(rig.synth.ToneTable[95][i], 90);
-    EXPECT_LE(rig.synth.ToneTable[95][i], 167);
+    EXPECT_GE(noise[i], 90) << i;
+    EXPECT_LE(noise[i], 167) << i;
   }
+  EXPECT_NE(std::vector<uint8_t>(noise, noise + 32), first);
 }
 
 class EnveloperSlots : public ::testing::Test {
  protected:
+  // A WAV file of `frames` samples of `value` in the scratch folder; its system path.
   std::string WriteWav(const std::string& name, uint8_t value, int frames) {
-    const std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << WavBytes(1, 44100, 8, std::vector<uint8_t>(frames, value));
-    return FromPosixPath(path);
+    return scratch.Write(name, WavBytes(1, 44100, 8, std::vector<uint8_t>(frames, value)));
   }
+  ScratchDir scratch;
 };
 
-TEST_F(EnveloperSlots, InstrumentsPlayOnceAtThePartsStep) {
+TEST_F(EnveloperSlots, InstrumentsPlayOnceAtTheirStep) {
   TSynthRig rig;
   rig.synth.LoadWaveSlot(WriteWav("slot_a.wav", 200, 1000), 96);
   ASSERT_TRUE(rig.synth.InstrumentSlots[0]);
@@ -327,10 +338,11 @@ TEST_F(EnveloperSlots, InstrumentsPlayOnceAtThePartsStep) {
 TEST_F(EnveloperSlots, TheLoadCommandFindsInstrumentsInTheProgramDirectory) {
   WriteWav("stream_inst.wav", 90, 100);
   TManualAudioStream device;
-  TEnveloper e(device, StripTrailingBackslash(FromPosixPath(::testing::TempDir())));
+  TEnveloper e(device, scratch.system);
   e.StartSynth();
   TStream s;
-  s.Op({0x75, 's', 't', 'r', 'e', 'a', 'm', '_', 'i', 'n', 's', 't', '.', 'w', 'a', 'v', 0, 98});
+  s.Cmd(LoadInstrument,
+        {'s', 't', 'r', 'e', 'a', 'm', '_', 'i', 'n', 's', 't', '.', 'w', 'a', 'v', 0, 98});
   s.Wave(98).Volume(10).Note(36, 100).End();
   e.SetSequence(0, s.bytes.data(), s.Size());
   device.played = 1;
@@ -341,7 +353,7 @@ TEST_F(EnveloperSlots, TheLoadCommandFindsInstrumentsInTheProgramDirectory) {
   EXPECT_EQ(e.Voices[0].Shift, 7);
   // A name without its slot byte does not fit: the voice stops there.
   TStream cut;
-  cut.Op({0x75, 'x', 0});
+  cut.Cmd(LoadInstrument, {'x', 0});
   e.SetSequence(1, cut.bytes.data(), cut.Size());
   device.played += 1;
   e.Render();
@@ -377,9 +389,16 @@ TEST_F(EnveloperSlots, ASampleAVoiceStillReadsStaysAliveWhenItsSlotIsReloaded) {
   rig.synth.SelectWave(3, 97);
   rig.synth.LoadWaveSlot("no such file.wav", 97);
   EXPECT_EQ(rig.synth.Voices[3].WaveNum, 97);
-  rig.synth.LoadWaveSlot(a, 112);
-  rig.synth.LoadWaveSlot(a, 95);
-  EXPECT_EQ(rig.synth.ToneTable[95][0] >= 90, true);
+  std::vector<const TWavLoader*> slots;
+  for (const auto& slot : rig.synth.InstrumentSlots) slots.push_back(slot.get());
+  const std::vector<uint8_t> waveform95(rig.synth.ToneTable[95], rig.synth.ToneTable[95] + 32);
+  for (int outside : {95, 112, 127, 0, -1}) {
+    rig.synth.LoadWaveSlot(a, outside);
+    for (int i = 0; i < TEnveloper::kSlots; ++i)
+      EXPECT_EQ(rig.synth.InstrumentSlots[i].get(), slots[i]) << outside << " loaded slot " << 96 + i;
+  }
+  EXPECT_EQ(std::vector<uint8_t>(rig.synth.ToneTable[95], rig.synth.ToneTable[95] + 32), waveform95);
+  EXPECT_EQ(rig.synth.Voices[3].WaveNum, 97);
 }
 
 TEST(Enveloper, EffectsTakeChannelsOneToNineAndMixClamped) {

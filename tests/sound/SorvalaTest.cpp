@@ -35,7 +35,7 @@ struct TSorvalaRig {
 
 const std::vector<uint8_t> kTune = TStream().Volume(50).Note(45, 100).Note(47, 100).End().bytes;
 
-TEST(Sorvala, SongFilesLoadWithThePartsStatuses) {
+TEST(Sorvala, SongFilesLoadWithTheirStatuses) {
   TSorvalaRig rig;
   EXPECT_EQ(rig.Load(SongBytes(7, 10, {kTune, {}, kTune})), TSorvala::kOk);
   EXPECT_TRUE(rig.mz.HasSongSlot(0));

@@ -9,6 +9,7 @@
 
 #include "platform/AudioStream.h"
 #include "sound/Enveloper.h"
+#include "sound/SynthCommands.h"
 
 namespace kelvo::testing {
 
@@ -67,6 +68,11 @@ struct TStream {
     for (int x : b) bytes.push_back(static_cast<uint8_t>(x));
     return *this;
   }
+  // The command's byte, then its operand bytes.
+  TStream& Cmd(TSynthCommand command, std::initializer_list<int> operands = {}) {
+    bytes.push_back(SynthByte(command));
+    return Op(operands);
+  }
   TStream& Word(int v) { return Op({v & 0xFF, (v >> 8) & 0xFF}); }
   TStream& Long(int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
@@ -74,18 +80,20 @@ struct TStream {
                static_cast<int>((u >> 16) & 0xFF), static_cast<int>(u >> 24)});
   }
   TStream& Note(int n, int duration) { return Op({n}).Word(duration); }
-  TStream& Rest(int duration) { return Op({0x63}).Word(duration); }
-  TStream& Volume(int v) { return Op({0x64, v}); }
-  TStream& Wave(int w) { return Op({0x66, w}); }
-  TStream& Tempo(int t) { return Op({0x67}).Word(t); }
-  TStream& Jump(int32_t offset) { return Op({0x68}).Long(offset); }
-  TStream& Slide(int from, int to, int duration) { return Op({0x6A, from, to}).Word(duration); }
+  TStream& Rest(int duration) { return Cmd(TSynthCommand::Rest).Word(duration); }
+  TStream& Volume(int v) { return Cmd(TSynthCommand::Volume, {v}); }
+  TStream& Wave(int w) { return Cmd(TSynthCommand::Wave, {w}); }
+  TStream& Tempo(int t) { return Cmd(TSynthCommand::Tempo).Word(t); }
+  TStream& Jump(int32_t offset) { return Cmd(TSynthCommand::Jump).Long(offset); }
+  TStream& Slide(int from, int to, int duration) {
+    return Cmd(TSynthCommand::Slide, {from, to}).Word(duration);
+  }
   TStream& DefineWave(int w, const std::vector<uint8_t>& samples) {
-    Op({0x71, w});
+    Cmd(TSynthCommand::DefineWave, {w});
     bytes.insert(bytes.end(), samples.begin(), samples.end());
     return *this;
   }
-  TStream& End() { return Op({0xFF}); }
+  TStream& End() { return Cmd(TSynthCommand::End); }
   size_t Size() const { return bytes.size(); }
 };
 

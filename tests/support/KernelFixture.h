@@ -16,6 +16,7 @@
 #include "resources/Globals.h"
 #include "resources/Resource.h"
 #include "resources/KelvoSystem.h"
+#include "support/ParsedDirectly.h"
 #include "support/ScratchDir.h"
 #include "vm/Conversions.h"
 
@@ -29,8 +30,13 @@ class KernelFixture : public ::testing::Test {
                           std::filesystem::copy_options::recursive);
   }
 
+  ~KernelFixture() override {
+    if (system) ExpectParsedDirectly(*system);
+  }
+
   // A fresh system on the program directory, not booted yet.
   TKelvoSystem& NewSystem() {
+    if (system) ExpectParsedDirectly(*system);
     system.reset();
     system = std::make_unique<TKelvoSystem>(dir.system);
     system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });

@@ -10,6 +10,7 @@
 #include "platform/ShiftJis.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
+#include "support/ParsedDirectly.h"
 #include "vm/Conversions.h"
 
 namespace kelvo::testing {
@@ -21,6 +22,7 @@ class SystemFixture : public ::testing::Test {
     Record(*system);
     system->UseEmptyRoot();
   }
+  ~SystemFixture() override { ExpectParsedDirectly(*system); }
 
   void Record(TKelvoSystem& s) {
     s.Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });

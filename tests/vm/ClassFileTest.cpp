@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "code/MapRelinkLookup.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -12,8 +10,6 @@
 #include <memory>
 #include <regex>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "code/CodeListing.h"
 #include "code/CompiledInfo.h"
@@ -27,6 +23,9 @@
 #include "resources/ClassResource.h"
 #include "resources/ResourceTree.h"
 #include "resources/TreeRelinkLookup.h"
+#include "support/ErrorText.h"
+#include "support/ScratchDir.h"
+#include "vm/ClassFileProgram.h"
 #include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/MachineListingNames.h"
@@ -37,126 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::MapLookup;
-
-// One run of the program: a machine with the classes Base, Child (extends Base) and Other,
-// and the global $score. Base and Child are uncompiled until Build or a load fills them.
-struct Program {
-  // A shifted run interns other symbols and makes another class first, so its symbol numbers
-  // and handles differ from those of an unshifted run.
-  Program(const std::string& baseSrc, const std::string& childSrc, bool shifted = true) {
-    if (shifted) {
-      for (const char* name : {"zzz1", "move", "zzz2"}) vm.Symbols().SymbolOf(name);
-      vm.NewClass("Unrelated");
-    }
-    other = vm.NewClass("Other", "classes.Other");
-    other->Compiled = true;
-    base = vm.NewClass("Base", "classes.Base", baseSrc);
-    child = vm.NewClass("Child", "classes.Child", childSrc);
-    lookup.cells["$score"] = &score;
-    lookup.classes = {{"classes.Base", base}, {"classes.Child", child}, {"classes.Other", other}};
-  }
-
-  std::unique_ptr<TCompiledInfo> Finish(TProgWriter& w) {
-    auto block = w.Finish();
-    OptimizeCode(block->Code.data(), block->Code.size());
-    return block;
-  }
-
-  // Compiles both classes by hand, as the compiler would lay them out.
-  void Build() {
-    base->MemberSlot("a");
-    base->MemberSlot("b");
-    auto* ctor = vm.NewFunction<TConstructor>(base, "constructor");
-    {
-      TProgWriter w(vm);
-      w.WritePushThis();
-      w.WriteRet();
-      ctor->Code = Finish(w);
-    }
-    base->EnterMethod(ctor);
-    auto* draw = vm.NewFunction<TNormalFunction>(base, "draw");
-    draw->ArgNames.Add("x");
-    draw->ArgNames.Add("y");
-    draw->LocalNames.Add("t");
-    {
-      TProgWriter w(vm);
-      w.WritePoint(*base, 40);
-      w.WritePush(RefValue(&score), "$score");
-      w.WriteDeref();
-      w.WritePushThis();
-      w.WriteMemberPtr(base->MemberSlot("b"), "b");
-      w.WriteDeref();
-      w.WriteRet();
-      draw->Code = Finish(w);
-    }
-    base->EnterMethod(draw);
-    auto* len = vm.NewFunction<TNativeFunction>(base, "_n_len");
-    base->AppendMethod(len);
-    {
-      TProgWriter w(vm);
-      w.WritePushThis();
-      w.WriteSCall(base->MethodIndexByName("draw"), 0, "draw");
-      w.WriteHalt();
-      base->MainCode = Finish(w);
-    }
-    base->Compiled = true;
-
-    child->Parent = base;
-    child->InheritMembers();
-    child->InheritMethods();
-    child->MemberSlot("c");
-    auto* override = vm.NewFunction<TNormalFunction>(child, "draw");
-    {
-      TProgWriter w(vm);
-      w.WritePushThis();
-      w.WriteSuperCall(*draw, 0, "draw");
-      w.WritePushThis();
-      w.WriteNativeCall(*len, 0, "_n_len");
-      w.WriteRet();
-      override->Code = Finish(w);
-    }
-    child->EnterMethod(override);
-    auto* jump = vm.NewFunction<TNormalFunction>(child, "jump");
-    jump->ArgNames.Add("h");
-    {
-      TProgWriter w(vm);
-      w.WritePushThis();
-      w.WriteDMemberPtr("speed");
-      w.WriteDeref();
-      w.WritePushThis();
-      w.WriteDCall("move", 0);
-      w.WriteRet();
-      jump->Code = Finish(w);
-    }
-    child->EnterMethod(jump);
-    // A native declared again in the subclass is appended, not entered at the parent's index.
-    child->AppendMethod(vm.NewFunction<TNativeFunction>(child, "_n_len"));
-    {
-      TProgWriter w(vm);
-      w.WritePoint(*child, 7);
-      w.WritePushThis();
-      w.WriteMemberPtr(child->MemberSlot("c"), "c");
-      w.WritePushInt(0);
-      w.WriteConstruct(*other, 0);
-      w.WriteIs(*base);
-      w.WritePoint(*child, 93);
-      w.WritePushThis();
-      w.WriteSCall(child->MethodIndexByName("jump"), 1, "jump");
-      w.WriteHalt();
-      child->MainCode = Finish(w);
-    }
-    child->Compiled = true;
-  }
-
-  Reporter reporter;
-  TVirtualMachine vm{reporter};
-  TScriptValue score = IntValue(7);
-  TRTTI* other;
-  TRTTI* base;
-  TRTTI* child;
-  MapLookup lookup;
-};
+using Program = testing::ClassFileProgram;
+using testing::WithVersion;
 
 // The listing of a block with class handles blanked out (they differ between runs).
 std::vector<std::string> Listing(const TVirtualMachine& vm, const TCodeBlock* block) {
@@ -222,13 +103,8 @@ void ExpectUntouched(const TRTTI& cls) {
 class ClassFileTest : public ::testing::Test {
  protected:
   ClassFileTest() {
-    dir = fs::temp_directory_path() /
-          ("kelvo_classfile_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    for (const char* name : {"Base.kelvo", "Child.kelvo"}) std::ofstream(dir / name) << "// src\n";
-    baseSrc = FromPosixPath((dir / "Base.kelvo").string());
-    childSrc = FromPosixPath((dir / "Child.kelvo").string());
+    baseSrc = scratch.Write("Base.kelvo", "// src\n");
+    childSrc = scratch.Write("Child.kelvo", "// src\n");
     Program saving(baseSrc, childSrc, false);
     saving.Build();
     baseBytes = ClassFileBytes(*saving.base);
@@ -236,7 +112,6 @@ class ClassFileTest : public ::testing::Test {
     baseDescription = Describe(*saving.base);
     childDescription = Describe(*saving.child);
   }
-  ~ClassFileTest() override { fs::remove_all(dir); }
 
   static bool Load(TRTTI& cls, const std::vector<uint8_t>& bytes, TRelinkLookup& lookup) {
     TByteReader in(bytes);
@@ -244,15 +119,11 @@ class ClassFileTest : public ::testing::Test {
   }
   static std::string ErrorOf(TRTTI& cls, const std::vector<uint8_t>& bytes,
                              TRelinkLookup& lookup) {
-    try {
-      Load(cls, bytes, lookup);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return testing::ErrorText<std::exception>([&] { Load(cls, bytes, lookup); });
   }
 
-  fs::path dir;
+  testing::ScratchDir scratch;
+  const fs::path dir = scratch.host;
   std::string baseSrc, childSrc;
   std::vector<uint8_t> baseBytes, childBytes;
   std::vector<std::string> baseDescription, childDescription;
@@ -306,6 +177,9 @@ TEST_F(ClassFileTest, OnlyOwnMembersAndMethodsAreStored) {
   for (int block = 0; block < 3; ++block) EXPECT_EQ(in.ReadInt(), 0) << block;
   EXPECT_EQ(in.ReadInt(), 2);
   for (int word = 0; word < 4; ++word) in.ReadInt();
+  // Last, the source the file belongs to.
+  EXPECT_EQ(in.ReadInt(), 0x4352534B);
+  EXPECT_EQ(in.ReadString(), childSrc);
   EXPECT_TRUE(in.AtEnd());
 }
 
@@ -325,11 +199,6 @@ TEST_F(ClassFileTest, LoadedNativeStartsWithThePlaceholder) {
   EXPECT_TRUE(loading.base->BindNative("_n_len", [&](TScriptValue&, int32_t, int32_t) { ++called; }));
   len->Call(result, 0);
   EXPECT_EQ(called, 1);
-}
-
-std::vector<uint8_t> WithVersion(std::vector<uint8_t> bytes, int32_t version) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(version) >> (8 * i));
-  return bytes;
 }
 
 TEST_F(ClassFileTest, VersionRangeIsChecked) {
@@ -443,32 +312,46 @@ TEST_F(ClassFileTest, TruncationAtEveryLengthFallsBackCleanly) {
   Program loading(baseSrc, childSrc);
   ASSERT_TRUE(Load(*loading.base, baseBytes, loading.lookup));
   const size_t hostsBefore = loading.vm.Hosts().Live();
-  // The source positions follow the main code; a file that ends just before them is one
-  // written before positions were kept.
-  const std::string tag = "KPOS";
-  const auto positionsAt = static_cast<size_t>(
-      std::search(childBytes.begin(), childBytes.end(), tag.begin(), tag.end()) - childBytes.begin());
-  ASSERT_LT(positionsAt, childBytes.size());
+  // The source positions and then the source record follow the main code; a file that ends
+  // just before either is one written before they were kept: it is not used, and nothing of
+  // it stays behind.
+  auto offsetOf = [&](const std::string& tag) {
+    return static_cast<size_t>(std::search(childBytes.begin(), childBytes.end(), tag.begin(),
+                                           tag.end()) - childBytes.begin());
+  };
+  const size_t positionsAt = offsetOf("KPOS"), sourceAt = offsetOf("KSRC");
+  ASSERT_LT(positionsAt, sourceAt);
+  ASSERT_LT(sourceAt, childBytes.size());
   for (size_t length = 0; length < childBytes.size(); ++length) {
-    if (length == positionsAt) continue;
     SCOPED_TRACE(length);
     const std::vector<uint8_t> prefix(childBytes.begin(), childBytes.begin() + length);
-    EXPECT_THROW(Load(*loading.child, prefix, loading.lookup), EReadError);
+    if (length == positionsAt || length == sourceAt)
+      EXPECT_FALSE(Load(*loading.child, prefix, loading.lookup));
+    else
+      EXPECT_THROW(Load(*loading.child, prefix, loading.lookup), EReadError);
     ExpectUntouched(*loading.child);
     ASSERT_EQ(loading.vm.Hosts().Live(), hostsBefore);
   }
   ASSERT_TRUE(Load(*loading.child, childBytes, loading.lookup));
   EXPECT_EQ(Describe(*loading.child), childDescription);
+}
 
-  Program older(baseSrc, childSrc);
-  ASSERT_TRUE(Load(*older.base, baseBytes, older.lookup));
-  const std::vector<uint8_t> withoutPositions(childBytes.begin(), childBytes.begin() + positionsAt);
-  ASSERT_TRUE(Load(*older.child, withoutPositions, older.lookup));
-  std::vector<std::string> expected;
-  for (const std::string& line : childDescription)
-    if (line.rfind("  at ", 0) != 0 && line.rfind("main at ", 0) != 0) expected.push_back(line);
-  EXPECT_LT(expected.size(), childDescription.size());
-  EXPECT_EQ(Describe(*older.child), expected);
+TEST_F(ClassFileTest, AFileIsUsedOnlyForTheSourceItWasMadeFrom) {
+  // Two sources unpacked from one archive with one time stamp: the child's file offered to
+  // another class whose source has the same stamp is not used.
+  const fs::path other = dir / "Other.kelvo";
+  std::ofstream(other) << "// another source\n";
+  fs::last_write_time(other, fs::last_write_time(dir / "Child.kelvo"));
+  const std::string otherSrc = FromPosixPath(other.string());
+  ASSERT_EQ(FileAge(otherSrc), FileAge(childSrc));
+  Program loading(baseSrc, otherSrc);
+  ASSERT_TRUE(Load(*loading.base, baseBytes, loading.lookup));
+  EXPECT_FALSE(Load(*loading.child, childBytes, loading.lookup));
+  ExpectUntouched(*loading.child);
+  // The same file for its own source loads.
+  Program own(baseSrc, childSrc);
+  ASSERT_TRUE(Load(*own.base, baseBytes, own.lookup));
+  EXPECT_TRUE(Load(*own.child, childBytes, own.lookup));
 }
 
 TEST_F(ClassFileTest, SourcePositionsAreKept) {
@@ -537,20 +420,6 @@ TEST(ClassFileTree, NamesResolveThroughTheResourceTree) {
   ASSERT_NE(score, nullptr);
   EXPECT_EQ(lookup.ValueCellOf("$score"), score->valueCell());
   EXPECT_EQ(lookup.ClassOf("usrglobal"), nullptr);  // a resource that is no class
-}
-
-// Writes the seeds of the class-file fuzz target: the two classes saved with no source file,
-// as the fuzz target's classes have none. Run with --gtest_also_run_disabled_tests.
-TEST(ClassFileSeeds, DISABLED_WriteFuzzSeeds) {
-  Program saving("", "", false);
-  saving.Build();
-  const std::string dir = std::string(KELVO_SOURCE_DIR) + "/fuzz/corpus/classfile_fuzz/";
-  fs::create_directories(dir);
-  ASSERT_TRUE(SaveClassFile(*saving.base, FromPosixPath(dir + "base_no_parent")));
-  ASSERT_TRUE(SaveClassFile(*saving.child, FromPosixPath(dir + "child_with_override")));
-  std::vector<uint8_t> old = WithVersion(ClassFileBytes(*saving.base), 50001);
-  ASSERT_TRUE(WriteFileBytes(FromPosixPath(dir + "base_version_too_new"),
-                             std::string(old.begin(), old.end())));
 }
 
 }  // namespace

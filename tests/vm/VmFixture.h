@@ -7,9 +7,11 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Reporter.h"
+#include "support/ErrorText.h"
 #include "values/ScriptError.h"
 #include "vm/Conversions.h"
 #include "vm/Strings.h"
@@ -84,12 +86,7 @@ class VmFixture : public ::testing::Test {
 // The message of the EScriptError a call raises, or "(no error)".
 template <class F>
 std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const EScriptError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return ErrorText<EScriptError>(std::forward<F>(f));
 }
 
 }  // namespace kelvo::testing

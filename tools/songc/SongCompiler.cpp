@@ -11,7 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "sound/SynthCommands.h"
+
 namespace {
+
+using kelvo::SynthByte;
+using kelvo::SynthOperandBytes;
+using TCmd = kelvo::TSynthCommand;
+
+// The operands this compiler writes for each command (one byte where it writes one).
+constexpr bool HasOneOperandByte(TCmd command) { return SynthOperandBytes(command) == 1; }
+static_assert(HasOneOperandByte(TCmd::Volume) && HasOneOperandByte(TCmd::EnvSpeed) &&
+              HasOneOperandByte(TCmd::Wave) && HasOneOperandByte(TCmd::Envelope) &&
+              HasOneOperandByte(TCmd::Detune) && HasOneOperandByte(TCmd::OneShot) &&
+              HasOneOperandByte(TCmd::LoadInstrument));
+static_assert(SynthOperandBytes(TCmd::Rest) == 2 && SynthOperandBytes(TCmd::Tempo) == 2 &&
+              SynthOperandBytes(TCmd::Vibrato) == 3 &&
+              SynthOperandBytes(TCmd::Slide) == 4);
 
 struct TVoiceText {
   std::vector<uint8_t> bytes;
@@ -103,7 +119,7 @@ int NoteNumber(const std::string& name, int octave, int line, int column) {
     octave = name[i] - '0';
   }
   const int n = (octave - 1) * 12 + semitone;
-  if (n < 0 || n > 95) throw TCompileError{line, column, "note " + name + " is outside C1 .. B8"};
+  if (n < 0 || n > kelvo::kSynthLastNote) throw TCompileError{line, column, "note " + name + " is outside C1 .. B8"};
   return n;
 }
 
@@ -149,52 +165,52 @@ class TSongCompiler {
       put(w);
       put(w >> 8);
     };
-    auto one = [&](int code, long lo, long hi) {
+    auto one = [&](TCmd command, long lo, long hi) {
       args(1);
-      put(code);
+      put(SynthByte(command));
       put(Number(t[1], lo, hi, line));
     };
     if (op == "tempo") {
       args(1);
-      put(0x67);
+      put(SynthByte(TCmd::Tempo));
       put16(Number(t[1], 0, 65535, line));
     } else if (op == "vol") {
-      one(0x64, 0, 255);
+      one(TCmd::Volume, 0, 255);
     } else if (op == "envspeed") {
-      one(0x65, 0, 255);
+      one(TCmd::EnvSpeed, 0, 255);
     } else if (op == "wave") {
-      one(0x66, 0, 111);
+      one(TCmd::Wave, 0, 111);
     } else if (op == "env") {
-      one(0x6B, 0, 15);
+      one(TCmd::Envelope, 0, 15);
     } else if (op == "detune") {
-      one(0x6E, -128, 127);
+      one(TCmd::Detune, -128, 127);
     } else if (op == "oneshot") {
-      one(0x74, 0, 1);
+      one(TCmd::OneShot, 0, 1);
     } else if (op == "octave") {
       args(1);
       v.octave = static_cast<int>(Number(t[1], 1, 8, line));
     } else if (op == "vibrato") {
       args(3);
-      put(0x73);
+      put(SynthByte(TCmd::Vibrato));
       put(Number(t[1], -128, 127, line));
       put(Number(t[2], -128, 127, line));
       put(Number(t[3], -128, 127, line));
     } else if (op == "tie") {
       args(0);
-      put(0x69);
+      put(SynthByte(TCmd::Tie));
     } else if (op == "sync") {
       args(0);
-      put(0x6C);
+      put(SynthByte(TCmd::Sync));
     } else if (op == "nop") {
       args(0);
-      put(0x70);
+      put(SynthByte(TCmd::Nop));
     } else if (op == "end") {
       args(0);
-      put(0xFF);
+      put(SynthByte(TCmd::End));
     } else if (op == "text") {
       args(1);
       if (t[1].text.size() < 2 || t[1].text[0] != '"') fail(t[1], "text needs \"quoted text\"");
-      put(0x6F);
+      put(SynthByte(TCmd::Text));
       for (char c : t[1].text.substr(1, t[1].text.size() - 2)) put(static_cast<unsigned char>(c));
       put(0);
     } else if (op == "label") {
@@ -202,23 +218,24 @@ class TSongCompiler {
       if (!v.repeats.empty()) fail(t[0], "a label cannot stand inside [ ]");
       if (v.labels.count(t[1].text)) fail(t[1], "label " + t[1].text + " is defined twice");
       v.labels[t[1].text] = v.bytes.size();
-      put(0x6D);
+      put(SynthByte(TCmd::Label));
       for (char c : t[1].text) put(static_cast<unsigned char>(c));
       put(0);
     } else if (op == "jump") {
       args(1);
       if (!v.repeats.empty()) fail(t[0], "a jump cannot stand inside [ ]");
       v.jumps.push_back({v.bytes.size(), t[1].text, line, t[1].column});
-      put(0x68);
-      for (int i = 0; i < 4; ++i) put(0);
+      put(SynthByte(TCmd::Jump));
+      for (int i = 0; i < SynthOperandBytes(TCmd::Jump); ++i) put(0);
     } else if (op == "defwave" || op == "defenv") {
-      args(33);
-      put(op == "defwave" ? 0x71 : 0x72);
+      const TCmd command = op == "defwave" ? TCmd::DefineWave : TCmd::DefineEnvelope;
+      args(SynthOperandBytes(command));
+      put(SynthByte(command));
       put(Number(t[1], 0, op == "defwave" ? 95 : 15, line));
-      for (int i = 2; i < 34; ++i) put(Number(t[i], 0, 255, line));
+      for (size_t i = 2; i < t.size(); ++i) put(Number(t[i], 0, 255, line));
     } else if (op == "instrument") {
       args(2);
-      put(0x75);
+      put(SynthByte(TCmd::LoadInstrument));
       for (char c : t[1].text) put(static_cast<unsigned char>(c));
       put(0);
       put(Number(t[2], 96, 111, line));
@@ -236,7 +253,7 @@ class TSongCompiler {
       const int b = NoteNumber(to, v.octave, line, t[2].column);
       if (a < 0) fail(t[1], "slide needs two notes (C4, F#3 ...)");
       if (b < 0) fail(t[2], "slide needs two notes (C4, F#3 ...)");
-      put(0x6A);
+      put(SynthByte(TCmd::Slide));
       put(a);
       put(b);
       put16(Duration(len, line, lenColumn));
@@ -264,8 +281,9 @@ class TSongCompiler {
         for (int i = 0; i < 4; ++i) v.bytes[j.at + 1 + i] = static_cast<uint8_t>((static_cast<uint32_t>(offset) >> (8 * i)) & 0xFF);
       }
       if (!v.bytes.empty()) {
-        const bool jumpsLast = !v.jumps.empty() && v.jumps.back().at + 5 == v.bytes.size();
-        if (v.bytes.back() != 0xFF && !jumpsLast) v.bytes.push_back(0xFF);
+        const bool jumpsLast = !v.jumps.empty() &&
+                               v.jumps.back().at + 1 + SynthOperandBytes(TCmd::Jump) == v.bytes.size();
+        if (v.bytes.back() != SynthByte(TCmd::End) && !jumpsLast) v.bytes.push_back(SynthByte(TCmd::End));
       }
       u32(static_cast<uint32_t>(v.bytes.size()));
       out.append(v.bytes.begin(), v.bytes.end());
@@ -309,7 +327,7 @@ class TSongCompiler {
       return;
     }
     if (text == "&") {  // a tie between two notes: C & C
-      v.bytes.push_back(0x69);
+      v.bytes.push_back(SynthByte(TCmd::Tie));
       return;
     }
     if (text == "[") {
@@ -338,7 +356,7 @@ class TSongCompiler {
     }
     int code;
     if (name == "R" || name == "r") {
-      code = 0x63;
+      code = SynthByte(TCmd::Rest);
     } else {
       code = NoteNumber(name, v.octave, line, token.column);
       if (code < 0) throw TCompileError{line, token.column, "unknown command or note '" + text + "'"};
