@@ -3,11 +3,15 @@
 //
 // The modes of the kelvo command line, one function each.
 #include <cstdint>
+#include <functional>
 #include <string>
 
-namespace kelvo::cli {
+namespace kelvo {
+class TKelvoSystem;
+class TPlayer;
+}  // namespace kelvo
 
-inline constexpr const char* kVersionText = "1.11";
+namespace kelvo::cli {
 
 // Options that come before the command.
 struct TOptions {
@@ -26,6 +30,8 @@ struct TPlayOptions {
   bool Design = false;
   int Scale = 1;
   bool Fullscreen = false;
+  std::string Profile;      // the analyzer's table, written when the run ends
+  bool Debug = false;       // kelvo debug: headless, driven by debugger commands
 };
 
 // kelvo [options] [PAGE]: boots, opens the default project and the page (PAGE, else the
@@ -33,6 +39,11 @@ struct TPlayOptions {
 // one game object of an empty page. 0, or 2 when the page could not be loaded or its classes
 // did not compile.
 int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page);
+
+// kelvo debug [play options] PAGE: after the start, reads debugger commands from standard
+// input until quit or its end; `pass` runs one frame-loop pass and answers false once the game
+// closed its window. 0, or 1 when the output could not be written.
+int RunDebugSession(TKelvoSystem& system, TPlayer& player, const std::function<bool()>& pass);
 
 // kelvo tokens FILE: prints each token as its definition name, a tab and its text in UTF-8.
 int RunTokens(const TOptions& options, const char* path);
@@ -48,6 +59,12 @@ int RunEval(const TOptions& options, const char* path);
 // renders the song to a WAV file on a fixed schedule (2205 samples a render, 20 renders a second). 1 when the song does
 // not load (status 1 or 3) or the tone file cannot be read, 2 for bad arguments.
 int RunRender(const TOptions& options, int argc, char** argv);
+
+// kelvo about [PAGE.cmml | PROJECT.kelvoprj] (`path` may be null: the default project):
+// boots the kernel, opens the project (that of the page's folder for a page) without writing
+// anything, and prints the About window's fields as "LABEL: VALUE" lines, then
+// "Kelvo-kernel-ID : N" and "Kelvo System ver 1.11". 1 when the file or the kernel is missing.
+int RunAbout(const TOptions& options, const char* path);
 
 // kelvo card FILE [KEY VALUE]: creates the memory card FILE when it does not exist; without a
 // key lists its entries, one "KEY<tab>VALUE" line each in file order; with one stores VALUE

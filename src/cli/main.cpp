@@ -15,20 +15,24 @@
 
 #include "cli/Commands.h"
 #include "platform/ShiftJis.h"
+#include "resources/Boot.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: kelvo [options] [play options] [PAGE.cmml | FILE.kelvo]\n"
+    "       kelvo [options] debug [play options] [PAGE.cmml | FILE.kelvo]\n"
     "       kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo card FILE [KEY VALUE]\n"
+    "       kelvo [options] about [PAGE.cmml | PROJECT.kelvoprj]\n"
     "       kelvo --help | --version\n"
     "\n"
     "Playing:\n"
-    "  (no page)           open Usr/default.kelvoprj and play its main page\n"
+    "  (no page)           open Usr/default.kelvoprj and play its main page (in a\n"
+    "                      window without one: a page chosen in the file dialog)\n"
     "  PAGE.cmml           play the page, in the project of its folder (default.kelvoprj,\n"
     "                      created when missing); a missing page is created empty.\n"
     "                      Exit status 0, 2 when the page does not load or compile\n"
@@ -44,8 +48,17 @@ constexpr const char* kUsage =
     "  --design            open the page in design mode\n"
     "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
     "  --fullscreen        full screen (also Alt+Enter)\n"
+    "  --profile FILE      time the phases of the run and write the analyzer's table\n"
+    "                      to FILE when it ends (tab-separated, one line per slot)\n"
+    "  In the window: F1 help, F3 pause, Alt+Enter full screen; Alt+F, Alt+O and Alt+H\n"
+    "  open the menus. Without a display a window run ends with exit status 2\n"
     "\n"
     "Commands:\n"
+    "  debug [play options] PAGE\n"
+    "                      play headless and take debugger commands from standard\n"
+    "                      input, one a line: frames N, step, continue, until $ADDR,\n"
+    "                      stop, list, stack, dump CLASS [FUNCTION], gc, files,\n"
+    "                      profile, quit (see docs/debugging.md)\n"
     "  eval FILE.kelvo     boot the kernel and run the file as a snippet; standard output\n"
     "                      carries the lines print() writes. Exit status 0, 1 when it\n"
     "                      does not compile, 2 when it ended with a run-time error\n"
@@ -64,6 +77,10 @@ constexpr const char* kUsage =
     "                      its entries, one KEY, a tab and VALUE per line (a backslash,\n"
     "                      tab and line ends in them written \\\\, \\t, \\n, \\r)\n"
     "  card FILE KEY VALUE store VALUE under KEY in the memory card FILE\n"
+    "  about [PAGE.cmml | PROJECT.kelvoprj]\n"
+    "                      print what the About window shows of the project (of the\n"
+    "                      page's folder; without an argument Usr/default.kelvoprj), one\n"
+    "                      \"LABEL: VALUE\" a line, then the kernel's ID and the version\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -142,7 +159,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::printf("Kelvo System ver %s\n", kelvo::cli::kVersionText);
+      std::printf("Kelvo System ver %s\n", kelvo::kVersionText);
       return 0;
     }
     if (arg == "--root") {
@@ -180,6 +197,16 @@ int main(int argc, char** argv) {
       play.Log = v;
       continue;
     }
+    if (arg == "--profile") {
+      if (!value(i, v)) return Usage("--profile needs a file");
+      play.Profile = v;
+      continue;
+    }
+    if (arg == "debug" && !play.Debug) {  // the play options may follow
+      play.Debug = true;
+      play.Headless = true;
+      continue;
+    }
     if (arg == "--wav") {
       if (!value(i, v)) return Usage("--wav needs a file");
       play.Wav = v;
@@ -191,7 +218,16 @@ int main(int argc, char** argv) {
   // No command: play the default project's main page.
   if (i >= argc) return kelvo::cli::RunPlay(options, play, nullptr);
   const std::string_view command = argv[i];
+  const bool isPage = EndsWithNoCase(command, ".kelvo") || EndsWithNoCase(command, ".cmml");
+  if (play.Debug && !isPage) return Usage("debug plays a page: PAGE.cmml or FILE.kelvo");
   if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
+  if (command == "about") {
+    if (argc - i > 2) {
+      std::fputs("Usage: kelvo about [PAGE.cmml | PROJECT.kelvoprj]\n", stderr);
+      return 2;
+    }
+    return kelvo::cli::RunAbout(options, argc - i == 2 ? argv[i + 1] : nullptr);
+  }
   if (command == "card") {
     if (argc - i != 2 && argc - i != 4) {
       std::fputs("Usage: kelvo card FILE [KEY VALUE]\n", stderr);
@@ -209,7 +245,7 @@ int main(int argc, char** argv) {
     return RunCommand(c, options, argv[i + 1]);
   }
   // Anything else is a page to play: a page file, or a class source.
-  if (!EndsWithNoCase(command, ".kelvo") && !EndsWithNoCase(command, ".cmml"))
+  if (!isPage)
     return Usage("unknown command '" + std::string(command) + "'");
   if (argc - i != 1) return Usage("one page to play");
   return kelvo::cli::RunPlay(options, play, argv[i]);

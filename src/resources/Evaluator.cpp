@@ -2,6 +2,7 @@
 
 #include "compiler/CompileDriver.h"
 #include "platform/Files.h"
+#include "platform/TimeAnalyzer.h"
 #include "vm/Process.h"
 #include "vm/RunState.h"
 #include "vm/VirtualMachine.h"
@@ -34,6 +35,7 @@ void TEvaluator::MarkRoots(TCollector& collector) {
 
 int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
                          bool cacheCode, const std::function<int(TInstance&)>& then) {
+  TTimeSection evaluating(vm_.Analyzer, 70);
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
@@ -54,7 +56,9 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   TScriptValue self;
   SetObject(self, cls->NewInstance());
   live_.back().Self = &self;
+  TTimeSection running(vm_.Analyzer, 72);
   int result = RunToEnd(*self.Object);
+  running.End();
   if (result == kOk && then) result = then(*self.Object);
   TInstance* inst = self.Object;
   ReleaseQuietly(vm_, self);
