@@ -17,57 +17,19 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "app/InputScript.h"
-#include "app/Player.h"
-#include "graphics/Graphics.h"
-#include "natives/NativeLibrary.h"
-#include "platform/AudioStream.h"
-#include "platform/Files.h"
-#include "resources/Boot.h"
-#include "resources/KelvoSystem.h"
-#include "sound/SoundSystem.h"
+#include "StarKelvoPlay.h"
 
 namespace kelvo {
 namespace {
 
-namespace fs = std::filesystem;
 using TSteady = std::chrono::steady_clock;
 
 constexpr int kPasses = 1200;
-
-// The built program directory (kernel, tones, the game with its made sheets, music and sounds),
-// copied so that the game's memory card and class files stay out of the build.
-struct ProgramDir {
-  ProgramDir() {
-    char pattern[] = "/tmp/kelvo-game-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    host = pattern;
-    const fs::path built(KELVO_PROGRAM_DIR);
-    fs::copy(built / "kernel", fs::path(host) / "kernel", fs::copy_options::recursive);
-    fs::copy(built / "Usr", fs::path(host) / "Usr", fs::copy_options::recursive);
-    fs::copy(built / "tones.wdt", fs::path(host) / "tones.wdt");
-  }
-  ~ProgramDir() { fs::remove_all(host); }
-  std::string host;
-};
-
-// Fire held from the start; the stick pushed left, centred, right, centred, every 40 steps.
-std::string PlayScript() {
-  std::string script = "1 key down 90\n";
-  const char* positions[] = {"0 32768", "32768 32768", "65535 32768", "32768 32768"};
-  for (int frame = 1, i = 0; frame <= kPasses; frame += 40, ++i)
-    script += std::to_string(frame) + " joy 0 axis " + positions[i % 4] + "\n";
-  return script;
-}
 
 // Wall time and this thread's processor time. On a machine shared with other work the wall
 // time of a pass includes the time the thread waited for a core; the processor time is the
@@ -123,39 +85,17 @@ class TTimedPlayer : public TPlayer {
 };
 
 void BM_StarKelvoGamePage(benchmark::State& state) {
-  ProgramDir dir;
-  const std::vector<TInputEvent> events = ParseInputScript(PlayScript());
+  const TStarKelvoDir dir;
   TWork script, draw, sound, pass;
   int64_t passes = 0, dropped = 0, droppedByWork = 0, errors = 0, pageChanges = 0;
   for (auto _ : state) {
-    TKelvoSystem system(FromPosixPath(dir.host));
-    system.Messages.SetSink([&errors, &pageChanges](const TReport& r) {
-      if (r.Box) ++errors;
-      if (r.Text.rfind("Loading Page", 0) == 0) ++pageChanges;
+    TStarKelvoPlay<TTimedPlayer> play(dir, kPasses, [&pageChanges](const std::string& line) {
+      if (line.rfind("Loading Page", 0) == 0) ++pageChanges;
     });
-    TGraphics& graphics = InstallGraphics(system);
-    InstallNativeLibrary(system);
-    TSimulatedClock clock;
-    TTimedPlayer player(system, graphics, clock);
-    TSoundSystem& audio = static_cast<TNativeLibrary&>(*system.Natives).Sound();
-    audio.UseDevice(std::make_unique<TNullAudioStream>(clock));
-    player.PumpSequencerHook = [&audio] { audio.Pump(); };
-    player.StopAllEffectsHook = [&audio] { audio.StopAllEffects(); };
-    graphics.Screen.StartSystem = [&] {
-      audio.StartSystem();
-      startSystem(system, {FromPosixPath(dir.host + "/Usr/game.cmml")});
-      startProject(system);
-      graphics.Screen.FormResize(false);
-      const std::string page = std::move(system.Boot.pendingPage);
-      if (!system.Projects.openPage(page, false)) std::abort();
-    };
-    graphics.Screen.FormPaint();
-
-    size_t next = 0;
+    TTimedPlayer& player = *play.player;
     const double before = pass.wallTotal;
     for (int frame = 1; frame <= kPasses; ++frame) {
-      while (next < events.size() && events[next].Frame <= frame) player.Deliver(events[next++]);
-      clock.Advance(TFrameLoop::kStepMs);
+      play.BeforePass(frame);
       const TStamp start;
       player.Pass();
       const double wallBefore = pass.wallTotal, cpuBefore = pass.total;
@@ -163,6 +103,7 @@ void BM_StarKelvoGamePage(benchmark::State& state) {
       if (pass.wallTotal - wallBefore > TFrameLoop::kStepMs) ++dropped;
       if (pass.total - cpuBefore > TFrameLoop::kStepMs) ++droppedByWork;
     }
+    errors += play.errors;
     passes += kPasses;
     if (player.Loop.stepsRun != kPasses) state.SkipWithError("a pass ran other than one step");
     script.Merge(player.Script);

@@ -1,11 +1,15 @@
 // Loading a large page to its first presented frame, headless: a booted system with its
-// graphics and natives, then a page of 200 classes and 1,000 placed objects (generators)
-// loaded, its classes compiled or read from their class files, Boot started, the objects
-// placed (through the page initialiser, cached or made anew) and one frame-loop pass.
+// graphics and natives, then a page of 200 classes and N placed objects (generators) loaded,
+// its classes compiled or read from their class files, Boot started, the objects placed
+// (through the page initialiser, cached or made anew) and one frame-loop pass. N is the
+// benchmark's argument: the time must grow in step with it (1,000 to 100,000 objects).
 //
 // With caches: the page's class files and its initialiser cache exist (a first load wrote
 // them). Without: both are removed before each load, so every class compiles and the
 // initialiser is made from the generators again. The boot is outside the measured time.
+//
+// A project of many pages: the project file lists N page entries, replaced by the folder's
+// pages when the project opens (its list is emptied entry by entry); its one page loads.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -28,10 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kClasses = 200;
-constexpr int kObjects = 1000;
 
 struct ProgramDir {
-  ProgramDir() {
+  explicit ProgramDir(int objects) {
     char pattern[] = "/tmp/kelvo-page-bench-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     host = pattern;
@@ -52,7 +55,7 @@ struct ProgramDir {
       page << "  <class name=\"" << name << "\" src=\"" << name << ".kelvo\"/>\r\n";
     }
     page << " </resourcelist>\r\n <resourcelist name=\"gen\">\r\n";
-    for (int g = 0; g < kObjects; ++g) {
+    for (int g = 0; g < objects; ++g) {
       page << "  <generator className=\"C" << g % kClasses << "\" name=\"$o" << g
            << "\" inst_x=\"" << g % 560 << "\" inst_y=\"" << g % 384 << "\"/>\r\n";
     }
@@ -91,46 +94,83 @@ struct Session {
   std::unique_ptr<TPlayer> player;
 };
 
-void LoadPage(benchmark::State& state, bool caches) {
-  ProgramDir dir;
-  const std::string page = FromPosixPath(dir.host + "/game/big.cmml");
-  Session(dir.host).LoadToFirstFrame(page);  // writes the caches
+// Times `load` on a fresh session of the program directory in each iteration; the boot,
+// `prepare` and the session's teardown are not timed.
+template <class Load, class Prepare>
+void TimeOnFreshSessions(benchmark::State& state, const std::string& host, Load&& load,
+                         Prepare&& prepare) {
   for (auto _ : state) {
     state.PauseTiming();
-    if (!caches) dir.RemovePageCaches();
+    prepare();
     {
-      Session session(dir.host);
+      Session session(host);
       state.ResumeTiming();
-      session.LoadToFirstFrame(page);
+      load(session);
       state.PauseTiming();
     }
     state.ResumeTiming();
   }
+}
+
+void LoadPage(benchmark::State& state, bool caches) {
+  const int objects = static_cast<int>(state.range(0));
+  ProgramDir dir(objects);
+  const std::string page = FromPosixPath(dir.host + "/game/big.cmml");
+  Session(dir.host).LoadToFirstFrame(page);  // writes the caches
+  TimeOnFreshSessions(
+      state, dir.host, [&page](Session& session) { session.LoadToFirstFrame(page); },
+      [&] {
+        if (!caches) dir.RemovePageCaches();
+      });
+  state.SetComplexityN(objects);
 }
 
 // Where the time goes: the page load sequence alone (resources, classes from their class
 // files, patterns), without starting Boot and placing the objects.
 void BM_PageLoadSequenceOnlyWithCaches(benchmark::State& state) {
-  ProgramDir dir;
+  ProgramDir dir(static_cast<int>(state.range(0)));
   const std::string page = FromPosixPath(dir.host + "/game/big.cmml");
   Session(dir.host).LoadToFirstFrame(page);
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Session session(dir.host);
-      state.ResumeTiming();
-      session.system.Projects.loadPage(page);
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
+  TimeOnFreshSessions(
+      state, dir.host, [&page](Session& session) { session.system.Projects.loadPage(page); },
+      [] {});
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PageLoadSequenceOnlyWithCaches)->Unit(benchmark::kMillisecond);
 
 void BM_PageLoadToFirstFrameWithCaches(benchmark::State& state) { LoadPage(state, true); }
 void BM_PageLoadToFirstFrameWithoutCaches(benchmark::State& state) { LoadPage(state, false); }
-BENCHMARK(BM_PageLoadToFirstFrameWithCaches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageLoadToFirstFrameWithoutCaches)->Unit(benchmark::kMillisecond);
+
+// Four sizes, each twice the one before and the largest 100,000 objects (the smallest one
+// without caches too, which compiles everything).
+BENCHMARK(BM_PageLoadSequenceOnlyWithCaches)
+    ->Unit(benchmark::kMillisecond)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
+    ->Complexity();
+BENCHMARK(BM_PageLoadToFirstFrameWithCaches)
+    ->Unit(benchmark::kMillisecond)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
+    ->Complexity()->Iterations(3);
+BENCHMARK(BM_PageLoadToFirstFrameWithoutCaches)
+    ->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(12500)->Iterations(3);
+
+// A project file of N page entries beside one page, opened with that page.
+void BM_ProjectWithManyPages(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  ProgramDir dir(0);
+  {
+    std::ofstream project(dir.host + "/game/default.kelvoprj", std::ios::binary);
+    project << "<resourcelist name=\"project\">\r\n <resourcelist name=\"pages\">\r\n";
+    for (int p = 0; p < pages; ++p)
+      project << "  <page name=\"$page_" << p << "\" src=\"p" << p << ".cmml\"/>\r\n";
+    project << " </resourcelist>\r\n</resourcelist>\r\n";
+  }
+  const std::string page = FromPosixPath(dir.host + "/game/big.cmml");
+  TimeOnFreshSessions(
+      state, dir.host, [&page](Session& session) { session.system.Projects.loadPage(page); },
+      [] {});
+  state.SetComplexityN(pages);
+}
+BENCHMARK(BM_ProjectWithManyPages)
+    ->Unit(benchmark::kMillisecond)->Arg(6250)->Arg(12500)->Arg(25000)->Arg(50000)
+    ->Complexity();
 
 }  // namespace
 }  // namespace kelvo

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<std::string> lines;
       root->save(lines, "", 0);
       TResourcePtr copy = root->clone();
-      (void)IsLegalGlobalName(regExp, text);
+      (void)IsLegalGlobalName(text);
       tree.deleteResource(names.size() > 1 ? names[1] : std::string("x"));
     }
   }

@@ -205,9 +205,10 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     main.FormClose();
   }
 
-  // The outputs asked for: each that could not be written completely is a message, and the
-  // run fails.
-  int status = 0;
+  // A page whose placements could not be made (their initialiser did not compile) failed;
+  // the outputs asked for are written all the same. Each that could not be written
+  // completely is a message, and the run fails.
+  int status = system.Boot.placementsFailed ? 2 : 0;
   std::string wavError;
   if (!sound.FinishRenderedSamples(wavError)) {
     std::fprintf(stderr, "kelvo: cannot write %s: %s\n", settings.Wav.c_str(), wavError.c_str());

@@ -191,5 +191,6 @@ void TPlayer::ReportError(const std::string& text, bool showDialog) {
 int64_t TPlayer::HeldBlocks() { return system_.Vm.Allocator().BlocksHeld(); }
 int64_t TPlayer::LiveStacks() { return system_.Vm.RunState().LiveStacks; }
 int64_t TPlayer::ListCells() { return system_.Vm.RunState().LiveListCells; }
+void TPlayer::CollectGarbageIfDue() { system_.Vm.Collector().CollectIfDue(); }
 
 }  // namespace kelvo

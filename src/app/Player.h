@@ -80,6 +80,7 @@ class TPlayer : public TFrameHost, public TPageHost {
   int64_t HeldBlocks() override;
   int64_t LiveStacks() override;
   int64_t ListCells() override;
+  void CollectGarbageIfDue() override;
 
   // ---- TPageHost ----
   void StopGame() override { Loop.StopGame(); }

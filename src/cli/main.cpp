@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "  --input FILE        scripted input: FRAME key down|up VK,\n"
     "                      FRAME mouse move|down|up X Y [left|right]\n"
     "  --log FILE|-        write log lines (LogLine, print) as UTF-8 to FILE or stdout\n"
-    "  --wav FILE          write every sample the synthesizer renders to a WAV file\n"
+    "  --wav FILE          write every sample played (music and effects) to a WAV file\n"
     "  --design            open the page in design mode\n"
     "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
     "  --fullscreen        full screen (also Alt+Enter)\n"

@@ -99,6 +99,9 @@ class TAbstractHashtable : public THostObject {
 
   // Every key and value cell, bucket by bucket in insertion order.
   void ForEachCell(const std::function<void(const TScriptValue&)>& visit) const;
+  void ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const override {
+    ForEachCell(visit);
+  }
   // Releases and drops every entry; the first release error is raised after all are gone.
   void Clear();
 

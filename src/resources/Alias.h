@@ -3,7 +3,7 @@
 // ignoring ASCII letter case; the first entry of a name wins.
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 namespace kelvo {
 
@@ -20,15 +20,10 @@ class TAlias {
   // Removes every entry that carries the class, whatever its name (a class going away must
   // not leave an entry behind).
   void Forget(const TClassResource* cls);
-  size_t Count() const { return entries_.size(); }
+  size_t Count() const { return byKey_.size(); }
 
  private:
-  struct Entry {
-    std::string name;
-    std::string key;  // lower-cased name
-    TClassResource* cls;
-  };
-  std::vector<Entry> entries_;
+  std::unordered_map<std::string, TClassResource*> byKey_;  // by lower-cased name
 };
 
 }  // namespace kelvo

@@ -36,6 +36,8 @@ struct TBootState {
   std::string currentPageFile;
   bool compiledOK = false;
   bool forceProjectReload = false;
+  // A page's initialiser did not compile or could not run: its objects were not placed.
+  bool placementsFailed = false;
 };
 
 // The checksum of a file: 0 for a missing file or one whose extension is exactly ".dll";

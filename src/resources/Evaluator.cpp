@@ -23,15 +23,26 @@ void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
 
 }  // namespace
 
+TEvaluator::TEvaluator(TVirtualMachine& vm, TCompileDriver& driver) : vm_(vm), driver_(driver) {
+  vm_.Collector().AddRootSource(this);
+}
+
+TEvaluator::~TEvaluator() { vm_.Collector().RemoveRootSource(this); }
+
+void TEvaluator::MarkRoots(TCollector& collector) {
+  for (const TSnippet& snippet : live_)
+    if (snippet.Self) collector.MarkValue(*snippet.Self);
+}
+
 int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
-                         bool cacheCode) {
+                         bool cacheCode, const std::function<int(TInstance&)>& then) {
   TTimeSection evaluating(vm_.Analyzer, 70);
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
   if (cacheCode) cls->Src = std::string(sourceName);
-  // Only a named snippet's positions can be shown in its source: only its text is kept.
-  live_.push_back({name, std::string(sourceName), sourceName.empty() ? "" : std::string(text)});
+  // Only a named snippet's positions can be shown in its source: only its text is seen.
+  live_.push_back({name, std::string(sourceName), sourceName.empty() ? "" : text});
   struct TPop {
     std::vector<TSnippet>& live;
     ~TPop() { live.pop_back(); }
@@ -45,22 +56,11 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   // snippet runs; the object may be stored elsewhere meanwhile (`$keep = this;`).
   TScriptValue self;
   SetObject(self, cls->NewInstance());
-  int result = kRunTimeError;
-  try {
-    TProcess* process = CreateProcess(vm_, self.Object);
-    TRunState& rs = vm_.RunState();
-    const bool preempted = rs.Preempted;
-    // A process without a frame has nothing left to run, halted or not.
-    TTimeSection running(vm_.Analyzer, 72);
-    while (!process->Halted && process->Frame) Run(process, TRunState::kStandardBudget);
-    running.End();
-    rs.Preempted = preempted;
-    result = process->ErrorCode == 0 ? kOk : kRunTimeError;
-    FreeProcess(process);
-  } catch (...) {
-    // The main code could not be started: reported like an error inside it.
-    ReportProcessError(vm_, CaughtErrorText());
-  }
+  live_.back().Self = &self;
+  TTimeSection running(vm_.Analyzer, 72);
+  int result = RunToEnd(*self.Object);
+  running.End();
+  if (result == kOk && then) result = then(*self.Object);
   TInstance* inst = self.Object;
   ReleaseQuietly(vm_, self);
   // An object that nothing else holds is finalized now (its destructor runs); one that is
@@ -69,6 +69,35 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
   DisposeClass(cls);
   RetryRetired();
   return result;
+}
+
+int TEvaluator::RunToEnd(TInstance& inst, std::string_view method,
+                         std::span<const TScriptValue> args) {
+  try {
+    TProcess* process = CreateProcess(vm_, &inst, method, args);
+    TRunState& rs = vm_.RunState();
+    const bool preempted = rs.Preempted;
+    // A process without a frame has nothing left to run, halted or not.
+    while (!process->Halted && process->Frame) Run(process, TRunState::kStandardBudget);
+    rs.Preempted = preempted;
+    const int result = process->ErrorCode == 0 ? kOk : kRunTimeError;
+    FreeProcess(process);
+    return result;
+  } catch (...) {
+    // The process could not be started: reported like an error inside it.
+    ReportProcessError(vm_, CaughtErrorText());
+    return kRunTimeError;
+  }
+}
+
+int TEvaluator::NewObject(TRTTI& cls, std::span<const TScriptValue> args, TScriptValue& into) {
+  try {
+    SetObject(into, cls.NewInstance());
+  } catch (...) {
+    ReportProcessError(vm_, CaughtErrorText());
+    return kRunTimeError;
+  }
+  return cls.ConstructorOf() ? RunToEnd(*into.Object, "constructor", args) : kOk;
 }
 
 void TEvaluator::DisposeClass(TRTTI* cls) {

@@ -13,9 +13,14 @@
 // TMultiEvaluator collects many snippets into one class source with progress markers: when
 // that source runs, "$_exec_checkPoint" holds the number of the last snippet completed.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "values/ScriptValue.h"
+#include "vm/Collector.h"
 
 namespace kelvo {
 
@@ -23,14 +28,16 @@ class TCompileDriver;
 class TRTTI;
 class TVirtualMachine;
 
-class TEvaluator {
+// While a snippet runs, the evaluator holds its object: a root of the collector.
+class TEvaluator : public TGcRootSource {
  public:
   // Results of EvalWith.
   static constexpr int kOk = 0;
   static constexpr int kDoesNotCompile = 1;  // also: compiled into a class that is not ready
   static constexpr int kRunTimeError = 2;
 
-  TEvaluator(TVirtualMachine& vm, TCompileDriver& driver) : vm_(vm), driver_(driver) {}
+  TEvaluator(TVirtualMachine& vm, TCompileDriver& driver);
+  ~TEvaluator() override;
   TEvaluator(const TEvaluator&) = delete;
   TEvaluator& operator=(const TEvaluator&) = delete;
 
@@ -39,8 +46,20 @@ class TEvaluator {
   // `sourceName` when one is given. Run-time errors are always reported by the process.
   // With `cacheCode`, the text is the whole of the file `sourceName`, and its compiled code is
   // kept in a class file as a class source's is (read back while the file keeps its age).
+  // `then`, when given, runs after the main code ended without error, while the snippet's
+  // object still exists (its result is the evaluation's).
   int EvalWith(std::string_view text, bool report, std::string_view sourceName = {},
-               bool cacheCode = false);
+               bool cacheCode = false, const std::function<int(TInstance&)>& then = nullptr);
+  // Runs the method of the instance (an empty name: its class's main code) as a process of
+  // its own to its end, across suspensions and preemption, leaving `Preempted` as it was.
+  // kOk, or kRunTimeError when it ended with an error (reported by the process) or could not
+  // be started (reported here).
+  int RunToEnd(TInstance& inst, std::string_view method = {},
+               std::span<const TScriptValue> args = {});
+  // `new CLASS(ARGS)` from the host: a new object of the class in `into` (counted), whose
+  // constructor, when the class has one, runs to its end with the arguments. kOk, or
+  // kRunTimeError (reported) when the object could not be made or its constructor failed.
+  int NewObject(TRTTI& cls, std::span<const TScriptValue> args, TScriptValue& into);
 
   int32_t EvalCounter = 0;
 
@@ -49,9 +68,13 @@ class TEvaluator {
   struct TSnippet {
     std::string ClassName;
     std::string SourceName;
-    std::string Text;
+    std::string_view Text;  // the caller's text, alive while the evaluation runs
+    const TScriptValue* Self = nullptr;  // the cell holding its object while it runs
   };
   const TSnippet* LiveSnippet(std::string_view className) const;
+
+  // The objects of the snippets being evaluated.
+  void MarkRoots(TCollector& collector) override;
 
  private:
   // Destroys the class, or retires it while objects of it are held.

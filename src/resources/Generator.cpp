@@ -1,5 +1,6 @@
 #include "resources/Generator.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/Files.h"
@@ -80,7 +81,7 @@ TGenerator::TGenerator(TResourceTree& tree, const TSGML& element, std::string sr
   }
 }
 
-bool TGenerator::hasLegalName() const { return IsLegalGlobalName(Tree().RegExp(), name()); }
+bool TGenerator::hasLegalName() const { return IsLegalGlobalName(name()); }
 
 TRTTI* TGenerator::findClass() const { return ClassOf(Tree().Lookup(className)); }
 
@@ -226,45 +227,150 @@ void TGenIterator::visit(TResource& r) {
       } else if (!cls->Compiled) {
         tree_.Diagnostics().LogLine(NotCompiledMessage(g->className));
       } else {
-        Evaluator.Add(g->name() + "=new " + g->className + "();");
+        created_[g] = Placements.size();
+        Placements.push_back({{g->name() + "=new " + g->className + "();"}, {}});
       }
       return;
     }
     // Pass 1 sets up only what pass 0 created.
-    if (!cls || !cls->Compiled) return;
-    for (const std::string& line : g->instAssignments(*cls)) Evaluator.Add(line);
+    auto placement = created_.find(g);
+    if (placement == created_.end() || !cls || !cls->Compiled) return;
+    std::vector<std::string>& setup = Placements[placement->second].setup;
+    setup = g->instAssignments(*cls);
     const std::string fullName = tree_.fullName(r);
     // The name as a string literal: the names of the lists above may hold any character.
-    Evaluator.Add(g->name() + ".setGenerator( getResource(" + QuoteStringLiteral(fullName) +
-                  ").getTObject() );");
-    Evaluator.Add(g->name() + ".onGenerate();");
+    setup.push_back(g->name() + ".setGenerator( getResource(" + QuoteStringLiteral(fullName) +
+                    ").getTObject() );");
+    setup.push_back(g->name() + ".onGenerate();");
     if (TResourceTree::parentPath(fullName) == "usr.gen")
-      Evaluator.Add("if ($_design_mode==0) { appear(" + g->name() + "); }else $chars.add(" +
-                    g->name() + ");");
+      setup.push_back("if ($_design_mode==0) { appear(" + g->name() + "); }else $chars.add(" +
+                      g->name() + ");");
     return;
   }
   if (auto* v = dynamic_cast<TGlobalValue*>(&r); v && pass == 0 && !v->valueText.empty()) {
-    if (!IsLegalGlobalName(tree_.RegExp(), v->name())) {
+    if (!IsLegalGlobalName(v->name())) {
       tree_.Diagnostics().LogLine(v->name() + SJ("は変数名ではないので、初期値を代入しません"));
       return;
     }
-    Evaluator.Add(v->name() + "=" + v->valueText + ";");
+    Placements.push_back({{v->name() + "=" + v->valueText + ";"}, {}});
   }
 }
 
 // ---- The page initialiser ----
 
+namespace {
+
+// Statements a block of the initialiser holds at most; longer runs become blocks of blocks.
+constexpr size_t kBlockStatements = 1000;
+
+// The statements [from, to) as one block, nested so that no block holds more than
+// kBlockStatements statements or blocks. Statements are appended where they stand: one may be
+// megabytes long, and no copy of it is made on the way.
+void AppendBlock(std::string& text, const std::vector<std::string>& statements, size_t from,
+                 size_t to) {
+  text += "{\r\n";
+  size_t width = 1;  // statements in each part of this block
+  while ((to - from + width - 1) / width > kBlockStatements) width *= kBlockStatements;
+  for (size_t i = from; i < to; i += width) {
+    if (width == 1) {
+      text += statements[i];
+      text += "\r\n";
+    } else {
+      AppendBlock(text, statements, i, std::min(to, i + width));
+    }
+  }
+  text += "}\r\n";
+}
+
+// The placements [from, to) of one kind, chosen by _unit through a tree of comparisons.
+void AppendChoice(std::string& text, std::vector<TPlacement>& placements, size_t from,
+                  size_t to, bool setup) {
+  if (to - from == 1) {
+    std::vector<std::string>& statements = setup ? placements[from].setup : placements[from].create;
+    const size_t number = from + 1 + (setup ? placements.size() : 0);
+    statements.push_back("$_exec_checkPoint=" + std::to_string(number) + ";");
+    AppendBlock(text, statements, 0, statements.size());
+    statements = {};  // written: its memory goes now
+    return;
+  }
+  const size_t middle = from + (to - from) / 2;
+  text += "if (_unit<" + std::to_string(middle) + ")\r\n";
+  AppendChoice(text, placements, from, middle, setup);
+  text += "else\r\n";
+  AppendChoice(text, placements, middle, to, setup);
+}
+
+}  // namespace
+
+std::string PageInitialiserText(std::vector<TPlacement> placements, std::string_view mark) {
+  size_t size = 256 + mark.size();  // the text around the placements
+  for (const TPlacement& p : placements) {
+    size += 128;  // the choice, the braces and the check point
+    for (const auto* statements : {&p.create, &p.setup})
+      for (const std::string& statement : *statements) size += statement.size() + 2;
+  }
+  std::string text;
+  text.reserve(size);
+  text += "extends Object;\r\n";
+  for (const bool setup : {false, true}) {
+    text += setup ? "function _setup() {\r\n" : "function _create() {\r\n";
+    if (!placements.empty()) AppendChoice(text, placements, 0, placements.size(), setup);
+    text += "}\r\n";
+  }
+  text += "$_exec_checkPoint=-1;\r\n_units=" + std::to_string(placements.size()) +
+          ";\r\n_unit=0;\r\n";
+  text += mark;
+  return text;
+}
+
 std::string PageInitialiserFile(TKelvoSystem& system) {
   return CacheFileName(system.Boot.currentPageFile, "init_", system.ProgramDir()) + ".kelvo";
 }
 
-void generatePage(TKelvoSystem& system) {
+namespace {
+
+// Runs every creation, then the setup of every object whose creation went well, each as a
+// process of its own: an error ends its own placement, and the others go on.
+// `most` bounds the count the initialiser gives (a cached file is read back as it is).
+int RunPlacements(TKelvoSystem& system, TInstance& init, size_t most) {
+  TVirtualMachine& vm = system.Vm;
+  const TRTTI& cls = *init.Class;
+  auto member = [&](std::string_view name) -> TScriptValue* {
+    const int32_t symbol = vm.Symbols().Lookup(name);
+    const int32_t slot = symbol < 0 ? -1 : cls.MemberNames.Find(symbol);
+    return slot >= 0 && static_cast<uint32_t>(slot) < init.MemberCount ? &init.Members()[slot]
+                                                                        : nullptr;
+  };
+  TScriptValue* units = member("_units");
+  if (!units || !member("_unit")) return TEvaluator::kRunTimeError;
+  const int64_t count = ValToInt(*units);
+  if (count < 0 || static_cast<uint64_t>(count) > most) return TEvaluator::kRunTimeError;
+  std::vector<bool> created(static_cast<size_t>(count), false);
+  for (const bool setup : {false, true}) {
+    for (size_t unit = 0; unit < created.size(); ++unit) {
+      if (setup && !created[unit]) continue;
+      // The member is looked up again: a placement may have changed the object's class.
+      TScriptValue* cell = member("_unit");
+      if (!cell) return TEvaluator::kRunTimeError;
+      SetInt(*cell, static_cast<int32_t>(unit));
+      const bool ok = system.Evaluator.RunToEnd(init, setup ? "_setup" : "_create") ==
+                      TEvaluator::kOk;
+      if (!setup) created[unit] = ok;
+    }
+  }
+  return TEvaluator::kOk;
+}
+
+}  // namespace
+
+bool generatePage(TKelvoSystem& system) {
   TResourceTree& tree = system.Tree;
   const std::string file = PageInitialiserFile(system);
   const std::string& page = system.Boot.currentPageFile;
   // The initialiser's last line names the page it was written for: pages whose names differ
-  // only in characters the cache name leaves out ("stage-1", "stage1") share one file.
-  const std::string mark = "// " + page + "\r\n";
+  // only in characters the cache name leaves out ("stage-1", "stage1") share one file. It
+  // also tells the placements' shape: a file of another shape is written again.
+  const std::string mark = "// the placements of " + page + "\r\n";
 
   // The cache is used while it is not older than the page file and was written for this page;
   // otherwise it is written again, so a page edited by hand starts with its new placements.
@@ -273,7 +379,8 @@ void generatePage(TKelvoSystem& system) {
   const int64_t cacheStamp = FileWriteStamp(file);
   if (cacheStamp >= 0 && FileWriteStamp(page) <= cacheStamp) {
     if (std::optional<std::string> bytes = ReadFileBytes(file, kMaxSourceBytes)) {
-      text = JoinTextLines(*bytes) + "\r\n";
+      text = JoinTextLines(*bytes);
+      text += "\r\n";
       if (text.size() < mark.size() || text.compare(text.size() - mark.size(), mark.size(), mark))
         text.clear();
       inFile = !text.empty();
@@ -286,7 +393,7 @@ void generatePage(TKelvoSystem& system) {
       iterator.pass = 1;
       usr->accept(iterator);
     }
-    text = iterator.Evaluator.Text() + mark;
+    text = PageInitialiserText(std::move(iterator.Placements), mark);
     // The compiled initialiser kept from the old text goes with it: the new file may get the
     // same age. A cache that cannot be written costs only the next start its reuse.
     system.Driver.ForgetClassFile(file);
@@ -298,8 +405,13 @@ void generatePage(TKelvoSystem& system) {
   // Compile errors are reported with their place in the initialiser file: a placement whose
   // source does not compile would otherwise leave the page silently empty. The initialiser's
   // compiled code is kept in a class file while it stays in its file unchanged.
-  system.Evaluator.EvalWith(text, true, file, inFile);
+  const bool placed =
+      system.Evaluator.EvalWith(text, true, file, inFile, [&system, &text](TInstance& init) {
+        return RunPlacements(system, init, text.size());
+      }) == TEvaluator::kOk;
+  if (!placed) system.Boot.placementsFailed = true;
   system.StatusText("");
+  return placed;
 }
 
 void RegisterGeneratorTag(TResourceTree& tree) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "resources/Evaluator.h"
@@ -68,25 +69,46 @@ class TGenerator : public TResource {
   std::vector<std::string> instAttrs;   // MEMBER=VALUE
 };
 
-// Collects the page initialiser: pass 0 creates every object (and assigns the page's global
-// values), pass 1 sets every object up and shows it (or, in design mode, lists it in $chars).
+// One placement of the page initialiser: the statements that create its object (or assign a
+// page global value), and those that set the object up afterwards.
+struct TPlacement {
+  std::vector<std::string> create;
+  std::vector<std::string> setup;
+};
+
+// Collects the placements of the page initialiser in tree order: pass 0 creates every object
+// (and assigns the page's global values), pass 1 sets every object up and shows it (or, in
+// design mode, lists it in $chars).
 class TGenIterator : public TResourceIterator {
  public:
   explicit TGenIterator(TResourceTree& tree) : tree_(tree) {}
   void visit(TResource& r) override;
 
-  TMultiEvaluator Evaluator;
+  std::vector<TPlacement> Placements;
   int pass = 0;
 
  private:
   TResourceTree& tree_;
+  std::unordered_map<const TGenerator*, size_t> created_;  // a generator's placement
 };
+
+// The page initialiser's class source. Its main code sets _units to the number of
+// placements; _create() and _setup() carry out the placement numbered by the member _unit
+// (from 0), each placement a block of its own (larger ones blocks of blocks), found through
+// a tree of comparisons: any number of placements stays within the grammar's limits. Each
+// placement ends by setting "$_exec_checkPoint" to its number (creations 1 to N, setups N + 1
+// to 2N). `mark` is the last line. The placements' statements are released as they are
+// written, so that a page of huge names or values is not held twice.
+std::string PageInitialiserText(std::vector<TPlacement> placements, std::string_view mark);
 
 // The page initialiser cache of the current page: Temp\init_….kelvo.
 std::string PageInitialiserFile(TKelvoSystem& system);
 // The native generate of classes.lang.Boot: writes the page initialiser when the cache is
-// missing or older than the page file, then compiles and runs it once.
-void generatePage(TKelvoSystem& system);
+// missing, older than the page file or written for another page, compiles it and runs every
+// creation, then the setup of every object whose creation went without error, each as a
+// process of its own to its end: an error ends its placement only. False (and noted in the
+// system's page state) when the initialiser did not compile or could not run.
+bool generatePage(TKelvoSystem& system);
 
 // Registers the "generator" tag.
 void RegisterGeneratorTag(TResourceTree& tree);

@@ -1,6 +1,7 @@
 #include "resources/Globals.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/BRegExp.h"
 #include "resources/GlobalValue.h"
@@ -8,13 +9,27 @@
 
 namespace kelvo {
 
-bool IsLegalGlobalName(TBRegExp& regExp, std::string_view name) {
-  if (name.empty()) return false;
-  // The regex service matches one unit per Shift-JIS character. A double-byte character is
-  // one unit above 0xFF; a high byte that is not a lead byte (half-width kana) stays a unit
-  // of its own and, as in a byte-wise reading, pairs with the unit after it.
-  return regExp.Match("/^\\$([\\_A-Za-z0-9]|[\\x{100}-\\x{ffff}]|[\\x80-\\xff][\\x00-\\xff])*$/",
-                      name);
+bool IsLegalGlobalName(std::string_view name) {
+  // One unit per Shift-JIS character, as the regex service reads text: a double-byte character
+  // is one unit above 0xFF; a high byte that is not a lead byte (half-width kana) stays a unit
+  // of its own and, as in a byte-wise reading, pairs with the unit after it. The name is read
+  // by a scan rather than by the pattern /^\$([\_A-Za-z0-9]|[\x{100}-\x{ffff}]|[\x80-\xff]
+  // [\x00-\xff])*$/ it follows: the engine kept a frame for each repetition, and a name of
+  // megabytes took gigabytes.
+  const std::vector<uint32_t> units = PackSjis(name);
+  if (units.empty() || units[0] != '$') return false;
+  for (size_t i = 1; i < units.size(); ++i) {
+    const uint32_t u = units[i];
+    const bool word = u == '_' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                      (u >= '0' && u <= '9');
+    if (word || (u >= 0x100 && u <= 0xFFFF)) continue;
+    if (u >= 0x80 && u <= 0xFF && i + 1 < units.size() && units[i + 1] <= 0xFF) {
+      ++i;  // the unit it pairs with
+      continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 TScriptValue* GlobalCell(TResourceTree& tree, std::string_view name) {

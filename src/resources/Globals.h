@@ -9,12 +9,12 @@
 
 namespace kelvo {
 
-class TBRegExp;
 class TResourceTree;
 
-// A "$" followed by letters, digits, underscores and double-byte characters. "$" alone is
-// legal; the empty name is not.
-bool IsLegalGlobalName(TBRegExp& regExp, std::string_view name);
+// A "$" followed by letters, digits, underscores and double-byte characters (a high byte
+// that is not a lead byte pairs with the byte after it). "$" alone is legal; the empty name
+// is not. Memory and time in step with the name's length.
+bool IsLegalGlobalName(std::string_view name);
 
 // The value cell of the global, or nullptr. Only names beginning with "$" are looked up, from
 // the root; a dot-free name that nothing else carries is created in userGlobals with a null

@@ -4,6 +4,7 @@
 
 #include "compiler/GrammarNodes.h"
 #include "platform/Files.h"
+#include "resources/ClassResource.h"
 #include "resources/CustomResource.h"
 #include "resources/Generator.h"
 #include "resources/PatternResource.h"
@@ -59,6 +60,12 @@ TKelvoSystem::~TKelvoSystem() {
 void TKelvoSystem::UseEmptyRoot() {
   Tree.SetRoot(Tree.parseResource("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\">"
                                   "</resourcelist></resourcelist>"));
+}
+
+int TKelvoSystem::NewObject(std::string_view className, std::span<const TScriptValue> args,
+                            TScriptValue& into) {
+  TRTTI* cls = ClassOf(Tree.Lookup(className));
+  return cls ? Evaluator.NewObject(*cls, args, into) : TEvaluator::kDoesNotCompile;
 }
 
 std::string TKelvoSystem::DescribePosition(const std::string& position) const {

@@ -68,6 +68,8 @@ class TKelvoSystem : public TScriptCaller {
 
   // The tree's script caller.
   int Eval(const std::string& text) override { return Evaluator.Eval(text); }
+  int NewObject(std::string_view className, std::span<const TScriptValue> args,
+                TScriptValue& into) override;
   bool CompileClass(TRTTI& cls, const std::string& source, bool report) override {
     return Driver.CompileClass(cls, source, report);
   }

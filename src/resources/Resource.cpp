@@ -1,11 +1,14 @@
 #include "resources/Resource.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "resources/ClassResource.h"
 #include "resources/Globals.h"
 #include "resources/ResourceTree.h"
+#include "resources/ScriptCaller.h"
 #include "vm/Collector.h"
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
@@ -35,24 +38,32 @@ TResource::TResource(TResourceTree& tree, std::string name, std::string src)
 TResource::~TResource() { tree_.forget(this); }
 
 void TResource::setName(std::string name) {
+  std::string oldKey = std::move(lowerName_);
   name_ = std::move(name);
   lowerName_ = LowerCaseSjis(name_);
+  if (parent_ && oldKey != lowerName_) parent_->renamed(*this, oldKey);
   placeChanged();
 }
 
 TScriptValue* TResource::getObject() {
   if (objectCell.Tag == vkObject) return &objectCell;
-  // The wrapper is made by the script class BuiltInResource from a host pointer in $_1 and
-  // handed back in $_2. $_2 is emptied first, so that a failed evaluation leaves the resource
-  // without an object rather than with the last resource's wrapper.
+  // The wrapper is made as `$_2=new BuiltInResource($_1);` would make it, from a host pointer
+  // in $_1 and handed back in $_2, without compiling that snippet for every resource. $_2 is
+  // emptied first, so that a failed construction leaves the resource without an object
+  // rather than with the last resource's wrapper.
   TScriptValue* arg = GlobalCell(tree_, globals::kWrap1);
   TScriptValue* result = GlobalCell(tree_, globals::kWrap2);
-  if (!arg || !result) return &objectCell;
+  if (!arg || !result || !tree_.Caller()) return &objectCell;
   SetHost(*arg, HostHandle());
   SetNull(*result);
-  tree_.Eval("$_2=new BuiltInResource($_1);");
-  // The evaluation may have replaced the variables' resources; look them up again.
-  if (TScriptValue* made = GlobalCell(tree_, globals::kWrap2)) CopyVal(objectCell, *made);
+  TScriptValue made{};
+  const TScriptValue pointer = *arg;
+  if (tree_.Caller()->NewObject("BuiltInResource", {&pointer, 1}, made) == 0) {
+    // The constructor may have replaced the variables' resources; look them up again.
+    if (TScriptValue* cell = GlobalCell(tree_, globals::kWrap2)) CopyVal(*cell, made);
+    CopyVal(objectCell, made);
+  }
+  SetNull(made);
   return &objectCell;
 }
 
@@ -121,33 +132,57 @@ TResource* TResourceList::addChild(TResourcePtr r) {
   }
   raw->parent_ = this;
   children_.push_back(std::move(r));
+  byName_[raw->lowerName()].push_back(raw);  // the last child: last of its name
   raw->placeChanged();
   return raw;
 }
 
 TResourcePtr TResourceList::detachChild(TResource* r) {
-  for (auto it = children_.begin(); it != children_.end(); ++it) {
-    if (it->get() != r) continue;
-    TResourcePtr taken = std::move(*it);
-    children_.erase(it);
-    taken->parent_ = nullptr;
-    taken->placeChanged();
-    return taken;
+  if (!r || r->parent_ != this) return nullptr;
+  size_t at = first_;
+  while (at < children_.size() && children_[at].get() != r) ++at;
+  if (at == children_.size()) return nullptr;
+  TResourcePtr taken = std::move(children_[at]);
+  if (at == first_) {
+    ++first_;
+    // The emptied front is given back once it is most of the vector.
+    if (first_ == children_.size() || first_ > children_.size() / 2) {
+      children_.erase(children_.begin(), children_.begin() + static_cast<ptrdiff_t>(first_));
+      first_ = 0;
+    }
+  } else {
+    children_.erase(children_.begin() + static_cast<ptrdiff_t>(at));
   }
-  return nullptr;
+  unindex(*taken, taken->lowerName());
+  taken->parent_ = nullptr;
+  taken->placeChanged();
+  return taken;
+}
+
+void TResourceList::unindex(TResource& child, const std::string& key) {
+  auto bucket = byName_.find(key);
+  if (bucket == byName_.end()) return;
+  std::vector<TResource*>& same = bucket->second;
+  same.erase(std::find(same.begin(), same.end(), &child));
+  if (same.empty()) byName_.erase(bucket);
+}
+
+void TResourceList::renamed(TResource& child, const std::string& oldKey) {
+  unindex(child, oldKey);
+  // Its new name's children are gathered again in list order (renaming is rare).
+  std::vector<TResource*>& same = byName_[child.lowerName()];
+  same.clear();
+  for (const TResourcePtr& c : children())
+    if (c->lowerName() == child.lowerName()) same.push_back(c.get());
 }
 
 TResource* TResourceList::findChild(std::string_view name) const {
-  const std::string key = LowerCaseSjis(name);
-  for (const TResourcePtr& child : children_)
-    if (child->lowerName() == key) return child.get();
-  return nullptr;
+  auto bucket = byName_.find(LowerCaseSjis(name));
+  return bucket == byName_.end() ? nullptr : bucket->second.front();
 }
 
 void TResourceList::removeChild(TResource* r) {
-  bool isChild = false;
-  for (const TResourcePtr& child : children_) isChild = isChild || child.get() == r;
-  if (!isChild) return;
+  if (!r || r->parent_ != this) return;
   r->checkDestroyable();
   detachChild(r);  // the returned owner destroys it here
 }
@@ -159,12 +194,12 @@ std::unique_ptr<TIterator> TResourceList::iterator() {
 // The walks go by index and re-read the count, so scripts that run inside a step and add
 // resources do not invalidate them.
 void TResourceList::initStep(TInitContext& context) {
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->initStep(context);
+  for (size_t i = 0; i < childCount(); ++i) childAt(i)->initStep(context);
 }
 
 void TResourceList::save(std::vector<std::string>& writer, const std::string& indent, int flag) {
   writer.push_back(indent + "<resourcelist name=\"" + name() + "\">");
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->save(writer, indent + " ", flag);
+  for (size_t i = 0; i < childCount(); ++i) childAt(i)->save(writer, indent + " ", flag);
   writer.push_back(indent + "</resourcelist>");
 }
 
@@ -173,50 +208,45 @@ void TResourceList::forgetValues() {
   // still be released by members of later classes, so none is reused before the pass ends.
   TReuseDeferred deferred(Tree().Vm());
   TResource::forgetValues();
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->forgetValues();
+  for (size_t i = 0; i < childCount(); ++i) childAt(i)->forgetValues();
 }
 
 void TResourceList::mark(TCollector& collector) {
   TResource::mark(collector);
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->mark(collector);
+  for (size_t i = 0; i < childCount(); ++i) childAt(i)->mark(collector);
 }
 
 void TResourceList::sweep(TCollector& collector) {
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->sweep(collector);
+  for (size_t i = 0; i < childCount(); ++i) childAt(i)->sweep(collector);
 }
 
 void TResourceList::listNames(std::vector<std::string>& names, const std::string& path) {
   names.push_back(path.empty() ? std::string("<root>") : path);
-  for (size_t i = 0; i < children_.size(); ++i) {
-    TResource& child = *children_[i];
+  for (size_t i = 0; i < childCount(); ++i) {
+    TResource& child = *childAt(i);
     child.listNames(names, path.empty() ? child.name() : path + "." + child.name());
   }
 }
 
 void TResourceList::accept(TResourceIterator& visitor) {
   visitor.visit(*this);
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->accept(visitor);
+  for (size_t i = 0; i < childCount(); ++i) childAt(i)->accept(visitor);
 }
 
 void TResourceList::checkDestroyable() const {
-  for (const TResourcePtr& child : children_) child->checkDestroyable();
+  for (const TResourcePtr& child : children()) child->checkDestroyable();
 }
 
 void TResourceList::Dispose() {
   // The children go first, from the first to the last; each leaves the list before it is
   // destroyed, so scripts run by its destruction never meet it half destroyed.
   Tree().forget(this);
-  while (!children_.empty()) {
-    TResourcePtr first = std::move(children_.front());
-    children_.erase(children_.begin());
-    first->parent_ = nullptr;
-    first.reset();
-  }
+  while (childCount() > 0) detachChild(childAt(0)).reset();
   TResource::Dispose();
 }
 
 void TResourceList::placeChanged() {
-  for (const TResourcePtr& child : children_) child->placeChanged();
+  for (const TResourcePtr& child : children()) child->placeChanged();
 }
 
 // ---- TResListIterator ----

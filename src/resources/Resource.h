@@ -11,8 +11,10 @@
 // BuiltInResource wrapper, generators, custom resources); see ResourceFromValue.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -149,12 +151,15 @@ class TResourceList : public TResource {
   using TResource::TResource;
   std::string HostClassName() const override { return "TResourceList"; }
 
-  const std::vector<TResourcePtr>& children() const { return children_; }
-  size_t childCount() const { return children_.size(); }
+  std::span<const TResourcePtr> children() const {
+    return std::span<const TResourcePtr>(children_).subspan(first_);
+  }
+  size_t childCount() const { return children_.size() - first_; }
   TResource* childAt(size_t index) const {
-    return index < children_.size() ? children_[index].get() : nullptr;
+    return index < childCount() ? children_[first_ + index].get() : nullptr;
   }
   // Takes the child out of the list without destroying it; nullptr when it is not a child.
+  // Taking out the first child costs the same however long the list is.
   TResourcePtr detachChild(TResource* r);
 
   std::unique_ptr<TIterator> iterator() override;
@@ -173,7 +178,18 @@ class TResourceList : public TResource {
   void placeChanged() override;
 
  private:
+  friend class TResource;
+  // A child's lower-case name changed from `oldKey`: its place in the name index follows.
+  void renamed(TResource& child, const std::string& oldKey);
+  void unindex(TResource& child, const std::string& key);
+
+  // The children are children_[first_ …]: the slots before first_ were taken out from the
+  // front (emptying a list child by child moves nothing).
   std::vector<TResourcePtr> children_;
+  size_t first_ = 0;
+  // The children by lower-case name, each name's children in list order: findChild answers
+  // the first of them without walking the list.
+  std::unordered_map<std::string, std::vector<TResource*>> byName_;
 };
 
 // Walks a list's children by index; remove() steps back and destroys the child last returned.

@@ -1,8 +1,12 @@
 #pragma once
-// What the resource tree needs of the script machine: evaluating a source snippet and
-// compiling a class. The snippet evaluator and the compile driver provide it; the tree calls
+// What the resource tree needs of the script machine: evaluating a source snippet, making an
+// object, and compiling a class. The snippet evaluator and the compile driver provide it; the tree calls
 // nothing while none is installed (snippets do not run, classes stay uncompiled).
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "values/ScriptValue.h"
 
 namespace kelvo {
 
@@ -14,6 +18,12 @@ class TScriptCaller {
   // Compiles `text` as a throw-away class and runs its main code to the end, reporting
   // compile and run-time errors. 0 after a run without error; any other value is a failure.
   virtual int Eval(const std::string& text) = 0;
+  // Makes a new object of the class the name finds in `into` and runs its constructor, when
+  // it has one, with the arguments, to its end: `new NAME(ARGS)` without compiling a snippet.
+  // 0 when that went without error; any other value is a failure (`into` may then hold the
+  // object).
+  virtual int NewObject(std::string_view className, std::span<const TScriptValue> args,
+                        TScriptValue& into) = 0;
   // The compile driver: compiles `source` into the class (or loads its class file), setting
   // Compiled or CompileFailed; with `report` errors are reported. Answers whether it failed.
   virtual bool CompileClass(TRTTI& cls, const std::string& source, bool report) = 0;

@@ -6,16 +6,27 @@
 
 namespace kelvo {
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
-  std::vector<std::string> lines;
+namespace {
+
+// Calls `line` with each line of the text, without its end (CR LF, CR or LF); a last line
+// without an end counts, an empty text has none.
+template <class F>
+void ForEachTextLine(std::string_view text, F&& line) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
+    line(text.substr(start, i - start));
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < text.size()) line(text.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  ForEachTextLine(text, [&lines](std::string_view l) { lines.emplace_back(l); });
   return lines;
 }
 
@@ -41,21 +52,28 @@ std::string ReadOrFail(TDiagnostics& diagnostics, const std::string& path) {
 
 }  // namespace
 
+// The lines are copied one by one into a text of the final size: a file of megabytes is not
+// held again as a list of its lines.
 std::string loadTextFile(TDiagnostics& diagnostics, const std::string& path) {
+  const std::string bytes = ReadOrFail(diagnostics, path);
   std::string text;
-  for (const std::string& line : SplitTextLines(ReadOrFail(diagnostics, path)))
-    text += line + "\r\n";
+  text.reserve(bytes.size() + 2);
+  ForEachTextLine(bytes, [&text](std::string_view line) {
+    text += line;
+    text += "\r\n";
+  });
   return text;
 }
 
 std::string JoinTextLines(std::string_view text) {
   std::string joined;
+  joined.reserve(text.size() + 2);
   bool first = true;
-  for (const std::string& line : SplitTextLines(text)) {
+  ForEachTextLine(text, [&](std::string_view line) {
     if (!first) joined += "\r\n";
     joined += line;
     first = false;
-  }
+  });
   return joined;
 }
 

@@ -58,6 +58,17 @@ const TTables& Tables() {
   return tables;
 }
 
+// Hands the ring's samples from `from` up to `to` (wrapping at its end) to the sink.
+void EmitRing(const std::function<void(const uint8_t*, size_t)>& sink, const uint8_t* ring,
+              int32_t ringLen, int32_t from, int32_t to) {
+  if (from < to) {
+    sink(ring + from, static_cast<size_t>(to - from));
+  } else if (from > to) {
+    sink(ring + from, static_cast<size_t>(ringLen - from));
+    if (to > 0) sink(ring, static_cast<size_t>(to));
+  }
+}
+
 inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline int32_t I32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -82,7 +93,10 @@ TEnveloper::TEnveloper(TAudioStream& device, std::string programDir)
 }
 
 void TEnveloper::StartSynth() {
-  if (!Opened) StartOutput();
+  // An open output goes on from where the last render ended: marking the next render as the
+  // first would drop the time since then (every sound effect played would cut the music).
+  if (Opened) return;
+  StartOutput();
   FirstRender = true;
 }
 
@@ -285,6 +299,7 @@ void TEnveloper::Render() {
     WritePos = LastEnd;
   }
   const int32_t start = WritePos;
+  if (PlayedSink) EmitRing(PlayedSink, Ring.data(), RingLen, start, p);
   bool toggle = true;
   int32_t half = 0;
   while (WritePos != p) {
@@ -311,14 +326,7 @@ void TEnveloper::Render() {
   }
   TempoAcc %= 120;
   LastEnd = p;
-  if (SampleSink) {
-    if (start < p) {
-      SampleSink(Ring.data() + start, static_cast<size_t>(p - start));
-    } else if (start > p) {
-      SampleSink(Ring.data() + start, static_cast<size_t>(RingLen - start));
-      if (p > 0) SampleSink(Ring.data(), static_cast<size_t>(p));
-    }
-  }
+  if (SampleSink) EmitRing(SampleSink, Ring.data(), RingLen, start, p);
 }
 
 void TEnveloper::RunEvents(int v) {

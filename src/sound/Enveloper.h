@@ -81,7 +81,8 @@ class TEnveloper : public TSoundGenerator {
   // found as named.
   explicit TEnveloper(TAudioStream& device, std::string programDir = {});
 
-  // StartOutput when not open; the next render is the first.
+  // When the output is not open: StartOutput, and the next render is the first. An open
+  // output is left as it is, so starting again never skips synthesized time.
   void StartSynth();
   void Render();
 

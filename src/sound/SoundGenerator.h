@@ -48,6 +48,10 @@ class TSoundGenerator {
   // Called at the end of each render with the samples it produced, in order (one or two
   // pieces of the ring). For `--wav` and `kelvo render`; empty by default.
   std::function<void(const uint8_t* samples, size_t count)> SampleSink;
+  // Called at each render before it writes, with the samples the device played since the
+  // last render (one or two pieces of the ring): what was rendered a ring earlier, with the
+  // sound effects mixed into it since. What the player is heard to play; for `--wav`.
+  std::function<void(const uint8_t* samples, size_t count)> PlayedSink;
 
   std::array<uint8_t, kRingCapacity> Ring;
   int32_t RingLen = kDefaultRingLen;

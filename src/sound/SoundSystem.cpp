@@ -19,7 +19,7 @@ TSoundSystem::TSoundSystem(THostRegistry& hosts, std::string programDir)
 }
 
 TSoundSystem::~TSoundSystem() {
-  MZ.Synth().SampleSink = nullptr;
+  MZ.Synth().PlayedSink = nullptr;
   wav_.Close();
   handles_.clear();
   MZ.FreeAllWavs();
@@ -38,7 +38,7 @@ void TSoundSystem::UseMidiLink(std::unique_ptr<TMidiLink> link) {
 
 bool TSoundSystem::WriteRenderedSamplesTo(std::string_view path) {
   if (!wav_.Open(path)) return false;
-  MZ.Synth().SampleSink = [this](const uint8_t* samples, size_t count) { wav_.Append(samples, count); };
+  MZ.Synth().PlayedSink = [this](const uint8_t* samples, size_t count) { wav_.Append(samples, count); };
   return true;
 }
 

@@ -87,8 +87,10 @@ class TSoundSystem {
   void SetSoundEnabled(bool on);
   // The main window closes: the MIDI player is told to exit.
   void CloseMainWindow() { midi_->SendPlayerCommand("exit", false); }
-  // `--wav FILE`: every sample the synthesizer renders from now on is written to the file (a
-  // system path), which is a complete WAV file after each Pump. False when it cannot be made.
+  // `--wav FILE`: every sample played from now on (what the synthesizer rendered, with the
+  // sound effects mixed in, as the sound card plays the ring: one ring length after it was
+  // rendered) is written to the file (a system path), which is a complete WAV file after
+  // each Pump. False when it cannot be made.
   bool WriteRenderedSamplesTo(std::string_view path);
   // Ends that file: false when anything could not be written (`error` says why); true also
   // when no file was being written.

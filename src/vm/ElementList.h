@@ -39,6 +39,9 @@ class TElementList : public THostObject {
   // Takes the element out, releases it and frees its cell.
   void Delete(int64_t index);
   void Clear();
+  void ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const override {
+    for (const TScriptValue& cell : cells_) visit(cell);
+  }
 
  private:
   std::vector<TScriptValue> cells_;

@@ -84,6 +84,9 @@ void TFrameLoop::RunDueSteps() {
 void TFrameLoop::Finish() {
   host_.CarryOutPageChange();
   preemptionLabel = host_.Preempted() ? "Preempted" : "not Preempted";
+  // Between passes, outside every process: a nested pass (from a handler that runs inside
+  // one) leaves it to the outer pass.
+  if (!inFrameLoop_) host_.CollectGarbageIfDue();
 }
 
 void TFrameLoop::RunDrawStep() {

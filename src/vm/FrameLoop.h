@@ -1,7 +1,8 @@
 #pragma once
 // The frame loop: the one place the game advances from. Each pass runs the root process once
 // per 17 ms step that is due (at most 7), lets only the last step of the pass draw, pumps the
-// sequencer, yields, presents the frame and carries out a pending page change.
+// sequencer, yields, presents the frame, carries out a pending page change and, when one is
+// due, lets the garbage collector run.
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,9 @@ class TFrameHost {
   virtual int64_t HeldBlocks() = 0;
   virtual int64_t LiveStacks() = 0;
   virtual int64_t ListCells() = 0;
+  // The safe point at the end of a pass, when no process runs: the garbage collector runs
+  // when it is due.
+  virtual void CollectGarbageIfDue() = 0;
 };
 
 class TFrameLoop {

@@ -4,10 +4,12 @@
 // freed object, or an integer turned into a host reference, is never taken for a live object;
 // its kind is checked wherever a host value is used.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "values/HandleTable.h"
+#include "values/ScriptValue.h"
 
 namespace kelvo {
 
@@ -46,6 +48,12 @@ class THostObject {
   void Reregister();
   // The name of the host object's class, the text form of a vkHost cell ("TProcess").
   virtual std::string HostClassName() const = 0;
+  // Calls `visit` for each value the object holds for scripts (an array's elements, a
+  // table's keys and values, a process's stack), so that the collector marks them through
+  // whatever reaches the object; most host objects hold none.
+  virtual void ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const {}
+  // The collection that last marked what the object holds (the collector's own note).
+  uint32_t HeldMark = 0;
 
  private:
   friend class THostRegistry;

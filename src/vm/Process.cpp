@@ -65,7 +65,8 @@ TProcess::~TProcess() {
   --vm_.RunState().LiveStacks;
 }
 
-TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_view methodName) {
+TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_view methodName,
+                        std::span<const TScriptValue> args) {
   if (!instance) throw EScriptError(SJ("オブジェクトがありません"));
   TRTTI* cls = instance->Class;
   TFunction* chosen = nullptr;
@@ -90,15 +91,22 @@ TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_vi
   const int32_t locals = function ? function->LocalNames.Count() : 0;
   if (locals > TProcess::kStackCells / 2) ThrowStackOverflow();
 
+  if (args.size() > static_cast<size_t>(TProcess::kStackCells / 2)) ThrowStackOverflow();
+  const auto argCount = static_cast<int32_t>(args.size());
   auto* process = new TProcess(vm, instance);
   TScriptValue* thisCell = process->StackEnd() - 1;
-  auto* frame = new (thisCell - TFrame::kCells) TFrame{};
+  // Argument i lies i + 1 cells below the this cell.
+  for (int32_t i = 0; i < argCount; ++i) {
+    ClearCell(thisCell[-1 - i]);
+    CopyVal(thisCell[-1 - i], args[static_cast<size_t>(i)]);
+  }
+  auto* frame = new (thisCell - argCount - TFrame::kCells) TFrame{};
   frame->Function = function;
   frame->Code = code;
   frame->ReturnIP = nullptr;
   frame->ThisRef = thisCell;
   frame->Link = nullptr;
-  frame->ArgCount = 0;
+  frame->ArgCount = argCount;
   frame->LocalCount = locals;
   process->Frame = frame;
   process->ThisCell = thisCell;
@@ -144,10 +152,14 @@ void ReleaseStack(TProcess* process) {
   process->StackReleased = true;
 }
 
+void TProcess::ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const {
+  if (StackReleased) return;
+  ForEachStackCell(visit);
+  if (ResultCell) visit(*ResultCell);
+}
+
 void MarkProcess(TCollector& collector, const TProcess* process) {
-  if (!process || process->StackReleased) return;
-  process->ForEachStackCell([&collector](const TScriptValue& cell) { collector.MarkValue(cell); });
-  if (process->ResultCell) collector.MarkValue(*process->ResultCell);
+  if (process) collector.MarkHeld(*process);
 }
 
 void FreeProcess(TProcess* process) {

@@ -16,6 +16,7 @@
 // cells below this), the frame record in the 4 cells below the last argument, then the
 // locals (local k lies k + 1 cells below the record) and the frame's operand stack.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,8 @@ class TProcess : public THostObject {
   // outward, its operand stack and locals, then its arguments and its this cell.
   template <class F>
   void ForEachStackCell(F&& f) const;
+  // The stack's cells, then the result cell: what marking the process marks.
+  void ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const override;
 
   // Run nesting: set while a Run of this process is active; a freed process whose Run is
   // still active is destroyed when that Run ends.
@@ -123,7 +126,9 @@ class TDebugStopHook {
 // A process for the method of the instance's class; an empty name means the class's main
 // code. "constructor" and "destructor" (exact case) take the class's constructor and
 // destructor. Raises "メソッド" + name + "は未定義です" when the class has no such method.
-TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_view methodName = {});
+// The arguments are copied (counted) into the frame as a call passes them.
+TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_view methodName = {},
+                        std::span<const TScriptValue> args = {});
 // Runs until the budget is spent (budget <= 0 means the standard 123456), the process
 // suspends, or it ends. Never raises.
 void Run(TProcess* process, int32_t budget);
@@ -135,6 +140,7 @@ void Halt(TProcess* process);
 void HaltRunChain(TVirtualMachine& vm);
 // Halts the process and releases every cell of its stack (and its result).
 void ReleaseStack(TProcess* process);
+// Marks what the process's stack holds (once per collection, however often it is reached).
 void MarkProcess(TCollector& collector, const TProcess* process);
 // Releases the stack, returns the block and destroys the process. A process whose Run is
 // still active (freed from one of its own natives) is destroyed when that Run ends.

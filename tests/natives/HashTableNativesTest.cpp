@@ -357,15 +357,10 @@ class OneRoot : public TGcRoots {
   TScriptValue& root_;
 };
 
+// The collector marks a table's keys and values through the handle the holder keeps of it.
 TEST_F(HashTableNativesTest, CollectorSeesWhatOnlyATableHolds) {
-  // The holder's "gc_mark" hook passes its table to _n_gcMark, as the kernel class does.
   FakeRunner runner;
   vm.SetRunner(&runner);
-  holderClass->AppendMethod(vm.NewFunction<TNativeFunction>(holderClass, "gc_mark"));
-  runner.gcMarks["HashTable"] = [this](TInstance& inst) {
-    TScriptValue me = UncountedObjectValue(&inst);
-    Release(CallNative(ops, "_n_gcMark", me, {Member(me, "_table")}));
-  };
   TScriptValue t = NewTable(false);
   SetHost(Member(self, "_table"), t.Host);
 

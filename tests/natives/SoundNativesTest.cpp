@@ -129,21 +129,51 @@ TEST_F(SoundNatives, SetEnableOpensAndClosesTheOutput) {
 namespace kelvo::testing {
 namespace {
 
-TEST_F(SoundNatives, WavOptionWritesEveryRenderedSample) {
+// --wav writes what the player plays: the ring as the device plays it, that is what was
+// rendered a ring length (20,000 samples) earlier, with the sound effects mixed in since. An
+// effect is heard, and recorded, from 1,000 samples after the moment it is played.
+TEST_F(SoundNatives, WavOptionWritesWhatThePlayerPlays) {
   const std::string out = dir.Write("out.wav", "");
   ASSERT_TRUE(sound->WriteRenderedSamplesTo(out));
   Run("extends Object; b = new BGM(); b.play(" + Lit(svo) + ", 0);");
+  const TEnveloper& synth = sound->MZ.Synth();
   deviceRef->played = 2205;
   sound->Pump();
   deviceRef->played = 4410;
   sound->Pump();
-  const std::string wav = ReadWholeFile(dir.HostPath("out.wav"));
-  ASSERT_EQ(wav.size(), 44u + 1 + 2205);
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  EXPECT_EQ(static_cast<uint8_t>(wav[40]), (1 + 2205) & 0xFF);
-  EXPECT_EQ(wav.substr(44), std::string(sound->MZ.Synth().Ring.begin() + 2204,
-                                        sound->MZ.Synth().Ring.begin() + 4410));
+  const std::string rendered(synth.Ring.begin() + 2204, synth.Ring.begin() + 4410);
+  ASSERT_NE(rendered.find_first_not_of('\x80'), std::string::npos);
+  std::string recorded = ReadWholeFile(dir.HostPath("out.wav"));
+  ASSERT_EQ(recorded.size(), 44u + 1 + 2205);
+  EXPECT_EQ(recorded.substr(0, 4), "RIFF");
+  EXPECT_EQ(static_cast<uint8_t>(recorded[40]), (1 + 2205) & 0xFF);
+  EXPECT_TRUE(recorded.substr(44) == std::string(1 + 2205, '\x80'));  // the ring it began with
+
+  // Samples of 220 add 92 where they are mixed in.
+  Run("extends Object; se = new SoundEffect(" + Lit(wav) + "); se.play();");
+  for (int64_t played = 4410 + 2205; played < 4410 + 20000; played += 2205) {
+    deviceRef->played = static_cast<uint64_t>(played);
+    sound->Pump();
+  }
+  deviceRef->played = 4410 + 20000;
+  sound->Pump();
+  recorded = ReadWholeFile(dir.HostPath("out.wav"));
+  ASSERT_EQ(recorded.size(), 44u + 1 + 2205 + 20000);
+  const std::string samples = recorded.substr(44);  // sample k played ring position 2204 + k
+  EXPECT_EQ(static_cast<uint8_t>(samples[5409 - 2204]), 128);
+  EXPECT_EQ(static_cast<uint8_t>(samples[5410 - 2204]), 220);
+  // A ring length on, what was rendered comes round again, with the effect in it.
+  for (size_t k = 0; k < rendered.size(); ++k) {
+    const int expected = std::min(255, static_cast<uint8_t>(rendered[k]) + 92);
+    ASSERT_EQ(static_cast<uint8_t>(samples[20000 + k]), expected) << k;
+  }
 }
+
+}  // namespace
+}  // namespace kelvo::testing
+
+namespace kelvo::testing {
+namespace {
 
 }  // namespace
 }  // namespace kelvo::testing

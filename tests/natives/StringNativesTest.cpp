@@ -30,6 +30,9 @@ class ArrayWrapCaller : public TScriptCaller {
     SetObject(*GlobalCell(tree_, "$_2"), inst);
     return 0;
   }
+  int NewObject(std::string_view, std::span<const TScriptValue>, TScriptValue&) override {
+    return 1;
+  }
   bool CompileClass(TRTTI&, const std::string&, bool) override { return true; }
 
   std::vector<std::string> evals;

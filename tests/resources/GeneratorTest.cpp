@@ -217,7 +217,8 @@ class GeneratePageTest : public GeneratorTest {
   void Generate(int designMode) {
     Run("extends Object; $chars = new Array(); $_design_mode = " + std::to_string(designMode) +
         ";");
-    generatePage(*system);
+    const bool placed = generatePage(*system);
+    EXPECT_EQ(placed, !system->Boot.placementsFailed);
   }
   std::string CacheFile() { return PageInitialiserFile(*system); }
 };
@@ -226,26 +227,73 @@ TEST_F(GeneratePageTest, CreatesEveryObjectBeforeSettingAnyUp) {
   Generate(0);
   EXPECT_TRUE(boxes.empty()) << Boxes();
   // The object of usr.gen appeared (its process started); the one of the sub-list was set
-  // up but is neither shown nor listed.
+  // up but is neither shown nor listed. The checkpoint is the last setup's number.
   EXPECT_EQ(Run("extends Object; print($chars.size()); print($chars.get(0) == $a);"
                 "print($a._proc is Process); print($a.x); print($a.generated);"
                 "print($s.x); print($s.generated); print($s._proc); print($lives);"
                 "print($_exec_checkPoint);"),
-            (Lines{"1", "1", "1", "1", "1", "2", "1", "null", "3", "10"}));
+            (Lines{"1", "1", "1", "1", "1", "2", "1", "null", "3", "6"}));
 
+  // Three placements: two objects and the page's global value, in the order of the page.
   const std::optional<std::string> text = ReadFileBytes(CacheFile());
   ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(SjisToUtf8(text->substr(0, text->find("$_exec_checkPoint=4;"))),
-            "extends Object; $_exec_checkPoint=-1;\r\n"
-            "$a=new Ball();\r\n$_exec_checkPoint=1;\r\n"
-            "$s=new Ball();\r\n$_exec_checkPoint=2;\r\n"
-            "$lives=3;\r\n$_exec_checkPoint=3;\r\n"
-            "$a.x=1;\r\n");
-  EXPECT_NE(text->find("$a.setGenerator( getResource(\"usr.gen.$a\").getTObject() );"),
-            std::string::npos);
-  EXPECT_NE(text->find("if ($_design_mode==0) { appear($a); }else $chars.add($a);"),
-            std::string::npos);
+  const std::string created = "{\r\n$a=new Ball();\r\n$_exec_checkPoint=1;\r\n}\r\n";
+  EXPECT_NE(text->find(created), std::string::npos) << *text;
+  EXPECT_LT(text->find(created), text->find("{\r\n$s=new Ball();\r\n$_exec_checkPoint=2;"));
+  EXPECT_LT(text->find(created), text->find("{\r\n$lives=3;\r\n$_exec_checkPoint=3;"));
+  EXPECT_NE(text->find("{\r\n$a.x=1;\r\n"
+                       "$a.setGenerator( getResource(\"usr.gen.$a\").getTObject() );\r\n"
+                       "$a.onGenerate();\r\n"
+                       "if ($_design_mode==0) { appear($a); }else $chars.add($a);\r\n"
+                       "$_exec_checkPoint=4;\r\n}"),
+            std::string::npos)
+      << *text;
   EXPECT_EQ(text->find("appear($s)"), std::string::npos);
+  EXPECT_NE(text->find("_units=3;"), std::string::npos);
+}
+
+// The initialiser's shape: each placement a block of its own, chosen by _unit through a tree
+// of comparisons, long blocks split into blocks of blocks.
+TEST(PageInitialiserText, PlacementsAreBlocksChosenByComparisons) {
+  const std::vector<TPlacement> placements{
+      {{"$a=new A();"}, {"$a.go();"}}, {{"$b=1;"}, {}}, {{"$c=new C();"}, {"$c.go();"}}};
+  EXPECT_EQ(PageInitialiserText(placements, "// mark\r\n"),
+            "extends Object;\r\n"
+            "function _create() {\r\n"
+            "if (_unit<1)\r\n{\r\n$a=new A();\r\n$_exec_checkPoint=1;\r\n}\r\n"
+            "else\r\nif (_unit<2)\r\n{\r\n$b=1;\r\n$_exec_checkPoint=2;\r\n}\r\n"
+            "else\r\n{\r\n$c=new C();\r\n$_exec_checkPoint=3;\r\n}\r\n"
+            "}\r\n"
+            "function _setup() {\r\n"
+            "if (_unit<1)\r\n{\r\n$a.go();\r\n$_exec_checkPoint=4;\r\n}\r\n"
+            "else\r\nif (_unit<2)\r\n{\r\n$_exec_checkPoint=5;\r\n}\r\n"
+            "else\r\n{\r\n$c.go();\r\n$_exec_checkPoint=6;\r\n}\r\n"
+            "}\r\n"
+            "$_exec_checkPoint=-1;\r\n_units=3;\r\n_unit=0;\r\n// mark\r\n");
+  EXPECT_EQ(PageInitialiserText({}, ""),
+            "extends Object;\r\nfunction _create() {\r\n}\r\nfunction _setup() {\r\n}\r\n"
+            "$_exec_checkPoint=-1;\r\n_units=0;\r\n_unit=0;\r\n");
+
+  // A placement of 2,500 statements: no block holds more than 1,000.
+  std::vector<TPlacement> one(1);
+  one[0].create.assign(2500, "$x=1;");
+  const std::string text = PageInitialiserText(one, "");
+  int depth = 0, most = 0;
+  std::vector<int> statements{0};
+  for (size_t at = 0; (at = text.find_first_of("{};", at)) != std::string::npos; ++at) {
+    if (text[at] == '{') {
+      statements.push_back(0);
+      most = std::max(most, ++depth);
+    } else if (text[at] == '}') {
+      EXPECT_LE(statements.back(), 1000);
+      statements.pop_back();
+      ++statements.back();  // a block is a statement of the block around it
+      --depth;
+    } else {
+      ++statements.back();
+    }
+  }
+  EXPECT_EQ(most, 3);  // the function, the placement, its blocks of 1,000
 }
 
 TEST_F(GeneratePageTest, DesignModeListsTheObjectsWithoutStartingThem) {
@@ -289,12 +337,47 @@ TEST_F(GeneratePageTest, PagesWhoseNamesDifferInLeftOutCharactersDoNotShareTheir
   EXPECT_EQ(Run("extends Object; print($a.x);"), Lines{"7"});
 }
 
+// A cache written in the shape of an older player (one run of snippets, marked with the page
+// alone) is not taken for the placements: it is written again.
+TEST_F(GeneratePageTest, AnInitialiserOfAnotherShapeIsWrittenAgain) {
+  const std::string old = "extends Object; $_exec_checkPoint=-1;\r\n$a=new Ball();\r\n"
+                          "$_exec_checkPoint=1;\r\n// " + system->Boot.currentPageFile + "\r\n";
+  ASSERT_TRUE(WriteFileBytes(CacheFile(), old));
+  namespace fs = std::filesystem;
+  fs::last_write_time(ToPosixPath(CacheFile()),
+                      fs::last_write_time(ToPosixPath(system->Boot.currentPageFile)) +
+                          std::chrono::seconds(2));
+  Generate(0);
+  EXPECT_EQ(Run("extends Object; print($chars.size()); print($a.x);"), (Lines{"1", "1"}));
+  EXPECT_NE(ReadFileBytes(CacheFile())->find("_units=3;"), std::string::npos);
+}
+
+// An error in a placement ends that placement only: a constructor that fails leaves its
+// object out (and its setup is not tried), a failing onGenerate leaves its object set up but
+// not started, and every other object of the page starts.
+TEST_F(GeneratePageTest, AnErrorEndsOnlyItsPlacement) {
+  AddClass("Broken", "extends classes.game.Char;\nconstructor init() { var n; n.go(); }\n");
+  AddClass("Sulky", "extends classes.game.Char;\nfunction onGenerate() { var n; n.go(); }\n");
+  Page(R"(<resourcelist name="usr"><resourcelist name="gen">)"
+       R"(<generator className="Broken" name="$first"/>)"
+       R"(<generator className="Sulky" name="$second" inst_x="5"/>)"
+       R"(<generator className="Ball" name="$a" inst_x="4"/>)"
+       R"(</resourcelist></resourcelist>)");
+  Generate(0);
+  EXPECT_NE(boxes.size(), 0u);  // both errors are reported
+  EXPECT_EQ(Run("extends Object; print($first); print($second.x); print($second._proc);"
+                "print($chars.size()); print($chars.get(0) == $a); print($a.x);"),
+            (Lines{"null", "5", "null", "1", "1", "4"}));
+  EXPECT_FALSE(system->Boot.placementsFailed);
+}
+
 TEST_F(GeneratePageTest, AnInitialiserThatDoesNotCompileIsReported) {
   Generator("usr.gen.$a").setInstAttr("x", "1 +* 2");
   Generate(0);
-  // The compile error names the initialiser file; nothing was placed.
+  // The compile error names the initialiser file; nothing was placed, and the page failed.
   EXPECT_NE(Boxes().find("init_"), std::string::npos) << Boxes();
   EXPECT_EQ(Run("extends Object; print($chars.size()); print($a);"), (Lines{"0", "null"}));
+  EXPECT_TRUE(system->Boot.placementsFailed);
 }
 
 TEST_F(GeneratePageTest, BadGeneratorsAreLeftOutOfThePage) {

@@ -15,7 +15,6 @@ using Lines = std::vector<std::string>;
 using testing::ResourceFixture;
 
 TEST(GlobalNames, Legality) {
-  TBRegExp regExp;
   struct Case {
     std::string name;
     bool legal;
@@ -27,6 +26,9 @@ TEST(GlobalNames, Legality) {
       {SJ("$表示x"), true},        // its trail byte 0x5C is not a backslash
       {"$\xB1\xB2", true},         // two half-width kana pair up as one character
       {"$\xB1", false},            // one of them has no partner
+      {"$\xB1!", true},            // it takes any single byte as its partner
+      {SJ("$\xB1あ"), false},      // but not a double-byte character
+      {"$" + std::string(1 << 20, 'a'), true},
       {"$a\x82", false},           // a lead byte cut off at the end
       {"$a.b", false},
       {"$a-b", false},
@@ -35,7 +37,7 @@ TEST(GlobalNames, Legality) {
       {"a$", false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsLegalGlobalName(regExp, c.name), c.legal) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(IsLegalGlobalName(c.name), c.legal) << c.name.substr(0, 20);
 }
 
 class GlobalsTest : public ResourceFixture {

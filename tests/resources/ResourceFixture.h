@@ -31,15 +31,6 @@ class FakeCaller : public TScriptCaller {
     evals.push_back(text);
     if (failEvals) return 2;
     std::smatch m;
-    if (text == "$_2=new BuiltInResource($_1);") {
-      // The wrapper keeps the host pointer it was made from in its member "res".
-      TScriptValue* arg = GlobalCell(tree_, "$_1");
-      TInstance* inst = wrapper_->NewInstance();
-      int32_t hint = -1;
-      CopyVal(TRTTI::MemberCell(*inst, tree_.Vm().Symbols().SymbolOf("res"), hint), *arg);
-      SetObject(*GlobalCell(tree_, "$_2"), inst);
-      return 0;
-    }
     if (text == "$_1.onDestroy();") {
       TScriptValue* arg = GlobalCell(tree_, "$_1");
       int32_t hint = -1;
@@ -56,6 +47,19 @@ class FakeCaller : public TScriptCaller {
       return 0;
     }
     return 1;
+  }
+
+  // Records "new CLASS" and makes the object as the kernel's classes would: a wrapper keeps
+  // the host pointer it was made from in its member "res".
+  int NewObject(std::string_view className, std::span<const TScriptValue> args,
+                TScriptValue& into) override {
+    evals.push_back("new " + std::string(className));
+    if (failEvals || className != "BuiltInResource" || args.size() != 1) return 2;
+    SetObject(into, wrapper_->NewInstance());
+    int32_t hint = -1;
+    CopyVal(TRTTI::MemberCell(*into.Object, tree_.Vm().Symbols().SymbolOf("res"), hint),
+            args[0]);
+    return 0;
   }
 
   bool CompileClass(TRTTI& cls, const std::string& source, bool report) override {

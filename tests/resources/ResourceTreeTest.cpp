@@ -217,6 +217,45 @@ TEST_F(LookupTest, VisitorsAndIterators) {
   EXPECT_EQ(static_cast<TResourceList*>(Find("l"))->childCount(), 2u);
 }
 
+// Lists find children by name without walking them: the answer must stay the first child of
+// that name in list order while children come, go (from the front or the middle) and are
+// renamed.
+TEST_F(ResourceFixture, FindChildIsTheFirstOfItsNameThroughEveryChange) {
+  Load("<resourcelist name=\"l\"><param name=\"a\"/><param name=\"B\"/><param name=\"a\"/>"
+       "<param name=\"c\"/></resourcelist>");
+  auto& list = static_cast<TResourceList&>(*tree.Root());
+  auto names = [&list] {
+    std::string text;
+    for (const TResourcePtr& child : list.children()) text += child->name() + " ";
+    return text;
+  };
+  TResource* a1 = list.childAt(0);
+  TResource* a2 = list.childAt(2);
+  EXPECT_EQ(list.findChild("A"), a1);
+  EXPECT_EQ(list.findChild("b"), list.childAt(1));
+
+  list.childAt(3)->setName("A");  // c becomes the third "a": the first stays first
+  EXPECT_EQ(list.findChild("a"), a1);
+  EXPECT_EQ(list.findChild("c"), nullptr);
+  a1->setName("z");  // renamed away: the next one in list order answers
+  EXPECT_EQ(list.findChild("a"), a2);
+  a1->setName("a");  // back again, still before the others
+  EXPECT_EQ(list.findChild("a"), a1);
+
+  list.removeChild(a1);  // from the front
+  EXPECT_EQ(list.findChild("a"), a2);
+  EXPECT_EQ(names(), "B a A ");
+  list.removeChild(list.childAt(1));  // from the middle
+  EXPECT_EQ(list.findChild("a")->name(), "A");
+  EXPECT_EQ(names(), "B A ");
+  list.addChild(tree.parseResource("<param name=\"a\"/>"));
+  EXPECT_EQ(list.findChild("a")->name(), "A");  // the older one comes first
+  EXPECT_EQ(list.childAt(2)->name(), "a");
+  while (list.childCount() > 0) list.removeChild(list.childAt(0));
+  EXPECT_EQ(list.findChild("a"), nullptr);
+  EXPECT_EQ(list.childAt(0), nullptr);
+}
+
 // ---- Attaching and deleting ----
 
 TEST_F(LookupTest, AttachAndDelete) {
@@ -387,7 +426,7 @@ TEST_F(LookupTest, GetObjectWrapsTheResourceOnce) {
   // The wrapper was made from a host pointer to the resource.
   EXPECT_EQ(ResourceFromValue(vm.Hosts(), Member(*object, "res")), usr);
   EXPECT_EQ(object->Object->RefCount, 2);  // objectCell and $_2
-  EXPECT_EQ(caller.evals, (Lines{"$_2=new BuiltInResource($_1);"}));
+  EXPECT_EQ(caller.evals, (Lines{"new BuiltInResource"}));
   EXPECT_EQ(usr->getObject(), object);
   EXPECT_EQ(caller.evals.size(), 1u);
 

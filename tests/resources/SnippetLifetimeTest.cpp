@@ -4,6 +4,7 @@
 // touches no freed record, whatever was left.
 #include <gtest/gtest.h>
 
+#include "resources/ClassResource.h"
 #include "resources/Globals.h"
 #include "support/KernelFixture.h"
 #include "vm/Collector.h"
@@ -130,6 +131,32 @@ TEST_F(SnippetLifetimeTest, ARunningProcessIsNeverFreedUnderItsRunner) {
   EXPECT_EQ(system->Vm.RunState().CurrentProcess, nullptr);
 }
 
+// While a snippet runs, the evaluator holds its object and the running process its locals: a
+// collection from inside the snippet (the debugger's button, stopped there) keeps both, and
+// finds every count it holds.
+TEST_F(SnippetLifetimeTest, ACollectionInsideASnippetKeepsItsObjectAndLocals) {
+  AddClass("Gc", "extends classes.lang.Object;\nnative collect;\nfunction run() { collect(); }\n");
+  TRTTI* gc = ClassOf(system->Tree.Lookup("Gc"));
+  ASSERT_NE(gc, nullptr);
+  std::vector<std::string> listed;
+  gc->BindNative("collect", [&](TScriptValue&, int32_t) {
+    TCollector& c = system->Vm.Collector();
+    c.GcCheckMode = true;
+    c.CollectGarbage();
+    c.GcCheckMode = false;
+    listed = c.ListObj;
+    c.CollectGarbage();
+  });
+  EXPECT_EQ(Run("extends Object;\n"
+                "function work() { var o; o = new Array(); o.add(\"kept\"); g = new Gc(); "
+                "g.run(); print(o.get(0)); }\n"
+                "destructor done() { print(\"finalized\"); }\n"
+                "work();\nprint(\"done\");"),
+            (Lines{"kept", "done", "finalized"}));
+  EXPECT_EQ(listed, Lines{});
+  EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(SnippetLifetimeTest, ACollectorHookCannotFreeItsOwnProcess) {
   Run("extends Object;\n"
       "function noop() { }\n"
@@ -146,17 +173,19 @@ TEST_F(SnippetLifetimeTest, ACollectorHookCannotFreeItsOwnProcess) {
 }
 
 // A collection finalizes what only a process out of its sight holds (the script took the
-// process's handle out of its Process object), so counts no longer tell every holder. The
-// teardown must still release the process's stack into records that exist: no class is freed
-// before everything else has let go (the sanitizer build shows a fault here).
+// process's handle out of its Process object and let it go), so counts no longer tell every
+// holder. The teardown must still release the process's stack into records that exist: no
+// class is freed before everything else has let go (the sanitizer build shows a fault here).
 TEST_F(SnippetLifetimeTest, TeardownAfterACollectionTouchesNoFreedRecord) {
   Run("extends Object;\n"
       "function worker() { var a; a = new Array(); a.add(\"x\"); while (1) suspend(); }\n"
       "$p = new Process(this, \"worker\"); $p.exec(); $h = $p._p; $p._p = null;");
+  const TScriptValue hidden = *GlobalCell(system->Tree, "$h");  // a host cell: not counted
+  Run("extends Object; $h = null;");
   system->Vm.Collector().CollectGarbage();
   // The array in the hidden process's local was finalized although the stack still holds it.
   int finalizedButHeld = 0;
-  HostCast<TProcess>(system->Vm, *GlobalCell(system->Tree, "$h"))
+  HostCast<TProcess>(system->Vm, hidden)
       .ForEachStackCell([&](const TScriptValue& cell) {
         if (TInstance* inst = GetObject(cell); inst && inst->RefCount < 0) ++finalizedButHeld;
       });

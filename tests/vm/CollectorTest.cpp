@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vm/Collector.h"
+#include "vm/ElementList.h"
 #include "vm/VmFixture.h"
 
 namespace kelvo {
@@ -41,6 +42,16 @@ class CollectorTest : public VmFixture {
     node->AppendMethod(vm.NewFunction<TDestructor>(node, "destructor"));
   }
   void Link(const TScriptValue& from, const TScriptValue& to) { CopyVal(Member(from, "next"), to); }
+  // Two nodes that hold each other and nothing else: a cycle of garbage.
+  std::pair<TInstance*, TInstance*> GarbageCycle() {
+    TScriptValue a = NewObject(node), b = NewObject(node);
+    Link(a, b);
+    Link(b, a);
+    const std::pair<TInstance*, TInstance*> made{a.Object, b.Object};
+    SetNull(a);
+    SetNull(b);
+    return made;
+  }
 
   FakeRunner runner;
   TestRoots roots{vm};
@@ -49,13 +60,8 @@ class CollectorTest : public VmFixture {
 };
 
 TEST_F(CollectorTest, CyclesAreFinalizedOnlyByASweep) {
-  TScriptValue a = NewObject(node), b = NewObject(node), kept = NewObject(node);
-  Link(a, b);
-  Link(b, a);
-  TInstance* ia = a.Object;
-  TInstance* ib = b.Object;
-  SetNull(a);
-  SetNull(b);
+  TScriptValue kept = NewObject(node);
+  auto [ia, ib] = GarbageCycle();
   EXPECT_EQ(ia->RefCount, 1);
   EXPECT_EQ(ib->RefCount, 1);
   // Creating another instance does not reach them: their records are not reusable.
@@ -124,12 +130,7 @@ TEST_F(CollectorTest, UnreferencedInstancesAreFinalizedToo) {
 }
 
 TEST_F(CollectorTest, NothingHappensWithoutARootProcess) {
-  TScriptValue a = NewObject(node), b = NewObject(node);
-  Link(a, b);
-  Link(b, a);
-  TInstance* ia = a.Object;
-  SetNull(a);
-  SetNull(b);
+  TInstance* ia = GarbageCycle().first;
   roots.hasProcess = false;
   vm.Collector().CheckAndCollect();
   EXPECT_EQ(ia->RefCount, 1);
@@ -172,6 +173,110 @@ TEST_F(CollectorTest, LongChainsMarkWithoutDeepRecursion) {
   EXPECT_TRUE(vm.Collector().ListObj.empty());
   EXPECT_TRUE(runner.calls.empty());
   EXPECT_EQ(node->LiveInstances().size(), 200001u);
+}
+
+// What a host object holds (here an element list, as an array's) is marked through whatever
+// reaches its handle, once per collection however many cells reach it: the counts check out,
+// what it holds survives, and a cycle through it is collected.
+TEST_F(CollectorTest, HostObjectsHoldTheirValuesForWhateverReachesThem) {
+  TRTTI* box = MakeClass("Box", {"list"});
+  auto* list = vm.Hosts().Adopt(std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
+  TScriptValue a = NewObject(box), b = NewObject(box), item = NewObject(node);
+  SetHost(Member(a, "list"), list->HostHandle());
+  SetHost(Member(b, "list"), list->HostHandle());
+  list->Add(item);
+  list->Add(b);  // b holds the list that holds b
+  TInstance* ib = b.Object;
+  TInstance* iitem = item.Object;
+  SetNull(item);
+  SetNull(b);
+  roots.globals = {&a};
+
+  vm.Collector().CheckAndCollect();
+  EXPECT_TRUE(vm.Collector().ListObj.empty()) << vm.Collector().ListObj.front();
+  EXPECT_EQ(iitem->RefCount, 1);
+  EXPECT_EQ(ib->RefCount, 1);
+
+  // Once nothing reaches the list, the box in the cycle goes; the list's own owner frees it.
+  SetNull(a);
+  vm.Collector().CollectGarbage();
+  EXPECT_LT(ib->RefCount, 0);
+  EXPECT_LT(iitem->RefCount, 0);
+  vm.Hosts().Free(list->HostHandle());
+}
+
+// Roots held outside the tree and the processes register as root sources: an object held by
+// one survives a collection, and goes with the next once the source is gone.
+TEST_F(CollectorTest, AnObjectHeldOnlyByARootSourceSurvivesAndGoesWithoutIt) {
+  struct TOneCell : TGcRootSource {
+    void MarkRoots(TCollector& c) override { c.MarkValue(cell); }
+    TScriptValue cell{};
+  } source;
+  source.cell = NewObject(node);
+  TInstance* held = source.cell.Object;
+  vm.Collector().AddRootSource(&source);
+  vm.Collector().CheckAndCollect();
+  EXPECT_TRUE(vm.Collector().ListObj.empty());  // its count is found in full
+  EXPECT_EQ(held->RefCount, 1);
+
+  vm.Collector().RemoveRootSource(&source);
+  vm.Collector().CollectGarbage();
+  EXPECT_EQ(held->RefCount, -1);
+  ClearCell(source.cell);  // it went with the collection
+}
+
+// A destructor run by the sweep may make objects and keep them: they are new, not garbage,
+// and a record freed earlier in the sweep is not handed to them.
+TEST_F(CollectorTest, ObjectsMadeDuringTheSweepAreKept) {
+  TScriptValue kept{};
+  runner.destructors["Node"] = [&](TInstance&) {
+    if (kept.Tag == vkNull) kept = NewObject(node);
+  };
+  auto [ia, ib] = GarbageCycle();
+  vm.Collector().CheckAndCollect();
+  ASSERT_EQ(kept.Tag, vkObject);
+  EXPECT_EQ(kept.Object->RefCount, 1);
+  EXPECT_NE(kept.Object, ia);
+  EXPECT_NE(kept.Object, ib);
+  runner.destructors.clear();
+  SetNull(kept);
+}
+
+// Automatic collections are due once the live instances reach twice what the last one left,
+// and at least 1,000 more; none runs without a root process.
+TEST_F(CollectorTest, AutomaticCollectionsArePacedByTheLiveCount) {
+  std::vector<TScriptValue> live;
+  for (int i = 0; i < 1500; ++i) live.push_back(NewObject(node));
+  roots.globals.clear();
+  for (TScriptValue& cell : live) roots.globals.push_back(&cell);
+  EXPECT_FALSE(vm.Collector().CollectIfDue());  // the first safe point only sets the pace
+  const int64_t start = vm.LiveInstanceCount;
+  EXPECT_EQ(vm.Collector().Threshold(), std::max<int64_t>(2 * start, start + 1000));
+
+  // Garbage grows up to the threshold: then one collection takes it, and the pace is set
+  // from what is left.
+  std::vector<TInstance*> garbage;
+  while (vm.LiveInstanceCount + 2 < vm.Collector().Threshold())
+    garbage.push_back(GarbageCycle().first);
+  EXPECT_FALSE(vm.Collector().CollectIfDue());
+  TScriptValue last = NewObject(node);
+  roots.globals.push_back(&last);
+  TScriptValue dropped = NewObject(node);  // unreferenced: still live until finalized
+  garbage.push_back(dropped.Object);
+  SetNull(dropped);
+  ASSERT_EQ(vm.LiveInstanceCount, vm.Collector().Threshold());
+  roots.hasProcess = false;
+  EXPECT_FALSE(vm.Collector().CollectIfDue());
+  roots.hasProcess = true;
+  EXPECT_TRUE(vm.Collector().CollectIfDue());
+  EXPECT_EQ(vm.Collector().AutomaticCollections, 1);
+  for (TInstance* g : garbage) EXPECT_LT(g->RefCount, 0);
+  EXPECT_EQ(vm.LiveInstanceCount, start + 1);
+  EXPECT_EQ(vm.Collector().Threshold(), std::max<int64_t>(2 * (start + 1), start + 1001));
+  // Automatic collections write no "sweeping" lines.
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), "sweeping Node"), 0);
+  for (TScriptValue& cell : live) SetNull(cell);
+  SetNull(last);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class RecordingHost : public TFrameHost {
   int64_t HeldBlocks() override { return 12; }
   int64_t LiveStacks() override { return 3; }
   int64_t ListCells() override { return 40; }
+  void CollectGarbageIfDue() override { events.push_back("gc"); }
 
   bool hasRoot = true, debugStopped = false, preempted = false, active = true, skipDraw = false;
   int32_t doDraw = -1;
@@ -65,10 +66,10 @@ class FrameLoopTest : public ::testing::Test {
 TEST_F(FrameLoopTest, StepsDueAreRunAndOnlyTheLastDraws) {
   struct Case { double ms; std::vector<std::string> events; double baseAdvance; };
   const Case cases[] = {
-      {10, {"pump", "page"}, 0},
-      {40, {"run0", "clear", "run1", "pump", "draw", "page"}, 34},
+      {10, {"pump", "page", "gc"}, 0},
+      {40, {"run0", "clear", "run1", "pump", "draw", "page", "gc"}, 34},
       {500, {"run0", "run0", "run0", "run0", "run0", "run0", "clear", "run1", "pump", "draw",
-             "page"}, 493},
+             "page", "gc"}, 493},
   };
   for (const auto& c : cases) {
     double base = loop.frameBase;
@@ -91,16 +92,29 @@ TEST_F(FrameLoopTest, TrailWrapsAfterTenPasses) {
 TEST_F(FrameLoopTest, IdleLoopOnlyMovesTheBaseSoMissedStepsAreNotRun) {
   loop.runSwitch = false;
   EXPECT_TRUE(PassAfter(1000));
-  EXPECT_EQ(host.events, std::vector<std::string>{"page"});
+  EXPECT_EQ(host.events, (std::vector<std::string>{"page", "gc"}));
   loop.runSwitch = true;
   EXPECT_FALSE(PassAfter(20));
-  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "pump", "draw", "page"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "pump", "draw", "page", "gc"}));
   host.debugStopped = true;
   EXPECT_TRUE(PassAfter(100));
   host.debugStopped = false;
   host.hasRoot = false;
   EXPECT_TRUE(PassAfter(100));
   EXPECT_EQ(loop.stepsRun, 1);
+}
+
+// The collector's safe point is the end of an outer pass, after the page change: a pass
+// started from inside a step (a handler running a frame at once) leaves it out.
+TEST_F(FrameLoopTest, TheCollectorMayRunOnlyAtTheEndOfAnOuterPass) {
+  host.throwInRun = [this] {
+    host.events.push_back("nested:");
+    loop.Main();
+  };
+  PassAfter(17);
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"clear", "run1", "nested:", "page", "pump", "draw", "page",
+                                      "gc"}));
 }
 
 TEST_F(FrameLoopTest, BackgroundSleepAndPreemptionLabel) {
@@ -122,7 +136,7 @@ TEST_F(FrameLoopTest, EscapedErrorsFailTheLoop) {
   EXPECT_TRUE(loop.loopFailed);
   EXPECT_TRUE(host.skipDraw);
   EXPECT_EQ(host.logs, std::vector<std::string>{SJ("実行時エラー:") + "surface lost"});
-  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "loader", "page"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "loader", "page", "gc"}));
 
   host.skipDraw = false;
   host.throwInRun = [] { throw std::runtime_error("boom"); };
@@ -133,7 +147,7 @@ TEST_F(FrameLoopTest, EscapedErrorsFailTheLoop) {
   // Once failed, the loop no longer pumps the sequencer.
   host.throwInRun = nullptr;
   PassAfter(17);
-  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "draw", "page"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "draw", "page", "gc"}));
 }
 
 TEST_F(FrameLoopTest, DrawStepAndStopGame) {
@@ -155,7 +169,7 @@ TEST_F(FrameLoopTest, WaitingForTheNextStepSleepsInsteadOfSpinning) {
   EXPECT_DOUBLE_EQ(clock.NowMs(), loop.frameBase + 17);
   host.events.clear();
   loop.Main();
-  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "pump", "draw", "page"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "pump", "draw", "page", "gc"}));
 }
 
 }  // namespace
