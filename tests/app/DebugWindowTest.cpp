@@ -30,8 +30,8 @@ class DebugWindowTest : public MainWindowFixture {
   TFormDebug& Form() { return main->DebugWindow(); }
   TDebugger& Debugger() { return main->DebugWindow().Debugger(); }
   void Open(const std::string& utf8) {
-    const std::string file = dir.Write("Target.kelvo", Utf8ToSjis(utf8));
-    ASSERT_TRUE(player->OpenClassPage(file, false)) << Boxes();
+    targetFile = dir.Write("Target.kelvo", Utf8ToSjis(utf8));
+    ASSERT_TRUE(player->OpenClassPage(targetFile, false)) << Boxes();
     target = ClassOf(system->Tree.Lookup("usr.classes.Target"));
     ASSERT_NE(target, nullptr);
     player->Loop.runSwitch = true;
@@ -62,6 +62,7 @@ class DebugWindowTest : public MainWindowFixture {
   void AtStop(std::function<void(TWindowEvents&)> step) { window.script.push_back(std::move(step)); }
 
   TRTTI* target = nullptr;
+  std::string targetFile;  // a system path
 };
 
 TEST_F(DebugWindowTest, CtrlF10ShowsItExceptWhileBootingAndF3IsItsRunSwitch) {
@@ -152,6 +153,22 @@ TEST_F(DebugWindowTest, AStopShowsTheWindowAndItsButtonsStepRunToAndLetGo) {
   EXPECT_EQ(Form().ShownCaption(), player->Loop.caption);
   EXPECT_EQ(Debugger().StopCount(), 3);
   EXPECT_EQ(Member("e"), "43");
+}
+
+TEST_F(DebugWindowTest, AResourceNameChoosesTheLoadersFileAndABadAddressIsTold) {
+  Open(kStraightLine);
+  Chord(kControl, kF10);
+  const std::vector<std::string>& names = Debugger().LFiles;
+  const auto it = std::find(names.begin(), names.end(), "usr.classes.Target");
+  ASSERT_NE(it, names.end());
+  Form().LFilesClick(static_cast<size_t>(it - names.begin()));
+  EXPECT_EQ(main->Loader().Caption, targetFile);
+  // まで実行 with a text that is no address: the user is told, nothing runs.
+  Debugger().EBreak = "$12G4";
+  AnswerTheNextBox();
+  Form().Button3Click();
+  EXPECT_EQ(told, "まで実行: 「$12G4」はアドレスではありません ($ と16進数か、10進数で書いてください)");
+  EXPECT_EQ(system->Vm.RunState().GlobalBudget, TRunState::kStandardBudget);
 }
 
 TEST_F(DebugWindowTest, ClosingTheMainWindowDuringAStopEndsIt) {
