@@ -256,7 +256,8 @@ void TMainWindow::B1Click() { screen_.B1Click(); }
 void TMainWindow::H2Click() {
   const std::string& help = system_.Projects.helpFile;
   // Without a help file, or with one that is missing, nothing happens.
-  if (help.empty() || (!IsWebAddress(help) && !FileExists(help))) return;
+  const bool web = StartsWithNoCase(help, "http://") || StartsWithNoCase(help, "https://");
+  if (help.empty() || (!web && !FileExists(help))) return;
   OpenForGame(help);
 }
 
@@ -332,20 +333,24 @@ void TMainWindow::ShowMessage(const std::string& text) {
 }
 
 void TMainWindow::OpenForGame(const std::string& target) {
-  if (!GameMayOpen(target, GameFolder(system_))) {
+  const TOpenDecision decision = JudgeGameTarget(target, GameFolder(system_));
+  if (decision.Kind == TOpenKind::Refused) {
     ShowMessage(target + SJ("は開けません。開けるのは http:// か https:// のアドレスと、"
                             "ゲームのフォルダにある文書 (.html .htm .txt .md .pdf) だけです"));
     return;
   }
-  Open(target);
+  Open(decision.Kind == TOpenKind::WebPage ? SjisToUtf8(decision.Target) : decision.Target,
+       target);
 }
 
-void TMainWindow::OpenMakerPage() { Open(MakerPage(system_.ProgramDir())); }
+void TMainWindow::OpenMakerPage() {
+  const std::string page = MakerPage(system_.ProgramDir());
+  Open(page.find("://") != std::string::npos ? SjisToUtf8(page) : ToPosixPath(page), page);
+}
 
-void TMainWindow::Open(const std::string& target) {
-  const std::string opened = IsWebAddress(target) ? SjisToUtf8(target) : ToPosixPath(target);
+void TMainWindow::Open(const std::string& opened, const std::string& shown) {
   if (!Opener || !Opener(opened))
-    ShowMessage(target + SJ("を開けませんでした (xdg-open がありません)"));
+    ShowMessage(shown + SJ("を開けませんでした (xdg-open がありません)"));
 }
 
 void TMainWindow::OpenUrl(const std::string& url) {

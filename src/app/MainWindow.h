@@ -201,8 +201,9 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   void DrawObjectMenu();
   // The maker's page: the configured address, opened as it is.
   void OpenMakerPage();
-  // Hands a web address or a system path to the opener; tells the user when it did not start.
-  void Open(const std::string& target);
+  // Hands `opened` (UTF-8: a web address or a host path) to the opener; tells the user, naming
+  // `shown`, when it did not start.
+  void Open(const std::string& opened, const std::string& shown);
   void UpdatePause();
   // One turn of the main window's loop while a debugger stop holds the game; the window
   // closing ends the stop and the game.
