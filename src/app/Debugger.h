@@ -35,6 +35,7 @@ class TDebugger : public TDebugStopHook {
   TDebugger& operator=(const TDebugger&) = delete;
 
   // ---- What the window shows ----
+  // The lists hold text only: no script value, nothing the collector must mark for them.
   // "停止中" while a stop holds; otherwise the frame loop's status line.
   std::string Caption() const;
   // "Preempted" or "not Preempted" after the last frame-loop pass.

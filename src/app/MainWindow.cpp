@@ -52,11 +52,15 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
       about_(system),
       loader_(
           clock, [&system] { return system.Boot.SystemReady; },
-          [&player] { player.Loop.runSwitch = true; }) {
+          [&player] { player.Loop.runSwitch = true; }),
+      debugger_(system, player),
+      timeAnaResult_(system.Tm1) {
   BindKeys();
   BuildMenus();
   // Drawn in this order; later windows stay above earlier ones.
   windows_.Add(inputBox_);
+  windows_.Add(debugWindow_);
+  windows_.Add(timeAnaResult_);
   windows_.Add(about_);
   windows_.Add(fileDialog_);
   windows_.Add(loader_);
@@ -71,6 +75,21 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
   loader_.SetPicture(LoadPicture(ResolvePath(kSplashFile, system.ProgramDir())));
   timers_.Add(loader_.Timer1());
 
+  // A debugger stop shows the debugger window and runs this window's loop until a button
+  // lets the game go on; the analyzer's Stop shows its result.
+  debugger_.OnShow = [this] {
+    debugWindow_.Show();
+    uiChanged_ = true;
+  };
+  debugger_.OnStop = [this](TDebugger::TStopKind) { debugWindow_.Stopped(); };
+  debugger_.WaitForCommand = [this] { WaitDuringStop(); };
+  debugger_.OnLoaderFile = [this](const std::string& file) { loader_.Caption = file; };
+  debugWindow_.Tell = [this](const std::string& text) { ShowMessage(text); };
+  system.Tm1.OnShowResult = [this] {
+    timeAnaResult_.Show();
+    uiChanged_ = true;
+  };
+
   screen_.PopupObjectMenu = [this] {
     objectMenuRequest_ = true;
     uiChanged_ = true;
@@ -84,6 +103,7 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
 
 TMainWindow::~TMainWindow() {
   timers_.Remove(loader_.Timer1());
+  system_.Tm1.OnShowResult = nullptr;
   screen_.PopupObjectMenu = nullptr;
   screen_.Flip = nullptr;
   player_.HoldStart = nullptr;
@@ -254,6 +274,21 @@ void TMainWindow::P1Click() {
   loop.runSwitch = !loop.runSwitch;
   pausedByKey_ = !loop.runSwitch;
   UpdatePause();
+}
+
+void TMainWindow::D2Click() {
+  if (system_.Boot.Booting) return;
+  debugWindow_.Show();
+  uiChanged_ = true;
+}
+
+void TMainWindow::WaitDuringStop() {
+  if (!closed_) {
+    if (uiChanged_) Present();  // the window the stop showed, before waiting
+    HandleEvents(kModalWaitMs);
+    Tick();
+  }
+  if (closed_) debugger_.RequestQuit();
 }
 
 bool TMainWindow::Paused() const { return pausedByKey_ && !player_.Loop.runSwitch; }

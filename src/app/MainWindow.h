@@ -2,12 +2,13 @@
 // The main window around the game area (TFormScr's window): the menu bar above the client
 // area, the status bar below the game area, the object menu a right click opens in design
 // mode, the keys of the menus and of the player, and the player's own windows over it all
-// (the input box, About, the page file dialog, the loader's splash, message boxes) — each a
-// display-free class with a thin ImGui view. It routes the window's events to ImGui, to the
-// main window's mouse handlers, to the key state and to the key table; composes the picture
-// the window shows (the frame the main window last presented, with ImGui drawing over it);
-// waits for modal windows while handling events and timers; and is the System natives' host
-// with a window: closing it ends the program.
+// (the input box, the debugger and the analyzer's result, About, the page file dialog, the
+// loader's splash, message boxes) — each a display-free class with a thin ImGui view. It
+// routes the window's events to ImGui, to the main window's mouse handlers, to the key state
+// and to the key table; composes the picture the window shows (the frame the main window last
+// presented, with ImGui drawing over it); waits for modal windows while handling events and
+// timers, and for the debugger's buttons during a stop; and is the System natives' host with a
+// window: closing it ends the program.
 //
 // Every command is a method named as the window's handler (Exit2Click, H2Click, …), so tests
 // call them, choose them from the menus or press their keys, all without a display.
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "app/AboutWindow.h"
+#include "app/DebugWindow.h"
+#include "app/Debugger.h"
 #include "app/FileDialog.h"
 #include "app/InputBoxWindow.h"
 #include "app/KeyTable.h"
@@ -26,6 +29,7 @@
 #include "app/Menus.h"
 #include "app/MessageBoxes.h"
 #include "app/StatusBar.h"
+#include "app/TimeAnaResultWindow.h"
 #include "app/Timers.h"
 #include "app/ToolWindows.h"
 #include "app/Ui.h"
@@ -94,8 +98,8 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   void About1Click();
   // F3: pauses or resumes the game (the run switch), except while booting or designing.
   void P1Click();
-  // Ctrl+F10: the debugger window (not built yet: nothing happens).
-  void D2Click() {}
+  // Ctrl+F10: the debugger window, except while booting.
+  void D2Click();
   void FormActivate();
   void FormDeactivate();
   void FormClose();
@@ -147,6 +151,8 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   TFileDialog& FileDialog() { return fileDialog_; }
   TToolWindows& Windows() { return windows_; }
   TInputBoxWindow& InputBox() { return inputBox_; }
+  TFormDebug& DebugWindow() { return debugWindow_; }
+  TFormTimeAnaResult& TimeAnaResult() { return timeAnaResult_; }
 
   // Where the menus were drawn in the last frame, in picture pixels: the titles on the bar,
   // the items of the open menu (-1 when none is open; kObjectMenu for the object menu) and
@@ -201,6 +207,9 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   // `shown`, when it did not start.
   void Open(const std::string& opened, const std::string& shown);
   void UpdatePause();
+  // One turn of the main window's loop while a debugger stop holds the game; the window
+  // closing ends the stop and the game.
+  void WaitDuringStop();
   int32_t GameTop() const { return kMenuBarHeight; }
   bool InGame(int32_t x, int32_t y) const;
   bool UiTakesMouse(int32_t x, int32_t y) const;
@@ -224,6 +233,9 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   TFileDialog fileDialog_;
   TLoaderWindow loader_;
   TMessageBoxes messages_;
+  TDebugger debugger_;
+  TFormDebug debugWindow_{debugger_};
+  TFormTimeAnaResult timeAnaResult_;
 
   TSurface picture_{1, 1};
   TMenuLayout layout_;

@@ -196,9 +196,11 @@ void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& bu
   TCurrent current(context_);
   ImGuiIO& io = ImGui::GetIO();
   // A text that needed glyphs the atlas lacked is drawn again with them at once, and so is a
-  // window that appeared (ImGui hides it for one frame while it measures it).
+  // window that appeared (ImGui hides it for one frame while it measures it) and a view that
+  // asked for it.
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (fontsStale_) BuildFonts();
+    buildAgain_ = false;
     io.DisplaySize = ImVec2(static_cast<float>(picture.Width()), static_cast<float>(picture.Height()));
     const double elapsed = lastFrameMs_ < 0 ? 16.0 : nowMs - lastFrameMs_;
     io.DeltaTime = static_cast<float>(std::max(elapsed, 0.1) / 1000.0);
@@ -210,7 +212,7 @@ void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& bu
     ImGui::Render();
     bool measuring = false;
     for (ImGuiWindow* w : GImGui->Windows) measuring |= w->Active && w->Hidden && !w->IsFallbackWindow;
-    if (!fontsStale_ && !measuring) break;
+    if (!fontsStale_ && !measuring && !buildAgain_) break;
   }
   RenderUi(*ImGui::GetDrawData(), picture);
   NoteWhatTheFrameLeft();

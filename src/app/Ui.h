@@ -68,6 +68,9 @@ class TUi {
   // A text (UTF-8) about to be shown: a glyph the atlas lacks makes the frame be drawn again
   // with it.
   void NeedGlyphs(std::string_view utf8);
+  // What a view drew needs the sizes this frame measured (a list scrolled to a line it has
+  // just been given): the frame is built once more.
+  void BuildAgain() { buildAgain_ = true; }
   // The picture as a texture (an ImTextureID); nullptr for no picture.
   void* Texture(const std::shared_ptr<const TSurface>& picture);
 
@@ -88,6 +91,7 @@ class TUi {
   std::set<uint32_t> extraGlyphs_;  // asked for beyond the Japanese ranges
   std::vector<uint16_t> glyphRanges_;
   bool fontsStale_ = false;
+  bool buildAgain_ = false;
   double lastFrameMs_ = -1;
   std::vector<TRect> windowRects_;
   bool popupOpen_ = false;

@@ -15,6 +15,7 @@
 #include "code/Instructions.h"
 #include "graphics/Graphics.h"
 #include "resources/ClassResource.h"
+#include "app/StraightLineGame.h"
 #include "support/KernelFixture.h"
 #include "vm/MachineListingNames.h"
 #include "vm/Rtti.h"
@@ -97,23 +98,6 @@ class DebuggerTest : public KernelFixture {
   std::vector<TDebugger::TStopKind> kinds;
   TRTTI* target = nullptr;
 };
-
-// Stops on its second step, before a run of straight-line arithmetic.
-constexpr const char* kStraightLine = R"(extends classes.game.Char;
-steps = 0;
-a = 1;
-b = 2;
-while (1) {
-  steps += 1;
-  if (steps == 2) {
-    breakExec();
-    c = a + b * 3;
-    d = c - a;
-    e = d * d + c;
-  }
-  suspend();
-}
-)";
 
 TEST_F(DebuggerTest, AStopHoldsTheGameUntilItIsLetGo) {
   Open(kStraightLine);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TimeAnaResultWindow.h"
 #include "platform/ShiftJis.h"
 #include "platform/TimeAnalyzer.h"
 
@@ -76,6 +77,27 @@ TEST_F(TimeAnaTables, TheProfileTableListsSlotsAscendingWhateverTheOrder) {
             "10\t2\t3\t60\t1.5\t3000\n"
             "50\t1\t0\t0\t0\t0\n"
             "60\t1\t2\t40\t2\t2000\n");
+}
+
+TEST_F(TimeAnaTables, TheWindowShowsTheTableInNumberOrderAndKeepsItUntilSortedAgain) {
+  TFormTimeAnaResult window(analyzer);
+  analyzer.SortBy(TTimeAnalyzer::TOrder::Total);
+  window.Show();
+  ASSERT_TRUE(window.IsOpen());
+  EXPECT_EQ(window.Titles(), ResultTitles());
+  EXPECT_EQ(window.Rows(), ResultRows(analyzer));
+  EXPECT_EQ(window.Rows().front()[0], "0");
+  EXPECT_EQ(window.Rows().back()[0], "60");
+  // The table is what was measured when it was shown: phases after it change nothing until an
+  // order button fills it again.
+  Phase(50, 9'000);
+  EXPECT_EQ(window.Rows()[2][1], "1");
+  window.SortClick(TTimeAnalyzer::TOrder::Passes);
+  const std::vector<std::string> top = {window.Rows()[0][0], window.Rows()[1][0]};
+  EXPECT_TRUE(top == (std::vector<std::string>{"10", "50"}) ||
+              top == (std::vector<std::string>{"50", "10"}));
+  EXPECT_EQ(window.Rows()[0][1], "2");
+  EXPECT_EQ(window.Rows()[1][1], "2");
 }
 
 }  // namespace

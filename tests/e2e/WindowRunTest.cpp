@@ -1,6 +1,7 @@
 // Window runs: without a display the run says so and ends; on an X server of the test's own
 // (Xvfb, driven with xdotool, photographed with xwd) the splash, the help menu, the About
-// window and a message box show, and the menu's exit ends the program.
+// window and a message box show, and the menu's exit ends the program; the debugger window
+// shows at a stop, and the analyzer's result after its Stop button.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +46,7 @@ constexpr uint32_t kBackground = 2105376;
 constexpr uint32_t kFace = 0xF0F0F0;
 constexpr uint32_t kSelection = 0xD77800;  // the menus' selection blue
 constexpr uint32_t kBannerNavy = 0x50231A;
+constexpr int32_t kSplashLeft = (560 - 193) / 2, kSplashBottom = (423 - 114) / 2 + 114;
 
 class WindowOnXTest : public ::testing::Test {
  protected:
@@ -78,6 +80,37 @@ class WindowOnXTest : public ::testing::Test {
     return n;
   }
   void Keys(const std::string& keys) { x.Run("xdotool key --delay 60 " + keys); }
+  // A left click at a point of the window's client picture.
+  void ClickAt(int32_t px, int32_t py) {
+    x.Run("xdotool mousemove " + std::to_string(left + px) + " " + std::to_string(top + py) +
+          " click 1");
+  }
+  // The window, and where it is (there is no window manager to move it).
+  void FindWindow(const std::string& err) {
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+      id = x.Run("xdotool search --class kelvo");
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_FALSE(id.empty()) << ReadWholeFile(err);
+    id = id.substr(0, id.find('\n'));
+    std::smatch m;
+    const std::string geometry = x.Run("xdotool getwindowgeometry " + id);
+    ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Position: (\\d+),(\\d+)"))) << geometry;
+    left = std::stoi(m[1]);
+    top = std::stoi(m[2]);
+    ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Geometry: (\\d+)x(\\d+)"))) << geometry;
+    EXPECT_EQ(m[1], "560");
+    EXPECT_EQ(m[2], "423");
+    x.Run("xdotool windowfocus --sync " + id);
+  }
+  // Once ready and 2 seconds on the splash has gone, and the game runs under the menu bar.
+  void WaitForTheGame(const std::string& shot, const std::string& err) {
+    ASSERT_TRUE(Until(shot, 15000, [&](const TSurface& s) {
+      return At(s, kSplashLeft + 1, kSplashBottom - 1) == kBackground &&
+             At(s, 40, 20 + 40) == kSquare && At(s, 300, 5) == kFace;
+    })) << ReadWholeFile(err);
+  }
 
   TXServer x;
   std::unique_ptr<TSurface> screen;
@@ -94,37 +127,15 @@ TEST_F(WindowOnXTest, TheSplashTheHelpMenuAboutAndAMessageBoxShow) {
   dir.Write("Game.kelvo", kGame);
   TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env()}, dir.HostPath("err.txt"));
 
-  // The window, and where it is (there is no window manager to move it).
-  std::string id;
-  for (int i = 0; i < 200 && id.empty(); ++i) {
-    id = x.Run("xdotool search --class kelvo");
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  ASSERT_FALSE(id.empty()) << ReadWholeFile(dir.HostPath("err.txt"));
-  id = id.substr(0, id.find('\n'));
-  std::smatch m;
-  const std::string geometry = x.Run("xdotool getwindowgeometry " + id);
-  ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Position: (\\d+),(\\d+)"))) << geometry;
-  left = std::stoi(m[1]);
-  top = std::stoi(m[2]);
-  ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Geometry: (\\d+)x(\\d+)"))) << geometry;
-  EXPECT_EQ(m[1], "560");
-  EXPECT_EQ(m[2], "423");
-  x.Run("xdotool windowfocus --sync " + id);
-
+  ASSERT_NO_FATAL_FAILURE(FindWindow(dir.HostPath("err.txt")));
   // The splash, centred over the client area (menu bar included), its bar growing along its
   // bottom 4 rows.
-  const int32_t splashLeft = (560 - 193) / 2, splashBottom = (423 - 114) / 2 + 114;
   EXPECT_TRUE(Until("1-splash", 10000, [&](const TSurface& s) {
-    return At(s, splashLeft + 1, splashBottom - 1) == kBarColour &&
-           At(s, splashLeft + 1, splashBottom - 4) == kBarColour &&
-           At(s, splashLeft + 1, splashBottom - 5) != kBarColour;
+    return At(s, kSplashLeft + 1, kSplashBottom - 1) == kBarColour &&
+           At(s, kSplashLeft + 1, kSplashBottom - 4) == kBarColour &&
+           At(s, kSplashLeft + 1, kSplashBottom - 5) != kBarColour;
   })) << ReadWholeFile(dir.HostPath("err.txt"));
-  // Once ready and 2 seconds on it has gone, and the game runs under the menu bar.
-  EXPECT_TRUE(Until("2-game", 15000, [&](const TSurface& s) {
-    return At(s, splashLeft + 1, splashBottom - 1) == kBackground &&
-           At(s, 40, 20 + 40) == kSquare && At(s, 300, 5) == kFace;
-  })) << ReadWholeFile(dir.HostPath("err.txt"));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheGame("2-game", dir.HostPath("err.txt")));
 
   // Alt+H opens the help menu: its title lit, its four items below.
   Keys("alt+h");
@@ -157,6 +168,56 @@ TEST_F(WindowOnXTest, TheSplashTheHelpMenuAboutAndAMessageBoxShow) {
   // The menu's exit ends the program.
   Keys("alt+f x");
   EXPECT_EQ(kelvo.Wait(5000), 0);
+}
+
+// The same game, stopping in the debugger when B is pressed (once).
+constexpr const char* kStoppingGame =
+    "extends classes.game.Char;\n"
+    "$bgcolor = 2105376;\n"
+    "stopped = 0;\n"
+    "while (1) {\n"
+    "  if ($_doDraw) fillRect(20, 20, 60, 60, 255);\n"
+    "  if (getkey(66) && !stopped) { stopped = 1; breakExec(); }\n"
+    "  suspend();\n"
+    "}\n";
+
+// Where the debugger window's buttons stand in the client picture: the window opens at (4, 24)
+// with a title bar of 20 pixels and 8 pixels of padding; its buttons are 84 pixels wide, 20
+// high, 6 apart across and 4 down.
+constexpr int32_t kRunButtonsY = 24 + 20 + 8 + 10, kToolButtonsY = kRunButtonsY + 24;
+constexpr int32_t kFirstButtonX = 4 + 8 + 42, kSecondButtonX = kFirstButtonX + 90;
+constexpr uint32_t kPaper = 0xFFFFFF;
+constexpr uint32_t kTableHeader = 0xFADEC7;  // the result table's title row
+
+TEST_F(WindowOnXTest, TheDebuggerShowsAtAStopAndTheAnalyzersResultAfterStop) {
+  if (!x.Started())
+    GTEST_SKIP() << "no X server could be started: Xvfb is missing or did not start "
+                    "(scripts/install-deps.sh installs it)";
+  ASSERT_FALSE(x.Run("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+  ScratchDir dir;
+  dir.Write("Game.kelvo", kStoppingGame);
+  const std::string err = dir.HostPath("err.txt");
+  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env()}, err);
+  ASSERT_NO_FATAL_FAILURE(FindWindow(err));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheGame("d1-game", err));
+
+  // B stops the game: the debugger window covers it, its lists white, the game held.
+  Keys("b");
+  EXPECT_TRUE(Until("d2-debugger-stop", 10000, [&](const TSurface& s) {
+    return Count(s, {12, 140, 548, 390}, kPaper) > 40000 && At(s, 40, 20 + 40) != kSquare;
+  })) << ReadWholeFile(err);
+
+  // Start measuring, 実行 lets the game go on, and after a while Stop shows the result.
+  ClickAt(kFirstButtonX, kToolButtonsY);
+  ClickAt(kSecondButtonX, kRunButtonsY);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ClickAt(kSecondButtonX, kToolButtonsY);
+  EXPECT_TRUE(Until("d3-time-result", 10000, [&](const TSurface& s) {
+    return Count(s, {60, 60, 500, 362}, kTableHeader) > 500;
+  })) << ReadWholeFile(err);
+
+  Keys("alt+f x");
+  EXPECT_EQ(kelvo.Wait(5000), 0) << ReadWholeFile(err);
 }
 
 }  // namespace
