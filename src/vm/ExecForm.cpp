@@ -172,6 +172,9 @@ uint8_t CompareMask(int32_t op) {
 
 bool IsCompare(int32_t op) { return CompareMask(op) != 0; }
 
+// The conditional jumps a test form can end in.
+bool IsTestJump(int32_t op) { return op == Op_JumpZero || op == Op_Jump_And || op == Op_Jump_Or; }
+
 class TTranslator {
  public:
   TTranslator(const TCodeBlock& block, const THostRegistry* hosts)
@@ -250,6 +253,19 @@ class TTranslator {
     return ValueAt(i, v) && v.kind == okConst && (v.tag == vkInt || v.tag == vkFloat);
   }
 
+  // The outcome mask, the jump and what the jump keeps of a test form whose comparison is
+  // `compare` and whose conditional jump is the instruction at `jump` (ExecForm.h).
+  void PutTest(TExecEntry& e, int32_t compare, size_t jump, size_t from) const {
+    const int32_t op = Op(jump);
+    const uint8_t mask = CompareMask(compare);
+    e.Mask = op == Op_Jump_Or ? static_cast<uint8_t>(~mask & (kLess | kEqual | kGreater | kUnordered))
+                              : mask;
+    e.D = op == Op_JumpZero  ? kJumpKeepsNothing
+          : op == Op_Jump_And ? kJumpKeepsFalse
+                              : kJumpKeepsTrue;
+    e.C = JumpDistance(jump, from);
+  }
+
   static TExecEntry Entry(TExecOp form, uint32_t span) {
     TExecEntry e;
     e.Form = static_cast<uint8_t>(form);
@@ -316,12 +332,11 @@ class TTranslator {
     // Expressions of two simple operands, and the tests of conditions.
     if (VariableAt(i, v) && ValueAt(i + 1, w)) {
       const int32_t next = Op(i + 2);
-      if (IsCompare(next) && Op(i + 3) == Op_JumpZero) {
+      if (IsCompare(next) && IsTestJump(Op(i + 3))) {
         e = Entry(Pair(xoTestVV_LK, v.kind, w.kind), 4);
         e.A = v.value;
         PutValue(e, w);
-        e.Mask = CompareMask(next);
-        e.C = JumpDistance(i + 3, i);
+        PutTest(e, next, i + 3, i);
         return e;
       }
       if (next == Op_Add || next == Op_Sub || next == Op_Mul) {
@@ -346,11 +361,10 @@ class TTranslator {
     }
     if (ValueAt(i, v) && v.kind == okConst) {
       const int32_t next = Op(i + 1);
-      if (IsCompare(next) && Op(i + 2) == Op_JumpZero) {
+      if (IsCompare(next) && IsTestJump(Op(i + 2))) {
         e = Entry(xoTestK, 3);
         PutValue(e, v);
-        e.Mask = CompareMask(next);
-        e.C = JumpDistance(i + 2, i);
+        PutTest(e, next, i + 2, i);
         return e;
       }
       if (v.tag == vkInt || v.tag == vkFloat) {
@@ -389,10 +403,9 @@ class TTranslator {
       return Entry(op == Op_Add ? xoAddRet : op == Op_Sub ? xoSubRet : xoMulRet, 2);
     if (op == Op_Subst && Op(i + 1) == Op_Pop) return Entry(xoStore, 2);
     if (op == Op_AddSubst && Op(i + 1) == Op_Pop) return Entry(xoAddSubstPop, 2);
-    if (IsCompare(op) && Op(i + 1) == Op_JumpZero) {
+    if (IsCompare(op) && IsTestJump(Op(i + 1))) {
       e = Entry(xoTest, 2);
-      e.Mask = CompareMask(op);
-      e.C = JumpDistance(i + 1, i);
+      PutTest(e, op, i + 1, i);
       return e;
     }
     return Single(i);
@@ -443,11 +456,14 @@ class TTranslator {
         e.Mask = CompareMask(Op(i));
         return e;
       case Op_Jump:
-        e = Entry(xoJump, 1);
-        e.C = JumpDistance(i, i);
-        return e;
       case Op_JumpZero:
-        e = Entry(xoJumpZero, 1);
+      case Op_Jump_And:
+      case Op_Jump_Or:
+        e = Entry(Op(i) == Op_Jump       ? xoJump
+                  : Op(i) == Op_JumpZero ? xoJumpZero
+                  : Op(i) == Op_Jump_And ? xoJumpAnd
+                                         : xoJumpOr,
+                  1);
         e.C = JumpDistance(i, i);
         return e;
       case Op_SCall:

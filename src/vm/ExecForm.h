@@ -102,18 +102,19 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   X(Code)                                                                                     \
   /* one instruction each, operands decoded */                                                \
   X(Pop) X(PushConst) X(PushThis) X(LocalPtr) X(MemberPtr) X(Local) X(Arg) X(Member)          \
-  X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(SCall) X(DCall) X(Ret)                \
+  X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(JumpAnd) X(JumpOr) X(SCall) X(DCall)  \
+  X(Ret)                                                                                      \
   /* a native call whose function was found when the form was built */                        \
   X(NativeCall)                                                                               \
   /* v1 v2 op: the result pushed */                                                           \
   KELVO_OPERAND_PAIRS(X, AddVV) KELVO_OPERAND_PAIRS(X, SubVV) KELVO_OPERAND_PAIRS(X, MulVV)   \
-  /* v1 v2 compare JumpZero */                                                                \
+  /* v1 v2 compare, then JumpZero, Jump_And or Jump_Or (see kJumpKeeps...) */                 \
   KELVO_OPERAND_PAIRS(X, TestVV)                                                              \
   /* Push k; op: the top combined with a constant */                                          \
   X(AddK) X(SubK) X(MulK) X(DivK) X(ModK)                                                     \
   /* variable; op: the top combined with a variable (... + x) */                               \
   KELVO_VARIABLE_KINDS(X, AddV) KELVO_VARIABLE_KINDS(X, SubV) KELVO_VARIABLE_KINDS(X, MulV)   \
-  /* Push k; compare; JumpZero (the top against a constant) and compare; JumpZero */          \
+  /* Push k; compare; a test's jump (the top against a constant) and compare; a test's jump */ \
   X(TestK) X(Test)                                                                            \
   /* pointer, value; Subst; Pop  (x = v;) */                                                  \
   KELVO_TARGET_VALUE_KINDS(X, Assign)                                                         \
@@ -166,6 +167,15 @@ static_assert(sizeof(TExecEntry) == 32, "entries stay small");
 
 // Outcome bits of a comparison; a compare form's Mask holds the outcomes that make it true.
 inline constexpr uint8_t kLess = 1, kEqual = 2, kGreater = 4, kUnordered = 8;
+
+// The test forms (TestVV, TestK, Test, Loop) end in one of the three conditional jumps. They
+// go on with the next instruction when the outcome is in Mask and jump by C otherwise; what
+// the jump leaves on the stack is in D:
+// - JumpZero: jumps when the comparison is false and leaves nothing (kJumpKeepsNothing);
+// - Jump_And: jumps when it is false and keeps the false result, the float 0.0;
+// - Jump_Or: jumps when it is true and keeps the true result, 1.0 (its Mask is the
+//   comparison's outcomes turned round, so that going on still means "outcome in Mask").
+inline constexpr int32_t kJumpKeepsNothing = 0, kJumpKeepsFalse = 1, kJumpKeepsTrue = 2;
 
 struct TExecForm {
   std::vector<TExecEntry> Entries;
