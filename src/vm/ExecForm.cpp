@@ -36,6 +36,8 @@ constexpr TExecOp OfKind(TExecOp first, TOperandKind v) {
 constexpr TExecOp OfVariable(TExecOp first, TOperandKind v) {
   return static_cast<TExecOp>(first + (v - okLocal));
 }
+// A form of a constant and a variable (AddKV, SubKV, MulKV): KL, KA, KM.
+constexpr TExecOp ConstVariable(TExecOp first, TOperandKind v) { return OfVariable(first, v); }
 // A form by its assigned variable (StepK, StepKJump, PtrValue): L, M.
 constexpr TExecOp Target(TExecOp first, TOperandKind t) {
   return static_cast<TExecOp>(first + (t == okMember ? 1 : 0));
@@ -105,7 +107,19 @@ constexpr bool VariablesInOrder(TExecOp first, std::string_view family) {
 }
 static_assert(VariablesInOrder(xoThisAddK_L, "ThisAddK") &&
               VariablesInOrder(xoThisSubK_L, "ThisSubK") && VariablesInOrder(xoAddV_L, "AddV") &&
-              VariablesInOrder(xoSubV_L, "SubV") && VariablesInOrder(xoMulV_L, "MulV"));
+              VariablesInOrder(xoSubV_L, "SubV") && VariablesInOrder(xoMulV_L, "MulV") &&
+              VariablesInOrder(xoAddVStore_L, "AddVStore") &&
+              VariablesInOrder(xoSubVStore_L, "SubVStore") &&
+              VariablesInOrder(xoMulVStore_L, "MulVStore"));
+
+constexpr bool ConstVariablesInOrder(TExecOp first, std::string_view family) {
+  for (TOperandKind v : kVariables)
+    if (!Named(ConstVariable(first, v), family, okConst, v)) return false;
+  return true;
+}
+static_assert(ConstVariablesInOrder(xoAddKV_KL, "AddKV") &&
+              ConstVariablesInOrder(xoSubKV_KL, "SubKV") &&
+              ConstVariablesInOrder(xoMulKV_KL, "MulKV"));
 
 constexpr bool TargetsInOrder(TExecOp first, std::string_view family) {
   for (TOperandKind t : kTargets)
@@ -171,6 +185,12 @@ uint8_t CompareMask(int32_t op) {
 }
 
 bool IsCompare(int32_t op) { return CompareMask(op) != 0; }
+
+bool IsArith(int32_t op) { return op == Op_Add || op == Op_Sub || op == Op_Mul; }
+// The member of a family of Add, Sub and Mul forms for the instruction op.
+TExecOp ArithForm(int32_t op, TExecOp add, TExecOp sub, TExecOp mul) {
+  return op == Op_Add ? add : op == Op_Sub ? sub : mul;
+}
 
 // The conditional jumps a test form can end in.
 bool IsTestJump(int32_t op) { return op == Op_JumpZero || op == Op_Jump_And || op == Op_Jump_Or; }
@@ -339,18 +359,27 @@ class TTranslator {
         PutTest(e, next, i + 3, i);
         return e;
       }
-      if (next == Op_Add || next == Op_Sub || next == Op_Mul) {
-        const TExecOp first = next == Op_Add ? xoAddVV_LK : next == Op_Sub ? xoSubVV_LK : xoMulVV_LK;
-        e = Entry(Pair(first, v.kind, w.kind), 3);
+      if (IsArith(next)) {
+        e = Entry(Pair(ArithForm(next, xoAddVV_LK, xoSubVV_LK, xoMulVV_LK), v.kind, w.kind), 3);
         e.A = v.value;
         PutValue(e, w);
         return e;
       }
     }
-    // A variable combined with the value below it: (...) + x.
-    if (VariableAt(i, v) && (Op(i + 1) == Op_Add || Op(i + 1) == Op_Sub || Op(i + 1) == Op_Mul)) {
-      const int32_t next = Op(i + 1);
-      e = Entry(OfVariable(next == Op_Add ? xoAddV_L : next == Op_Sub ? xoSubV_L : xoMulV_L, v.kind), 2);
+    // A number and a variable: k + x.
+    if (NumberAt(i, v) && VariableAt(i + 1, w) && IsArith(Op(i + 2))) {
+      e = Entry(ConstVariable(ArithForm(Op(i + 2), xoAddKV_KL, xoSubKV_KL, xoMulKV_KL), w.kind), 3);
+      e.A = v.value;
+      e.Tag = v.tag;
+      e.B = w.value;
+      return e;
+    }
+    // A variable combined with the value below it: (...) + x, and that stored.
+    if (VariableAt(i, v) && IsArith(Op(i + 1))) {
+      const bool store = Op(i + 2) == Op_Subst && Op(i + 3) == Op_Pop;
+      e = store ? Entry(OfVariable(ArithForm(Op(i + 1), xoAddVStore_L, xoSubVStore_L,
+                                             xoMulVStore_L), v.kind), 4)
+                : Entry(OfVariable(ArithForm(Op(i + 1), xoAddV_L, xoSubV_L, xoMulV_L), v.kind), 2);
       e.A = v.value;
       return e;
     }
@@ -396,11 +425,9 @@ class TTranslator {
       PutValue(e, v);
       return e;
     }
-    if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Subst &&
-        Op(i + 2) == Op_Pop)
-      return Entry(op == Op_Add ? xoAddStore : op == Op_Sub ? xoSubStore : xoMulStore, 3);
-    if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Ret)
-      return Entry(op == Op_Add ? xoAddRet : op == Op_Sub ? xoSubRet : xoMulRet, 2);
+    if (IsArith(op) && Op(i + 1) == Op_Subst && Op(i + 2) == Op_Pop)
+      return Entry(ArithForm(op, xoAddStore, xoSubStore, xoMulStore), 3);
+    if (IsArith(op) && Op(i + 1) == Op_Ret) return Entry(ArithForm(op, xoAddRet, xoSubRet, xoMulRet), 2);
     if (op == Op_Subst && Op(i + 1) == Op_Pop) return Entry(xoStore, 2);
     if (op == Op_AddSubst && Op(i + 1) == Op_Pop) return Entry(xoAddSubstPop, 2);
     if (IsCompare(op) && IsTestJump(Op(i + 1))) {

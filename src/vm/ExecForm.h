@@ -85,6 +85,9 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
 // A variable of any kind: a local, an argument, a member of this.
 #define KELVO_EACH_VARIABLE_KIND(DEF, ...) DEF(L, __VA_ARGS__) DEF(A, __VA_ARGS__) DEF(M, __VA_ARGS__)
+// A constant first and a variable second (k op v).
+#define KELVO_EACH_CONST_VARIABLE(DEF, ...) \
+  DEF(K, L, __VA_ARGS__) DEF(K, A, __VA_ARGS__) DEF(K, M, __VA_ARGS__)
 
 // The enumerator names of a family: X(form_K1K2) or X(form_K) for each member.
 #define KELVO_FORM_NAME2(K1, K2, X, form) X(form##_##K1##K2)
@@ -95,6 +98,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
 #define KELVO_TARGET_VALUE_KINDS(X, form) KELVO_EACH_TARGET_VALUE(KELVO_FORM_NAME2, X, form)
 #define KELVO_TARGET_VARIABLE_KINDS(X, form) KELVO_EACH_TARGET_VARIABLE(KELVO_FORM_NAME2, X, form)
 #define KELVO_VARIABLE_KINDS(X, form) KELVO_EACH_VARIABLE_KIND(KELVO_FORM_NAME1, X, form)
+#define KELVO_CONST_VARIABLE_KINDS(X, form) KELVO_EACH_CONST_VARIABLE(KELVO_FORM_NAME2, X, form)
 
 // The execution forms. Each has a handler in the instruction loop.
 #define KELVO_EXEC_FORMS(X)                                                                   \
@@ -108,12 +112,18 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   X(NativeCall)                                                                               \
   /* v1 v2 op: the result pushed */                                                           \
   KELVO_OPERAND_PAIRS(X, AddVV) KELVO_OPERAND_PAIRS(X, SubVV) KELVO_OPERAND_PAIRS(X, MulVV)   \
+  /* k v op: a constant and a variable, the result pushed (2 * x, 1 - t) */                    \
+  KELVO_CONST_VARIABLE_KINDS(X, AddKV) KELVO_CONST_VARIABLE_KINDS(X, SubKV)                   \
+  KELVO_CONST_VARIABLE_KINDS(X, MulKV)                                                        \
   /* v1 v2 compare, then JumpZero, Jump_And or Jump_Or (see kJumpKeeps...) */                 \
   KELVO_OPERAND_PAIRS(X, TestVV)                                                              \
   /* Push k; op: the top combined with a constant */                                          \
   X(AddK) X(SubK) X(MulK) X(DivK) X(ModK)                                                     \
   /* variable; op: the top combined with a variable (... + x) */                               \
   KELVO_VARIABLE_KINDS(X, AddV) KELVO_VARIABLE_KINDS(X, SubV) KELVO_VARIABLE_KINDS(X, MulV)   \
+  /* variable; op; Subst; Pop: the same, stored (x = ... + v;) */                             \
+  KELVO_VARIABLE_KINDS(X, AddVStore) KELVO_VARIABLE_KINDS(X, SubVStore)                       \
+  KELVO_VARIABLE_KINDS(X, MulVStore)                                                          \
   /* Push k; compare; a test's jump (the top against a constant) and compare; a test's jump */ \
   X(TestK) X(Test)                                                                            \
   /* pointer, value; Subst; Pop  (x = v;) */                                                  \

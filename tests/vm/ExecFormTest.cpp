@@ -197,9 +197,14 @@ std::string OperandStatements() {
       }
     }
     text += "  if (" + std::string(a) + " == null) n++;\n";
-    // The value below combined with the variable: (...) op a.
-    for (const char* op : {"+", "-", "*"})
+    // The value below combined with the variable: (...) op a, stored or combined further;
+    // and a number first: k op a.
+    for (const char* op : {"+", "-", "*"}) {
       text += "  r" + std::to_string(r++) + " = (x - 0.5) " + op + " " + a + ";\n";
+      text += "  r" + std::to_string(r++) + " = (x - 0.5) " + op + " " + a + " + 1;\n";
+      for (const char* k : {"3", "0.5"})
+        text += "  r" + std::to_string(r++) + " = " + k + " " + op + " " + a + ";\n";
+    }
   }
   return text;
 }
