@@ -19,6 +19,7 @@ namespace kelvo {
 
 TPlayer::TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock)
     : Loop(*this, clock), system_(system), graphics_(graphics), clock_(clock) {
+  Loop.Analyzer = &system_.Tm1;
   graphics_.DrawStepFlag = &Loop.drawStep;
   TFormScr& screen = graphics_.Screen;
   screen.RunFrame = [this] { Loop.Main(); };
@@ -43,7 +44,6 @@ TPlayer::~TPlayer() {
   graphics_.DrawStepFlag = nullptr;
   graphics_.Sprites.ClearSprites();
   FreeRootProcess();
-  SetNull(bootObject_);
 }
 
 bool TPlayer::OpenClassPage(const std::string& file, bool design) {
@@ -140,9 +140,13 @@ void TPlayer::Deliver(const TInputEvent& e) {
 void TPlayer::RunRootProcess(int32_t budget) { Run(root_, budget); }
 
 void TPlayer::FreeRootProcess() {
-  if (!root_) return;
-  FreeProcess(root_);
-  root_ = nullptr;
+  if (root_) {
+    FreeProcess(root_);
+    root_ = nullptr;
+  }
+  // The Boot object goes with its process: a project switch forgets every object of the
+  // classes it unloads, and one the player still counted would be counted down again later.
+  SetNull(bootObject_);
 }
 
 bool TPlayer::DebugStopped() { return system_.Vm.RunState().DebugStopped; }

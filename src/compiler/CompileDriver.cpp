@@ -15,9 +15,11 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/TimeAnalyzer.h"
 #include "vm/ClassFile.h"
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
+#include "vm/VirtualMachine.h"
 
 namespace kelvo {
 
@@ -88,6 +90,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   std::unique_ptr<TLexList> tokens;
   TSyntaxTree tree;
   try {
+    TTimeSection lexAndParse(vm_.Analyzer, 10);
     tokens = grammar_.Lex(text.c_str());
     tokens->RemoveIf(IsComment);
     tree = grammar_.Parse(*tokens);

@@ -24,12 +24,13 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
       Evaluator(Vm, Driver),
       GcRoots(Tree),
       programDir_(std::move(programDir)) {
+  Vm.Analyzer = &Tm1;
   Vm.RunState().Diagnostics = &Diagnostics;
   Vm.RunState().DescribePosition = [this](const std::string& p) { return DescribePosition(p); };
   Vm.Collector().SetRoots(&GcRoots);
   Tree.SetCaller(this);
   RegisterLinkTag(Tree);
-  Modules.RegisterTag();
+  Modules.RegisterTag(programDir_);
   RegisterGeneratorTag(Tree);
   RegisterPatternTag(*this);
   RegisterCustomResourceTags(Tree);

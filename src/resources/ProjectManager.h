@@ -73,6 +73,9 @@ class TPrjManager {
   // "project.classes", created empty when missing; nullptr (after a message) when it cannot be.
   TResourceList* getClassList();
   void computeAppHash();
+  // The page's classes join the project's class list as clones, unless the list has a class
+  // of that name; answers the class list.
+  TResourceList* mergePageClasses();
   // The project's files the last checksum collected.
   std::vector<std::string> projectFiles;
   // The project's help file (its "helpfile" parameter, resolved at start); may be a web address.
@@ -104,6 +107,11 @@ class TPrjManager {
   void processRequest();
 
  private:
+  // Opens the project file `file`: read from disk, or, when `inMemory` (or when the file is
+  // no project: the user is told what is wrong with it), the empty project template kept in
+  // memory with `file` as its file.
+  void openProjectOf(const std::string& file, bool inMemory);
+
   TKelvoSystem& system_;
   TPageHost* host_ = nullptr;
   bool started_ = false;  // the last runPage or designPage started a Boot process

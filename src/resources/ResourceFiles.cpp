@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/TimeAnalyzer.h"
 #include "resources/ResourceTree.h"
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
@@ -15,13 +16,19 @@ namespace kelvo {
 
 void RegisterLinkTag(TResourceTree& tree) {
   tree.SetTagBuilder("link", [&tree](const TSGML& e, const std::string& baseDir) {
-    return loadResourceFile(tree, ResolvePath(e.getAttr("src"), baseDir));
+    return loadResourceFile(tree, ResolvePath(WithBackslashes(e.getAttr("src")), baseDir));
   });
 }
 
 TResourcePtr loadResourceFile(TResourceTree& tree, const std::string& path) {
   const std::string file = ResolvePath(path, tree.BaseDir());
   const std::string text = loadTextFile(tree.Vm().Report(), file);
+  struct TReading {
+    TResourceTree& tree;
+    std::string outer;
+    ~TReading() { tree.SetFileBeingRead(std::move(outer)); }
+  } reading{tree, tree.FileBeingRead()};
+  tree.SetFileBeingRead(file);
   TResourcePtr r = tree.parseResource(text, ExtractFileDir(file));
   if (r) r->setSrc(file);
   return r;
@@ -40,7 +47,9 @@ TResource* createResource(TResourceTree& tree, const std::string& file, std::str
   }
   const char* cursor = text.c_str();
   std::unique_ptr<TSGML> element = TSGML::readElement(cursor);
+  TTimeSection building(tree.Vm().Analyzer, 66);
   TResourcePtr r = element ? tree.buildResource(*element, tree.BaseDir()) : nullptr;
+  building.End();
   if (!r) return nullptr;
   r->setName(last);
   r->setSrc(file);

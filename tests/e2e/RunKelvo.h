@@ -34,6 +34,10 @@ inline std::string ReadWholeFile(const std::string& path) {
 struct TRunSetup {
   std::string before = {};    // shell commands run first, such as "ulimit -v 600000"
   std::string stdoutTo = {};  // a file that receives standard output instead of the test
+  // When above 0, the run is ended after that many seconds of wall-clock time (the status is
+  // then 124): a program that waits for ever fails its test instead of stalling the suite.
+  int timeoutSeconds = 0;
+  std::string stdinFrom = {};  // a file the program reads as standard input
 };
 
 // Runs `program`; each argument is passed as one word (single-quoted for the shell).
@@ -49,10 +53,14 @@ inline TKelvoRun RunProgram(const std::string& program, const std::vector<std::s
   const int fd = mkstemp(errPath.data());
   if (fd < 0) return {};
   close(fd);
-  std::string command = quote(program);
+  std::string command = setup.timeoutSeconds > 0
+                            ? "timeout -k 5 " + std::to_string(setup.timeoutSeconds) + " "
+                            : std::string();
+  command += quote(program);
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
   if (!setup.stdoutTo.empty()) command += " >" + quote(setup.stdoutTo);
+  if (!setup.stdinFrom.empty()) command += " <" + quote(setup.stdinFrom);
   if (!setup.before.empty()) command = setup.before + "; " + command;
   TKelvoRun result;
   FILE* pipe = popen(command.c_str(), "r");
