@@ -260,6 +260,13 @@ class TTranslator {
     }
   }
   bool VariableAt(size_t i, TOperand& v) const { return ValueAt(i, v) && v.kind != okConst; }
+  // The handle of the global cell that the Push or Push_Deref at i names.
+  bool GlobalAt(size_t i, int32_t& handle) const {
+    const uint8_t* cell = code_ + instrs_[i].offset + 4;
+    if (cell[0] != vkRef || cell[1] || cell[2] || cell[3]) return false;
+    handle = Word(i, 2);
+    return true;
+  }
   // The variable whose pointer the instruction at i pushes: a local or a member of this.
   bool TargetAt(size_t i, TOperand& v) const {
     switch (Op(i)) {
@@ -441,13 +448,24 @@ class TTranslator {
   // The instruction alone.
   TExecEntry Single(size_t i) const {
     TOperand v;
+    int32_t handle;
     TExecEntry e;
     switch (Op(i)) {
       case Op_Pop: return Entry(xoPop, 1);
       case Op_Push:
+        if (GlobalAt(i, handle)) {
+          e = Entry(xoGlobalPtr, 1);
+          e.A = handle;
+          return e;
+        }
         if (!ValueAt(i, v)) return Entry(xoCode, 1);
         e = Entry(xoPushConst, 1);
         PutValue(e, v);
+        return e;
+      case Op_Push_Deref:
+        if (!GlobalAt(i, handle)) return Entry(xoCode, 1);
+        e = Entry(xoGlobal, 1);
+        e.A = handle;
         return e;
       case Op_PushThis: return Entry(xoPushThis, 1);
       case Op_LocalValPtr:

@@ -108,6 +108,8 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   X(Pop) X(PushConst) X(PushThis) X(LocalPtr) X(MemberPtr) X(Local) X(Arg) X(Member)          \
   X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(JumpAnd) X(JumpOr) X(SCall) X(DCall)  \
   X(Ret)                                                                                      \
+  /* a global variable's pointer and its value (Push and Push_Deref of a cell's handle) */     \
+  X(GlobalPtr) X(Global)                                                                      \
   /* a native call whose function was found when the form was built */                        \
   X(NativeCall)                                                                               \
   /* v1 v2 op: the result pushed */                                                           \
@@ -161,8 +163,9 @@ static_assert(kExecOpCount <= 256, "an entry keeps its form in a byte");
 // One entry: 32 bytes.
 struct TExecEntry {
   const void* Handler;
-  // Operands, by form. Variables are indexes (a local's, an argument's, a member slot), a
-  // constant is its 32-bit payload with its tag in Tag, jumps are distances in entries.
+  // Operands, by form. Variables are indexes (a local's, an argument's, a member slot, a
+  // global cell's handle), a constant is its 32-bit payload with its tag in Tag, jumps are
+  // distances in entries.
   int32_t A = 0;
   int32_t B = 0;
   int32_t C = 0;

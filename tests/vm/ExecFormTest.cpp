@@ -267,6 +267,7 @@ function statements(a) {
   if (twice(1) < 3 && twice(2) > a) r29 = 1;
   if (twice(1) > twice(a) || twice(2) != u) r30 = 1;
   while (n < 3 && y != 1) n++;
+  $g = a; $g += 2; r31 = $g; r32 = $g * x;
   return n + 0;
 }
 
