@@ -114,11 +114,6 @@ std::string ResourceUrlText(TKelvoSystem& system, std::string_view objectGlobal)
   return url ? ValToText(system.Vm, *url) : std::string();
 }
 
-// The file a resource reader works on: the URL read relative to the page's folder.
-std::string ResourceUrl(TKelvoSystem& system, std::string_view objectGlobal) {
-  return ResolvePath(ResourceUrlText(system, objectGlobal), system.Tree.BaseDir());
-}
-
 // Opens the file and reads its header. Not accessible: the warning, and unless it is a ".map"
 // file the refusal `refusal` and nullptr; a ".map" file is read again from its start. A file
 // that cannot be opened raises.
@@ -204,7 +199,7 @@ TNativeBindings ResourceReaderNatives(TKelvoSystem& system) {
       {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
       {"_n_init",
        [&system, &vm](TScriptValue& result, int32_t, int32_t) {
-         const std::string path = ResourceUrl(system, globals::kTmpResReader);
+         const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResReader));
          std::unique_ptr<TBufferedInputStream> in =
              OpenAccessible(system, path, "not a valid file. read aborted");
          if (in) SetStream(vm, result, std::move(in));
