@@ -119,6 +119,13 @@ std::string ToPosixPath(std::string_view systemPath) {
     }
   }
 
+  // Most paths name entries as they are written: one look at the whole path settles them
+  // (an entry is found only when every directory on its way is), and the walk below would
+  // keep every component as it is.
+  std::string written = absolute ? "/" : "";
+  for (std::string_view component : components) written = Join(written, SjisToUtf8(component));
+  if (!written.empty() && EntryExists(written)) return written;
+
   std::string out = absolute ? "/" : "";
   bool lookUp = true;
   for (std::string_view component : components) {

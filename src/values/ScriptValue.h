@@ -82,9 +82,10 @@ inline TScriptValue UncountedObjectValue(TInstance* inst) {
 inline void ClearCell(TScriptValue& cell) { cell = TScriptValue{}; }
 
 // Out-of-line paths of Release: an empty object reference, and a count that fell to 0 or
-// below (the pool learns that the record is reusable; a count taken to -1 is an error).
+// below (the pool learns that the record is reusable; a count taken to -1 is an error). They
+// take the instance, not the cell, so that a released copy can stay in registers.
 [[noreturn]] void ThrowEmptyObjectRelease();
-void CountFellToZero(const TScriptValue& cell);
+void CountFellToZero(TInstance* inst);
 
 inline void AddRef(const TScriptValue& cell) {
   if (cell.Tag == vkObject && cell.Object) ++cell.Object->RefCount;
@@ -95,7 +96,7 @@ inline void AddRef(const TScriptValue& cell) {
 inline void Release(const TScriptValue& cell) {
   if (cell.Tag != vkObject) return;
   if (!cell.Object) ThrowEmptyObjectRelease();
-  if (--cell.Object->RefCount <= 0) CountFellToZero(cell);
+  if (--cell.Object->RefCount <= 0) [[unlikely]] CountFellToZero(cell.Object);
 }
 
 // Counted copy; an absent source makes dst null.

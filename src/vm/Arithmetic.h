@@ -89,6 +89,21 @@ inline TScriptValue NumberArith(const TScriptValue& a, const TScriptValue& b) {
                                           : FloatArith<kOp>(a, b);
 }
 
+// a op b into r when both are numbers, as NumberArith; false, and r untouched, otherwise. The
+// two common pairs, two integers and two floats, are each settled by their first test.
+template <TArithOp kOp>
+[[gnu::always_inline]] inline bool TryNumberArith(const TScriptValue& a, const TScriptValue& b,
+                                                  TScriptValue& r) {
+  if (a.Tag == vkInt && b.Tag == vkInt) {
+    r = IntValue(IntArith<kOp>(a.Int, b.Int));
+  } else if ((a.Tag == vkFloat && b.Tag == vkFloat) || (IsNumber(a) && IsNumber(b))) {
+    r = FloatArith<kOp>(a, b);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Whether x / y and x % y of two integers have an integer result: the divisor is not 0 and
 // the quotient does not overflow (INT32_MIN / -1). Otherwise they raise an error.
 constexpr bool IntDivides(int32_t x, int32_t y) { return y != 0 && !(x == INT32_MIN && y == -1); }

@@ -9,11 +9,11 @@ namespace kelvo {
 
 void ThrowEmptyObjectRelease() { throw EScriptError("null" + SJ(":どうやってきたの？")); }
 
-void CountFellToZero(const TScriptValue& cell) {
-  TInstance* inst = cell.Object;
+void CountFellToZero(TInstance* inst) {
   inst->Class->NoteReusable(*inst);
   if (inst->RefCount != -1) return;
-  throw EScriptError(ValToText(cell.Object->Class->Vm(), cell) + SJ(":参照カウントが負になりました"));
+  throw EScriptError(ValToText(inst->Class->Vm(), UncountedObjectValue(inst)) +
+                     SJ(":参照カウントが負になりました"));
 }
 
 }  // namespace kelvo

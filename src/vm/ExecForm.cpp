@@ -36,6 +36,8 @@ constexpr TExecOp OfKind(TExecOp first, TOperandKind v) {
 constexpr TExecOp OfVariable(TExecOp first, TOperandKind v) {
   return static_cast<TExecOp>(first + (v - okLocal));
 }
+// A form of a constant and a variable (AddKV, SubKV, MulKV): KL, KA, KM.
+constexpr TExecOp ConstVariable(TExecOp first, TOperandKind v) { return OfVariable(first, v); }
 // A form by its assigned variable (StepK, StepKJump, PtrValue): L, M.
 constexpr TExecOp Target(TExecOp first, TOperandKind t) {
   return static_cast<TExecOp>(first + (t == okMember ? 1 : 0));
@@ -105,7 +107,19 @@ constexpr bool VariablesInOrder(TExecOp first, std::string_view family) {
 }
 static_assert(VariablesInOrder(xoThisAddK_L, "ThisAddK") &&
               VariablesInOrder(xoThisSubK_L, "ThisSubK") && VariablesInOrder(xoAddV_L, "AddV") &&
-              VariablesInOrder(xoSubV_L, "SubV") && VariablesInOrder(xoMulV_L, "MulV"));
+              VariablesInOrder(xoSubV_L, "SubV") && VariablesInOrder(xoMulV_L, "MulV") &&
+              VariablesInOrder(xoAddVStore_L, "AddVStore") &&
+              VariablesInOrder(xoSubVStore_L, "SubVStore") &&
+              VariablesInOrder(xoMulVStore_L, "MulVStore"));
+
+constexpr bool ConstVariablesInOrder(TExecOp first, std::string_view family) {
+  for (TOperandKind v : kVariables)
+    if (!Named(ConstVariable(first, v), family, okConst, v)) return false;
+  return true;
+}
+static_assert(ConstVariablesInOrder(xoAddKV_KL, "AddKV") &&
+              ConstVariablesInOrder(xoSubKV_KL, "SubKV") &&
+              ConstVariablesInOrder(xoMulKV_KL, "MulKV"));
 
 constexpr bool TargetsInOrder(TExecOp first, std::string_view family) {
   for (TOperandKind t : kTargets)
@@ -172,6 +186,15 @@ uint8_t CompareMask(int32_t op) {
 
 bool IsCompare(int32_t op) { return CompareMask(op) != 0; }
 
+bool IsArith(int32_t op) { return op == Op_Add || op == Op_Sub || op == Op_Mul; }
+// The member of a family of Add, Sub and Mul forms for the instruction op.
+TExecOp ArithForm(int32_t op, TExecOp add, TExecOp sub, TExecOp mul) {
+  return op == Op_Add ? add : op == Op_Sub ? sub : mul;
+}
+
+// The conditional jumps a test form can end in.
+bool IsTestJump(int32_t op) { return op == Op_JumpZero || op == Op_Jump_And || op == Op_Jump_Or; }
+
 class TTranslator {
  public:
   TTranslator(const TCodeBlock& block, const THostRegistry* hosts)
@@ -237,6 +260,13 @@ class TTranslator {
     }
   }
   bool VariableAt(size_t i, TOperand& v) const { return ValueAt(i, v) && v.kind != okConst; }
+  // The handle of the global cell that the Push or Push_Deref at i names.
+  bool GlobalAt(size_t i, int32_t& handle) const {
+    const uint8_t* cell = code_ + instrs_[i].offset + 4;
+    if (cell[0] != vkRef || cell[1] || cell[2] || cell[3]) return false;
+    handle = Word(i, 2);
+    return true;
+  }
   // The variable whose pointer the instruction at i pushes: a local or a member of this.
   bool TargetAt(size_t i, TOperand& v) const {
     switch (Op(i)) {
@@ -248,6 +278,19 @@ class TTranslator {
   // A numeric constant pushed at i (an integer or a float).
   bool NumberAt(size_t i, TOperand& v) const {
     return ValueAt(i, v) && v.kind == okConst && (v.tag == vkInt || v.tag == vkFloat);
+  }
+
+  // The outcome mask, the jump and what the jump keeps of a test form whose comparison is
+  // `compare` and whose conditional jump is the instruction at `jump` (ExecForm.h).
+  void PutTest(TExecEntry& e, int32_t compare, size_t jump, size_t from) const {
+    const int32_t op = Op(jump);
+    const uint8_t mask = CompareMask(compare);
+    e.Mask = op == Op_Jump_Or ? static_cast<uint8_t>(~mask & (kLess | kEqual | kGreater | kUnordered))
+                              : mask;
+    e.D = op == Op_JumpZero  ? kJumpKeepsNothing
+          : op == Op_Jump_And ? kJumpKeepsFalse
+                              : kJumpKeepsTrue;
+    e.C = JumpDistance(jump, from);
   }
 
   static TExecEntry Entry(TExecOp form, uint32_t span) {
@@ -316,26 +359,34 @@ class TTranslator {
     // Expressions of two simple operands, and the tests of conditions.
     if (VariableAt(i, v) && ValueAt(i + 1, w)) {
       const int32_t next = Op(i + 2);
-      if (IsCompare(next) && Op(i + 3) == Op_JumpZero) {
+      if (IsCompare(next) && IsTestJump(Op(i + 3))) {
         e = Entry(Pair(xoTestVV_LK, v.kind, w.kind), 4);
         e.A = v.value;
         PutValue(e, w);
-        e.Mask = CompareMask(next);
-        e.C = JumpDistance(i + 3, i);
+        PutTest(e, next, i + 3, i);
         return e;
       }
-      if (next == Op_Add || next == Op_Sub || next == Op_Mul) {
-        const TExecOp first = next == Op_Add ? xoAddVV_LK : next == Op_Sub ? xoSubVV_LK : xoMulVV_LK;
-        e = Entry(Pair(first, v.kind, w.kind), 3);
+      if (IsArith(next)) {
+        e = Entry(Pair(ArithForm(next, xoAddVV_LK, xoSubVV_LK, xoMulVV_LK), v.kind, w.kind), 3);
         e.A = v.value;
         PutValue(e, w);
         return e;
       }
     }
-    // A variable combined with the value below it: (...) + x.
-    if (VariableAt(i, v) && (Op(i + 1) == Op_Add || Op(i + 1) == Op_Sub || Op(i + 1) == Op_Mul)) {
-      const int32_t next = Op(i + 1);
-      e = Entry(OfVariable(next == Op_Add ? xoAddV_L : next == Op_Sub ? xoSubV_L : xoMulV_L, v.kind), 2);
+    // A number and a variable: k + x.
+    if (NumberAt(i, v) && VariableAt(i + 1, w) && IsArith(Op(i + 2))) {
+      e = Entry(ConstVariable(ArithForm(Op(i + 2), xoAddKV_KL, xoSubKV_KL, xoMulKV_KL), w.kind), 3);
+      e.A = v.value;
+      e.Tag = v.tag;
+      e.B = w.value;
+      return e;
+    }
+    // A variable combined with the value below it: (...) + x, and that stored.
+    if (VariableAt(i, v) && IsArith(Op(i + 1))) {
+      const bool store = Op(i + 2) == Op_Subst && Op(i + 3) == Op_Pop;
+      e = store ? Entry(OfVariable(ArithForm(Op(i + 1), xoAddVStore_L, xoSubVStore_L,
+                                             xoMulVStore_L), v.kind), 4)
+                : Entry(OfVariable(ArithForm(Op(i + 1), xoAddV_L, xoSubV_L, xoMulV_L), v.kind), 2);
       e.A = v.value;
       return e;
     }
@@ -346,11 +397,10 @@ class TTranslator {
     }
     if (ValueAt(i, v) && v.kind == okConst) {
       const int32_t next = Op(i + 1);
-      if (IsCompare(next) && Op(i + 2) == Op_JumpZero) {
+      if (IsCompare(next) && IsTestJump(Op(i + 2))) {
         e = Entry(xoTestK, 3);
         PutValue(e, v);
-        e.Mask = CompareMask(next);
-        e.C = JumpDistance(i + 2, i);
+        PutTest(e, next, i + 2, i);
         return e;
       }
       if (v.tag == vkInt || v.tag == vkFloat) {
@@ -382,17 +432,14 @@ class TTranslator {
       PutValue(e, v);
       return e;
     }
-    if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Subst &&
-        Op(i + 2) == Op_Pop)
-      return Entry(op == Op_Add ? xoAddStore : op == Op_Sub ? xoSubStore : xoMulStore, 3);
-    if ((op == Op_Add || op == Op_Sub || op == Op_Mul) && Op(i + 1) == Op_Ret)
-      return Entry(op == Op_Add ? xoAddRet : op == Op_Sub ? xoSubRet : xoMulRet, 2);
+    if (IsArith(op) && Op(i + 1) == Op_Subst && Op(i + 2) == Op_Pop)
+      return Entry(ArithForm(op, xoAddStore, xoSubStore, xoMulStore), 3);
+    if (IsArith(op) && Op(i + 1) == Op_Ret) return Entry(ArithForm(op, xoAddRet, xoSubRet, xoMulRet), 2);
     if (op == Op_Subst && Op(i + 1) == Op_Pop) return Entry(xoStore, 2);
     if (op == Op_AddSubst && Op(i + 1) == Op_Pop) return Entry(xoAddSubstPop, 2);
-    if (IsCompare(op) && Op(i + 1) == Op_JumpZero) {
+    if (IsCompare(op) && IsTestJump(Op(i + 1))) {
       e = Entry(xoTest, 2);
-      e.Mask = CompareMask(op);
-      e.C = JumpDistance(i + 1, i);
+      PutTest(e, op, i + 1, i);
       return e;
     }
     return Single(i);
@@ -401,13 +448,24 @@ class TTranslator {
   // The instruction alone.
   TExecEntry Single(size_t i) const {
     TOperand v;
+    int32_t handle;
     TExecEntry e;
     switch (Op(i)) {
       case Op_Pop: return Entry(xoPop, 1);
       case Op_Push:
+        if (GlobalAt(i, handle)) {
+          e = Entry(xoGlobalPtr, 1);
+          e.A = handle;
+          return e;
+        }
         if (!ValueAt(i, v)) return Entry(xoCode, 1);
         e = Entry(xoPushConst, 1);
         PutValue(e, v);
+        return e;
+      case Op_Push_Deref:
+        if (!GlobalAt(i, handle)) return Entry(xoCode, 1);
+        e = Entry(xoGlobal, 1);
+        e.A = handle;
         return e;
       case Op_PushThis: return Entry(xoPushThis, 1);
       case Op_LocalValPtr:
@@ -443,11 +501,14 @@ class TTranslator {
         e.Mask = CompareMask(Op(i));
         return e;
       case Op_Jump:
-        e = Entry(xoJump, 1);
-        e.C = JumpDistance(i, i);
-        return e;
       case Op_JumpZero:
-        e = Entry(xoJumpZero, 1);
+      case Op_Jump_And:
+      case Op_Jump_Or:
+        e = Entry(Op(i) == Op_Jump       ? xoJump
+                  : Op(i) == Op_JumpZero ? xoJumpZero
+                  : Op(i) == Op_Jump_And ? xoJumpAnd
+                                         : xoJumpOr,
+                  1);
         e.C = JumpDistance(i, i);
         return e;
       case Op_SCall:

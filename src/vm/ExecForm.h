@@ -85,6 +85,9 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
 // A variable of any kind: a local, an argument, a member of this.
 #define KELVO_EACH_VARIABLE_KIND(DEF, ...) DEF(L, __VA_ARGS__) DEF(A, __VA_ARGS__) DEF(M, __VA_ARGS__)
+// A constant first and a variable second (k op v).
+#define KELVO_EACH_CONST_VARIABLE(DEF, ...) \
+  DEF(K, L, __VA_ARGS__) DEF(K, A, __VA_ARGS__) DEF(K, M, __VA_ARGS__)
 
 // The enumerator names of a family: X(form_K1K2) or X(form_K) for each member.
 #define KELVO_FORM_NAME2(K1, K2, X, form) X(form##_##K1##K2)
@@ -95,6 +98,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
 #define KELVO_TARGET_VALUE_KINDS(X, form) KELVO_EACH_TARGET_VALUE(KELVO_FORM_NAME2, X, form)
 #define KELVO_TARGET_VARIABLE_KINDS(X, form) KELVO_EACH_TARGET_VARIABLE(KELVO_FORM_NAME2, X, form)
 #define KELVO_VARIABLE_KINDS(X, form) KELVO_EACH_VARIABLE_KIND(KELVO_FORM_NAME1, X, form)
+#define KELVO_CONST_VARIABLE_KINDS(X, form) KELVO_EACH_CONST_VARIABLE(KELVO_FORM_NAME2, X, form)
 
 // The execution forms. Each has a handler in the instruction loop.
 #define KELVO_EXEC_FORMS(X)                                                                   \
@@ -102,18 +106,27 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   X(Code)                                                                                     \
   /* one instruction each, operands decoded */                                                \
   X(Pop) X(PushConst) X(PushThis) X(LocalPtr) X(MemberPtr) X(Local) X(Arg) X(Member)          \
-  X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(SCall) X(DCall) X(Ret)                \
+  X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(JumpAnd) X(JumpOr) X(SCall) X(DCall)  \
+  X(Ret)                                                                                      \
+  /* a global variable's pointer and its value (Push and Push_Deref of a cell's handle) */     \
+  X(GlobalPtr) X(Global)                                                                      \
   /* a native call whose function was found when the form was built */                        \
   X(NativeCall)                                                                               \
   /* v1 v2 op: the result pushed */                                                           \
   KELVO_OPERAND_PAIRS(X, AddVV) KELVO_OPERAND_PAIRS(X, SubVV) KELVO_OPERAND_PAIRS(X, MulVV)   \
-  /* v1 v2 compare JumpZero */                                                                \
+  /* k v op: a constant and a variable, the result pushed (2 * x, 1 - t) */                    \
+  KELVO_CONST_VARIABLE_KINDS(X, AddKV) KELVO_CONST_VARIABLE_KINDS(X, SubKV)                   \
+  KELVO_CONST_VARIABLE_KINDS(X, MulKV)                                                        \
+  /* v1 v2 compare, then JumpZero, Jump_And or Jump_Or (see kJumpKeeps...) */                 \
   KELVO_OPERAND_PAIRS(X, TestVV)                                                              \
   /* Push k; op: the top combined with a constant */                                          \
   X(AddK) X(SubK) X(MulK) X(DivK) X(ModK)                                                     \
   /* variable; op: the top combined with a variable (... + x) */                               \
   KELVO_VARIABLE_KINDS(X, AddV) KELVO_VARIABLE_KINDS(X, SubV) KELVO_VARIABLE_KINDS(X, MulV)   \
-  /* Push k; compare; JumpZero (the top against a constant) and compare; JumpZero */          \
+  /* variable; op; Subst; Pop: the same, stored (x = ... + v;) */                             \
+  KELVO_VARIABLE_KINDS(X, AddVStore) KELVO_VARIABLE_KINDS(X, SubVStore)                       \
+  KELVO_VARIABLE_KINDS(X, MulVStore)                                                          \
+  /* Push k; compare; a test's jump (the top against a constant) and compare; a test's jump */ \
   X(TestK) X(Test)                                                                            \
   /* pointer, value; Subst; Pop  (x = v;) */                                                  \
   KELVO_TARGET_VALUE_KINDS(X, Assign)                                                         \
@@ -150,8 +163,9 @@ static_assert(kExecOpCount <= 256, "an entry keeps its form in a byte");
 // One entry: 32 bytes.
 struct TExecEntry {
   const void* Handler;
-  // Operands, by form. Variables are indexes (a local's, an argument's, a member slot), a
-  // constant is its 32-bit payload with its tag in Tag, jumps are distances in entries.
+  // Operands, by form. Variables are indexes (a local's, an argument's, a member slot, a
+  // global cell's handle), a constant is its 32-bit payload with its tag in Tag, jumps are
+  // distances in entries.
   int32_t A = 0;
   int32_t B = 0;
   int32_t C = 0;
@@ -166,6 +180,15 @@ static_assert(sizeof(TExecEntry) == 32, "entries stay small");
 
 // Outcome bits of a comparison; a compare form's Mask holds the outcomes that make it true.
 inline constexpr uint8_t kLess = 1, kEqual = 2, kGreater = 4, kUnordered = 8;
+
+// The test forms (TestVV, TestK, Test, Loop) end in one of the three conditional jumps. They
+// go on with the next instruction when the outcome is in Mask and jump by C otherwise; what
+// the jump leaves on the stack is in D:
+// - JumpZero: jumps when the comparison is false and leaves nothing (kJumpKeepsNothing);
+// - Jump_And: jumps when it is false and keeps the false result, the float 0.0;
+// - Jump_Or: jumps when it is true and keeps the true result, 1.0 (its Mask is the
+//   comparison's outcomes turned round, so that going on still means "outcome in Mask").
+inline constexpr int32_t kJumpKeepsNothing = 0, kJumpKeepsFalse = 1, kJumpKeepsTrue = 2;
 
 struct TExecForm {
   std::vector<TExecEntry> Entries;

@@ -254,6 +254,16 @@ void Execute(TProcess* p) {
     budget += span_;       \
     goto X_Code;           \
   } while (0)
+// The end of a test form at entry t (ExecForm.h): on with the entry `span` further when the
+// outcome is in its Mask, else its jump, which keeps the comparison's result when the form
+// ends in Jump_And or Jump_Or (the form has checked room for one push).
+#define TEST_NEXT(t, outcome, span)                               \
+  do {                                                            \
+    if ((outcome) & (t)->Mask) NEXT(span);                        \
+    if ((t)->D != kJumpKeepsNothing)                              \
+      *--sp = FloatValue((t)->D == kJumpKeepsTrue ? 1.0f : 0.0f); \
+    NEXT((t)->C);                                                 \
+  } while (0)
 #define NEED_X(n) \
   if (sp + (n) > opTop) [[unlikely]] BAIL()
 // Room for k pushes: each push of the instructions checks the limit first.
@@ -360,6 +370,7 @@ void Execute(TProcess* p) {
 #undef NEXT
 #undef SPAN
 #undef BAIL
+#undef TEST_NEXT
 #undef NEED_X
 #undef ROOM_X
 #undef CHECK_K

@@ -197,9 +197,14 @@ std::string OperandStatements() {
       }
     }
     text += "  if (" + std::string(a) + " == null) n++;\n";
-    // The value below combined with the variable: (...) op a.
-    for (const char* op : {"+", "-", "*"})
+    // The value below combined with the variable: (...) op a, stored or combined further;
+    // and a number first: k op a.
+    for (const char* op : {"+", "-", "*"}) {
       text += "  r" + std::to_string(r++) + " = (x - 0.5) " + op + " " + a + ";\n";
+      text += "  r" + std::to_string(r++) + " = (x - 0.5) " + op + " " + a + " + 1;\n";
+      for (const char* k : {"3", "0.5"})
+        text += "  r" + std::to_string(r++) + " = " + k + " " + op + " " + a + ";\n";
+    }
   }
   return text;
 }
@@ -231,6 +236,8 @@ function objects(a) {
   x = this; x = other; x = null;
   if (t < 3.5) r11 = 1; else r11 = 2;
   if (a) r12 = 1;
+  if (x && a || u) r17 = 1;
+  if (u && x < 3) r18 = 1;
   r13 = arg(other); r14 = mem(); r15 = viaArg(this); r16 = arg(a);
   return x;
 }
@@ -255,6 +262,12 @@ function statements(a) {
   if (twice(2) != 4.5) r17 = 1;
   r18 = x; r19 = y; r20 = u;
   r21 = x < a; r22 = x == y; y = x; r23 = y;
+  r24 = x && a; r25 = a || x; r26 = x < a && y > 1; r27 = x < a || u > 0.5;
+  if (x < 3 && y >= 2 || u == a) r28 = 1;
+  if (twice(1) < 3 && twice(2) > a) r29 = 1;
+  if (twice(1) > twice(a) || twice(2) != u) r30 = 1;
+  while (n < 3 && y != 1) n++;
+  $g = a; $g += 2; r31 = $g; r32 = $g * x;
   return n + 0;
 }
 

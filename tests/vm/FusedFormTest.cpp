@@ -181,6 +181,12 @@ TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
          a.PushInt(0).Op(Op_Ret);
        },
        0, "Assign_MK", 24, "F@"},
+      {"value of a global whose cell is gone", 0,
+       [](Asm& a) { a.Op(Op_Push_Deref, {vkRef, 999, 0}).Op(Op_Ret); },
+       0, "Global", 0, "異常な値が入っています"},
+      {"pointer to a global whose cell is gone", 0,
+       [](Asm& a) { a.Op(Op_Push, {vkRef, 999}).PushInt(1).Op(Op_Subst).Op(Op_Ret); },
+       0, "GlobalPtr", 0, "異常な値が入っています"},
       {"call of a native by index", 0,
        [natIndex](Asm& a) { a.Op(Op_PushThis).Op(Op_SCall, {0, natIndex}).Op(Op_Ret); },
        4, "SCall", 4, "Native関数natは呼び出せません"},
