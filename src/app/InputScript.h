@@ -15,7 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Errors.h"
+
 namespace kelvo {
+
+// A line of an input script that does not parse; the message names its line number.
+class EInputScriptError : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};
 
 struct TInputEvent {
   enum class TKind {
@@ -33,7 +41,7 @@ struct TInputEvent {
 };
 
 // The events of the script in frame order (lines of one frame keep their order). A line that
-// does not parse raises std::invalid_argument naming its line number.
+// does not parse raises EInputScriptError.
 std::vector<TInputEvent> ParseInputScript(const std::string& text);
 
 }  // namespace kelvo

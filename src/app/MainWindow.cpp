@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 #include "resources/KelvoSystem.h"
 #include "sound/SoundSystem.h"
 
@@ -290,8 +291,11 @@ bool TMainWindow::OpenPage(bool design) {
 // ---- Message boxes and opening ----
 
 void TMainWindow::ShowMessage(const std::string& text) {
-  const std::string line = SjisToUtf8(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  WriteTerminalLine(stderr, text);
+  WaitForMessageBox(text);
+}
+
+void TMainWindow::WaitForMessageBox(const std::string& text) {
   if (closed_) return;
   const int64_t box = messages_.Open(text);
   RunModal([this, box] { return messages_.IsOpen(box); });

@@ -120,8 +120,10 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
 
   // ---- Message boxes ----
   // Shows the text (Shift-JIS) in a modal message box and returns once it is closed,
-  // handling events and timers meanwhile; also written to standard error. Once the window is
-  // closed nothing waits.
+  // handling events and timers meanwhile. Once the window is closed nothing waits. The
+  // system's reports come here through the report sink of a window run.
+  void WaitForMessageBox(const std::string& text);
+  // A message of the window itself: written to standard error, then shown in a box as above.
   void ShowMessage(const std::string& text);
   // Opens what a game names (its help file, its web address) when the address policy lets
   // it, else tells the user why not.

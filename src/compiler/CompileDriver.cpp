@@ -12,6 +12,7 @@
 #include "grammar/ResList.h"
 #include "grammar/SourcePosition.h"
 #include "grammar/Yup.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -77,7 +78,9 @@ void TCompileDriver::ForgetClassFile(const std::string& src) const {
 bool TCompileDriver::LoadFromClassFile(TRTTI& cls, const std::string& classFile) {
   try {
     return LoadClassFile(cls, classFile, lookup_);
-  } catch (const std::exception&) {
+  } catch (...) {
+    // Not reported as an error: the class is compiled from its source instead, and why its
+    // class file was refused does not matter then.
     diagnostics_.LogLine("not a valid Class File");
     return false;
   }
@@ -96,9 +99,9 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
     tree = grammar_.Parse(*tokens);
   } catch (const std::bad_alloc&) {
     throw;  // no fault of the source: the run cannot go on
-  } catch (const std::exception& e) {
+  } catch (...) {
     cls.CompileFailed = true;
-    if (report) diagnostics_.Report(LocatedMessage(sourceName, text, 0, e.what()), true);
+    if (report) diagnostics_.ReportError(LocatedMessage(sourceName, text, 0, CaughtErrorText()));
     return true;
   }
   if (!tree) {
@@ -108,9 +111,8 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
       // after backtracking); the start of the text when it accepted none.
       const char* last = tokens->LastAccepted();
       int64_t offset = last ? last - text.data() : 0;
-      diagnostics_.Report(
-          LocatedMessage(sourceName, text, offset, SJ("文法エラー:") + std::string(sourceName)),
-          true);
+      diagnostics_.ReportError(
+          LocatedMessage(sourceName, text, offset, SJ("文法エラー:") + std::string(sourceName)));
     }
     return true;
   }
@@ -127,12 +129,13 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   try {
     tree->Compile(*context);
   } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
+    throw;  // as above
+  } catch (...) {
     cls.CompileFailed = true;
     failed = true;
     if (report)
-      diagnostics_.Report(LocatedMessage(sourceName, text, context->Position, e.what()), true);
+      diagnostics_.ReportError(
+          LocatedMessage(sourceName, text, context->Position, CaughtErrorText()));
   }
   tree = {};
   tokens.reset();

@@ -77,7 +77,7 @@ class MainWindowFixture : public KernelFixture {
     // Hooks a test gave the system to the main window go with it.
     if (system) {
       system->Diagnostics.SetKeepAlive(nullptr);
-      system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
+      system->Messages.SetSink(Collect());
     }
     main.reset();
     player.reset();
