@@ -21,8 +21,19 @@ std::string AbsoluteSystemPath(const std::string& hostPath) {
       (ec ? std::filesystem::path(hostPath) : absolute).lexically_normal().string());
 }
 
+namespace {
+constexpr const char* kKernelFile = "kernel\\resource.kelvores";
+}  // namespace
+
+std::string ProgramDirBeside(const std::string& exeDir) {
+  if (FileExists(ResolvePath(kKernelFile, exeDir))) return exeDir;
+  const std::string installed = ResolvePath("..\\share\\kelvo", exeDir);
+  if (!installed.empty() && FileExists(ResolvePath(kKernelFile, installed))) return installed;
+  return exeDir;
+}
+
 std::string ProgramDirOf(const TOptions& options) {
-  if (options.Root.empty()) return ExecutableDir();
+  if (options.Root.empty()) return ProgramDirBeside(ExecutableDir());
   return StripTrailingBackslash(AbsoluteSystemPath(options.Root));
 }
 
@@ -52,7 +63,7 @@ bool BootForCommand(TKelvoSystem& system, const char* command) {
 }
 
 bool HasKernel(const TKelvoSystem& system) {
-  return FileExists(ResolvePath("kernel\\resource.kelvores", system.ProgramDir()));
+  return FileExists(ResolvePath(kKernelFile, system.ProgramDir()));
 }
 
 }  // namespace kelvo::cli

@@ -9,9 +9,14 @@
 
 namespace kelvo::cli {
 
-// The program directory as a system path: --root made absolute, or the executable's
-// directory.
+// The program directory as a system path: --root made absolute, or else the one that goes with
+// the executable (ProgramDirBeside).
 std::string ProgramDirOf(const TOptions& options);
+// The program directory of a program in `exeDir`: `exeDir` itself when it holds the kernel (a
+// build tree, an unpacked copy), else ..\share\kelvo from it when that does (installed, the
+// program in PREFIX/bin and its data in PREFIX/share/kelvo), else `exeDir`, whose missing
+// kernel is then reported as before.
+std::string ProgramDirBeside(const std::string& exeDir);
 // The system path of a host path given on the command line, made absolute.
 std::string AbsoluteSystemPath(const std::string& hostPath);
 // Until a page is open, the folder of the class source being run stands for the page's

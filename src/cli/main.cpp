@@ -83,7 +83,8 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
-    "                      directory of the kelvo program)\n"
+    "                      directory of the kelvo program when it holds kernel/, else\n"
+    "                      ../share/kelvo from it, as installed)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n";
 

@@ -8,6 +8,7 @@
 #include "graphics/Sprites.h"
 #include "platform/Paths.h"
 #include "platform/TimeAnalyzer.h"
+#include "platform/WritablePlaces.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
@@ -132,7 +133,7 @@ void TFormScr::FormPaint() {
   boot.Stopped = true;
   // The settings store comes before the status bar it may hide.
   if (!system_.ProgramDir().empty())
-    system_.Settings.loadSettings(ResolvePath("Kernel\\Cookies.ini", system_.ProgramDir()));
+    system_.Settings.loadSettings(SettingsFile(system_.ProgramDir()));
   if (system_.Settings.getSetting("statusBar") == "0") B1Click();
   if (SavedWidth != 0) {
     SetClientSize(SavedWidth, clientHeight_);

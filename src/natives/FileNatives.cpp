@@ -1,6 +1,7 @@
 #include "natives/FileNatives.h"
 
 #include <memory>
+#include <optional>
 
 #include "natives/AccessibleFile.h"
 #include "natives/BufferedStreams.h"
@@ -10,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
+#include "platform/WritablePlaces.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "values/ScriptError.h"
@@ -29,11 +31,26 @@ std::string ScriptFilePath(TBRegExp& regExp, std::string_view gameDir, std::stri
   return ConfinedPath(gameDir, "files\\" + name, why);
 }
 
-std::string GameFilePath(TKelvoSystem& system, const std::string& name) {
+std::string GameFilePlace(const TKelvoSystem& system, const std::string& path, TGameFileUse use) {
+  const std::string copy = UserCopyPath(system.ProgramDir(), path);
+  if (copy.empty()) return path;
+  if (use == TGameFileUse::Read) return FileExists(copy) ? copy : path;
+  if (!FileExists(copy)) {
+    ForceDirectories(ExtractFileDir(copy));
+    if (use == TGameFileUse::Update && IsRegularFile(path)) {
+      // A file too large to copy stays behind: the game then starts from an empty one.
+      if (const std::optional<std::string> bytes = ReadFileBytes(path, kMaxSourceBytes))
+        WriteFileBytes(copy, *bytes);
+    }
+  }
+  return copy;
+}
+
+std::string GameFilePath(TKelvoSystem& system, const std::string& name, TGameFileUse use) {
   std::string why;
   std::string path = ConfinedPath(system.Tree.BaseDir(), name, &why);
   if (path.empty()) throw EScriptError(RefusedFileMessage(name, why));
-  return path;
+  return GameFilePlace(system, path, use);
 }
 
 namespace {
@@ -48,6 +65,7 @@ std::string ScriptFileOrLog(TKelvoSystem& system, const std::string& name, bool 
     system.Diagnostics.LogLine(RefusedFileMessage(name, why));
     return path;
   }
+  path = GameFilePlace(system, path, forWriting ? TGameFileUse::Write : TGameFileUse::Read);
   const std::string dir = ExtractFileDir(path);
   if (forWriting && !DirectoryExists(dir)) ForceDirectories(dir);
   return path;
@@ -220,7 +238,8 @@ TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
        [&vm](TScriptValue& result, int32_t n) { CloseWriter(vm, TNativeArgs(vm, result, n)); }},
       {"_n_init", 0,
        [&system, &vm](TScriptValue& result, int32_t) {
-         const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResWriter));
+         const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResWriter),
+                                               TGameFileUse::Update);
          if (!OpenAccessible(system, path, "not a valid file. not wrote")) return;
          std::unique_ptr<TBufferedOutputStream> out = TBufferedOutputStream::Create(vm.Hosts(), path);
          if (!out) throw EScriptError(CannotOpenMessage(path));

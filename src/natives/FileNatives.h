@@ -22,10 +22,21 @@ class TKelvoSystem;
 // passes through a symbolic link ("files" itself included), are refused.
 std::string ScriptFilePath(TBRegExp& regExp, std::string_view gameDir, std::string name,
                            std::string* why = nullptr);
+// What a file is opened for. A game inside a program directory that cannot be written (the
+// installed bundled game) keeps what it writes in the user's folder (platform/WritablePlaces.h):
+// a file opened for reading is the user's copy when there is one, else the game's own; a file
+// opened for writing is always the user's copy, and for Update it starts as a copy of the
+// game's file (a memory card, a resource file written in place).
+enum class TGameFileUse { Read, Write, Update };
+
 // The file a script names outside "files" (ResourceReader, ResourceWriter, MemoryCard): `name`
 // read relative to the page's folder, which it must not leave by name or through a link
-// (platform/Confinement.h). A refused name raises EScriptError with RefusedFileMessage.
-std::string GameFilePath(TKelvoSystem& system, const std::string& name);
+// (platform/Confinement.h), then placed for `use` as above. A refused name raises
+// EScriptError with RefusedFileMessage.
+std::string GameFilePath(TKelvoSystem& system, const std::string& name,
+                         TGameFileUse use = TGameFileUse::Read);
+// Where a confined file of the game's folder is opened for `use`, as above.
+std::string GameFilePlace(const TKelvoSystem& system, const std::string& path, TGameFileUse use);
 
 // _n_FileReader, _n_close, _n_read, _n_readLn
 TNativeBindings FileReaderNatives(TKelvoSystem& system);

@@ -28,9 +28,10 @@ std::string NameText(const TNativeArgs& args, int32_t i) {
 }
 
 // The card file a script names: inside the page's folder (a name that leads out of it or
-// through a link raises), with the copies a save that was cut short left beside it removed.
+// through a link raises), or the user's copy of it for an installed game, with the copies a
+// save that was cut short left beside it removed.
 std::string CardPath(TKelvoSystem& system, const std::string& name) {
-  std::string path = GameFilePath(system, name);
+  std::string path = GameFilePath(system, name, TGameFileUse::Update);
   RemoveStaleCardCopies(path);
   return path;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
+#include "platform/WritablePlaces.h"
 
 namespace kelvo {
 namespace {
@@ -201,20 +202,18 @@ bool SamePath(std::string_view a, std::string_view b) {
   return ComparisonForm(a) == ComparisonForm(b);
 }
 
-std::string TempDir(std::string_view programDir) { return ResolvePath("Temp", programDir); }
+std::string TempDir(std::string_view programDir) { return CacheDir(programDir); }
 
-std::string CacheFileName(std::string_view path, std::string_view prefix,
-                          std::string_view programDir) {
-  const std::string relative = RelativePath(path, programDir);
-  std::string name(prefix);
-  for (size_t i = 0; i < relative.size();) {
-    size_t len = CharLength(relative, i);
+std::string CacheNameOf(std::string_view text) {
+  std::string name;
+  for (size_t i = 0; i < text.size();) {
+    size_t len = CharLength(text, i);
     if (len == 2) {  // double-byte characters are dropped whole
       i += 2;
       continue;
     }
-    char c = relative[i];
-    if (c == '.' && i + 1 < relative.size() && relative[i + 1] == '.') {
+    char c = text[i];
+    if (c == '.' && i + 1 < text.size() && text[i + 1] == '.') {
       name += '@';
       i += 2;
       continue;
@@ -222,13 +221,19 @@ std::string CacheFileName(std::string_view path, std::string_view prefix,
     if (c == '@' || c == '_' || IsAsciiLetter(c) || (c >= '0' && c <= '9')) name += c;
     ++i;
   }
-  // The name above drops characters, so two paths can give it ("敵.kelvo" and "弾.kelvo",
-  // "a\bc" and "ab\c"): a digest of the whole relative path keeps them apart (64-bit FNV-1a).
+  // The name above drops characters, so two texts can give it ("敵.kelvo" and "弾.kelvo",
+  // "a\bc" and "ab\c"): a digest of the whole text keeps them apart (64-bit FNV-1a).
   uint64_t digest = 0xCBF29CE484222325u;
-  for (unsigned char c : relative) digest = (digest ^ c) * 0x100000001B3u;
+  for (unsigned char c : text) digest = (digest ^ c) * 0x100000001B3u;
   static const char kHex[] = "0123456789abcdef";
   name += '_';
   for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(digest >> shift) & 0xF];
+  return name;
+}
+
+std::string CacheFileName(std::string_view path, std::string_view prefix,
+                          std::string_view programDir) {
+  const std::string name = std::string(prefix) + CacheNameOf(RelativePath(path, programDir));
   const std::string temp = TempDir(programDir);
   if (!temp.empty() && !DirectoryExists(temp)) ForceDirectories(temp);
   return ResolvePath(name, temp);

@@ -7,7 +7,8 @@
 // one character, so the trail byte 0x5C of a character such as "表" (0x95 0x5C) is never taken
 // for a separator. A lead byte at the very end of a string is a character of its own.
 //
-// Only CacheFileName touches the file system (it creates the Temp directory); every other
+// Only TempDir and CacheFileName touch the file system (they ask whether the program
+// directory can be written; CacheFileName creates the cache folder); every other
 // function is a pure string function. Conversion to and from the host's file names is in
 // platform/Files.h.
 #include <string>
@@ -77,14 +78,18 @@ std::string RelativePath(std::string_view path, std::string_view baseDir);
 // True when both name the same path, ignoring case and one trailing backslash.
 bool SamePath(std::string_view a, std::string_view b);
 
-// "Temp" below the program directory.
+// The folder of the program directory's cache files: "Temp" below it, or the user's cache
+// folder for it when it cannot be written (platform/WritablePlaces.h).
 std::string TempDir(std::string_view programDir);
 
+// The letters, digits, underscores and at-signs of `text` (each ".." becoming "@", double-byte
+// characters dropped), then "_" and 16 hexadecimal digits of a digest of the whole text, so
+// that texts differing only in the characters left out get names of their own.
+std::string CacheNameOf(std::string_view text);
+
 // The file in TempDir(programDir) that caches what is made from `path`: `prefix` followed by
-// the letters, digits and underscores of `path` relative to the program directory, each ".."
-// becoming "@", then "_" and 16 hexadecimal digits of a digest of that whole relative path,
-// so that paths differing only in the characters left out get files of their own. Creates the
-// Temp directory when it does not exist.
+// CacheNameOf(`path` relative to the program directory). Creates the cache folder when it
+// does not exist.
 //   CacheFileName("\opt\kelvo\kernel\Obj.kelvo", "class_", "\opt\kelvo")
 //     == "\opt\kelvo\Temp\class_kernelObjkelvo_" + 16 hex digits
 std::string CacheFileName(std::string_view path, std::string_view prefix,

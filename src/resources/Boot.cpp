@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/WritablePlaces.h"
 #include "resources/BindingTable.h"
 #include "resources/ClassResource.h"
 #include "resources/Globals.h"
@@ -115,7 +116,7 @@ void bootKernel(TKelvoSystem& system) {
   log.LogLine("Loading Enviroment Values");
   tree.SetBaseDir(system.ProgramDir());
   if (!system.ProgramDir().empty()) {
-    const std::string settings = ResolvePath("Kernel\\Cookies.ini", system.ProgramDir());
+    const std::string settings = SettingsFile(system.ProgramDir());
     if (!system.Settings.loadSettings(settings))
       log.LogLine(settings + " is larger than " +
                   SizeLimitText(TSettingsStore::kMaxSettingsBytes) + ", not read");

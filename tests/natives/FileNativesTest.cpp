@@ -14,7 +14,9 @@
 #include "natives/AccessibleFile.h"
 #include "natives/MemCard.h"
 #include "platform/Files.h"
+#include "platform/WritablePlaces.h"
 #include "support/KernelFixture.h"
+#include "support/ScopedEnv.h"
 
 namespace kelvo::testing {
 namespace {
@@ -149,6 +151,30 @@ TEST_F(FileNativesTest, MemoryCardsKeepValuesAcrossLoads) {
             (Lines{"123", "kelvo", "1"}));
   EXPECT_TRUE(Logged("save.dat"));
   EXPECT_EQ(getCardEntry(dir.system + "\\save.dat", "hi"), "123");
+}
+
+// A game inside an installed program directory (here the page folder is the program
+// directory, and the user's folders are chosen as for one that cannot be written) reads its
+// own files until it writes, and then its copies in the user's folder; its own stay as they are.
+TEST_F(FileNativesTest, AnInstalledGameWritesCopiesInTheUsersFolder) {
+  dir.Write("save.dat", EmptyCardBytes());
+  setCardEntry(dir.system + "\\save.dat", "hi", "5");
+  const std::string installedCard = Contents(dir.HostPath("save.dat"));
+  dir.Write("files/text.txt", "installed\r\n");
+  ScratchDir user;
+  ScopedEnv config("XDG_CONFIG_HOME", user.host);
+  ScopedEnv forced("KELVO_USER_FOLDERS", "1");
+  EXPECT_EQ(Script("c = new MemoryCard(\"save.dat\"); print(c.get(\"hi\")); c.set(\"hi\", 9); c.unload();"
+                   "r = new FileReader(\"text.txt\"); print(r.readLn()); r.close();"
+                   "w = new FileWriter(\"text.txt\"); w.writeText(\"mine\"); w.close();"
+                   "r = new FileReader(\"text.txt\"); print(r.readLn()); r.close();"
+                   "d = new MemoryCard(\"save.dat\"); print(d.get(\"hi\"));"),
+            (Lines{"5", "installed", "mine", "9"}));
+  EXPECT_EQ(Contents(dir.HostPath("save.dat")), installedCard);
+  EXPECT_EQ(Contents(Files("text.txt")), "installed\r\n");
+  const std::string copies = ConfigDir(dir.system);
+  EXPECT_EQ(getCardEntry(copies + "\\save.dat", "hi"), "9");
+  EXPECT_EQ(ReadFileBytes(copies + "\\files\\text.txt").value_or("(missing)"), "mine");
 }
 
 TEST_F(FileNativesTest, CardErrorsEndTheScript) {
