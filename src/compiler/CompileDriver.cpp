@@ -48,7 +48,7 @@ std::string TCompileDriver::DisplayPath(const std::string& path) const {
 }
 
 bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool report,
-                                  std::string_view sourceName) {
+                                  std::string_view sourceName, std::string_view defaultParent) {
   std::string classFile;
   if (!cls.Src.empty()) {
     std::string shown = DisplayPath(cls.Src);
@@ -59,7 +59,8 @@ bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool repo
       if (FileExists(classFile) && LoadFromClassFile(cls, classFile)) return false;
     }
   }
-  bool failed = CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src);
+  bool failed = CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src,
+                              defaultParent);
   if (!failed && !classFile.empty() && cls.Compiled) SaveClassFile(cls, classFile);
   return failed;
 }
@@ -82,7 +83,7 @@ bool TCompileDriver::LoadFromClassFile(TRTTI& cls, const std::string& classFile)
 }
 
 bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool report,
-                                   std::string_view sourceName) {
+                                   std::string_view sourceName, std::string_view defaultParent) {
   // The lexer and the token views need a zero-terminated text that outlives the tree.
   const std::string text(source);
   std::unique_ptr<TLexList> tokens;
@@ -117,6 +118,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   context->Root = &lookup_;
   context->CurClass = &cls;
   context->Source = text;
+  context->DefaultParent = defaultParent;
   context->Breaks = nullptr;
   context->Position = 0;
   cls.CompileFailed = false;

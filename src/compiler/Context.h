@@ -35,6 +35,8 @@ struct TContext {
   int32_t Pass = 0;                 // 1 while declarations are collected, 2 for bodies
   std::string FoundName;            // the dotted name text of the last resource value
   std::string_view Source;          // the source text; Source.data() is its first byte
+  // The parent of a source without an extends clause (a dotted name); empty: none.
+  std::string_view DefaultParent;
   int32_t Position = 0;             // source offset of the statement being compiled
   // Code positions of the unpatched break jumps of the innermost loop; null outside loops.
   // The loop compiler owns the list and restores the outer one when it is done.

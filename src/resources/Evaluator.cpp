@@ -22,7 +22,7 @@ void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
 }  // namespace
 
 int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
-                         bool cacheCode) {
+                         bool cacheCode, std::string_view defaultParent) {
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
@@ -33,7 +33,7 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
     std::vector<TSnippet>& live;
     ~TPop() { live.pop_back(); }
   } pop{live_};
-  bool failed = driver_.CompileClass(*cls, text, report, sourceName);
+  bool failed = driver_.CompileClass(*cls, text, report, sourceName, defaultParent);
   if (failed || !cls->Compiled) {
     DisposeClass(cls);
     return kDoesNotCompile;

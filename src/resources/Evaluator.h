@@ -39,8 +39,9 @@ class TEvaluator {
   // `sourceName` when one is given. Run-time errors are always reported by the process.
   // With `cacheCode`, the text is the whole of the file `sourceName`, and its compiled code is
   // kept in a class file as a class source's is (read back while the file keeps its age).
+  // A text without an extends clause extends `defaultParent` when one is named.
   int EvalWith(std::string_view text, bool report, std::string_view sourceName = {},
-               bool cacheCode = false);
+               bool cacheCode = false, std::string_view defaultParent = {});
 
   int32_t EvalCounter = 0;
 
