@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "Usage: kelvo [options] [play options] [PAGE.cmml | FILE.kelvo]\n"
     "       kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
+    "       kelvo [options] check PAGE.cmml | FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo card FILE [KEY VALUE]\n"
@@ -46,11 +47,17 @@ constexpr const char* kUsage =
     "  --fullscreen        full screen (also Alt+Enter)\n"
     "\n"
     "Commands:\n"
-    "  eval FILE.kelvo     boot the kernel and run the file as a snippet; standard output\n"
-    "                      carries the lines print() writes. Exit status 0, 1 when it\n"
-    "                      does not compile, 2 when it ended with a run-time error\n"
+    "  eval FILE.kelvo     boot the kernel and run the file as a snippet (without extends\n"
+    "                      it extends classes.lang.Object); standard output carries the\n"
+    "                      lines print() writes. Exit status 0, 1 when it does not\n"
+    "                      compile, 2 when it ended with a run-time error\n"
     "  dump FILE.kelvo     compile a class and print the code listing of its main code\n"
     "                      and of each of its own functions\n"
+    "  check PAGE.cmml | FILE.kelvo\n"
+    "                      compile the page's classes (or the class) without running\n"
+    "                      them and print warnings, one FILE:LINE:COLUMN: warning: TEXT\n"
+    "                      a line. Exit status 0 when clean, 1 with warnings, 2 when\n"
+    "                      something does not compile\n"
     "  tokens FILE.kelvo   print the tokens of a class source, one per line:\n"
     "                      the token's definition name, a tab, its text\n"
     "  render SONG.svo OUT.wav [--seconds S] [--tones FILE]\n"
@@ -73,11 +80,13 @@ constexpr const char* kUsage =
 // The commands that take one source file.
 struct TFileCommand {
   std::string_view name;
+  const char* operand;  // what the usage line names
   int (*run)(const kelvo::cli::TOptions& options, const char* path);
 };
-constexpr TFileCommand kFileCommands[] = {{"eval", kelvo::cli::RunEval},
-                                          {"dump", kelvo::cli::RunDump},
-                                          {"tokens", kelvo::cli::RunTokens}};
+constexpr TFileCommand kFileCommands[] = {{"eval", "FILE.kelvo", kelvo::cli::RunEval},
+                                          {"dump", "FILE.kelvo", kelvo::cli::RunDump},
+                                          {"check", "PAGE.cmml | FILE.kelvo", kelvo::cli::RunCheck},
+                                          {"tokens", "FILE.kelvo", kelvo::cli::RunTokens}};
 
 // Runs the command. An error that escapes it ends the program with a message and exit
 // status 2, never with an abort: above all an allocation the system could not satisfy, which
@@ -202,7 +211,7 @@ int main(int argc, char** argv) {
   for (const TFileCommand& c : kFileCommands) {
     if (command != c.name) continue;
     if (argc - i != 2) {
-      std::fprintf(stderr, "Usage: kelvo %s FILE.kelvo\n", argv[i]);
+      std::fprintf(stderr, "Usage: kelvo %s %s\n", argv[i], c.operand);
       return 2;
     }
     return RunCommand(c, options, argv[i + 1]);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compiler/CompileLookup.h"
+#include "compiler/CompileObserver.h"
 #include "compiler/Context.h"
 #include "grammar/LexList.h"
 #include "grammar/LexRule.h"
@@ -90,26 +91,27 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   TSyntaxTree tree;
   try {
     tokens = grammar_.Lex(text.c_str());
+    if (Observer) Observer->Lexed(cls, sourceName, text, *tokens);
     tokens->RemoveIf(IsComment);
     tree = grammar_.Parse(*tokens);
   } catch (const std::bad_alloc&) {
     throw;  // no fault of the source: the run cannot go on
   } catch (const std::exception& e) {
     cls.CompileFailed = true;
+    if (Observer) Observer->Failed(0, e.what());
     if (report) diagnostics_.Report(LocatedMessage(sourceName, text, 0, e.what()), true);
     return true;
   }
+  if (Observer) Observer->Parsed(*tokens, tree.Root());
   if (!tree) {
     cls.CompileFailed = true;
-    if (report) {
-      // The offset of the last token the parser accepted (which may lie before the error
-      // after backtracking); the start of the text when it accepted none.
-      const char* last = tokens->LastAccepted();
-      int64_t offset = last ? last - text.data() : 0;
-      diagnostics_.Report(
-          LocatedMessage(sourceName, text, offset, SJ("文法エラー:") + std::string(sourceName)),
-          true);
-    }
+    // The offset of the last token the parser accepted (which may lie before the error
+    // after backtracking); the start of the text when it accepted none.
+    const char* last = tokens->LastAccepted();
+    const int64_t offset = last ? last - text.data() : 0;
+    const std::string message = SJ("文法エラー:") + std::string(sourceName);
+    if (Observer) Observer->Failed(offset, message);
+    if (report) diagnostics_.Report(LocatedMessage(sourceName, text, offset, message), true);
     return true;
   }
 
@@ -119,6 +121,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   context->CurClass = &cls;
   context->Source = text;
   context->DefaultParent = defaultParent;
+  context->Observer = Observer;
   context->Breaks = nullptr;
   context->Position = 0;
   cls.CompileFailed = false;
@@ -130,6 +133,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   } catch (const std::exception& e) {
     cls.CompileFailed = true;
     failed = true;
+    if (Observer) Observer->Failed(context->Position, e.what());
     if (report)
       diagnostics_.Report(LocatedMessage(sourceName, text, context->Position, e.what()), true);
   }

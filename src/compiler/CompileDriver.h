@@ -17,6 +17,7 @@
 namespace kelvo {
 
 class TCompileLookup;
+class TCompileObserver;
 class TDiagnostics;
 class TRTTI;
 class TVirtualMachine;
@@ -35,6 +36,8 @@ class TCompileDriver {
   void SetStatusText(std::function<void(const std::string&)> hook) { statusText_ = std::move(hook); }
   // Class files on (the default) or off.
   bool UseClassFiles = true;
+  // Told what each compilation of a source sees and resolves (the checker); null: nobody.
+  TCompileObserver* Observer = nullptr;
 
   // Compiles `source` into `cls` (its Src, when set, names the file it came from). Sets
   // Compiled or CompileFailed; a class whose parent is not compiled yet comes out neither.

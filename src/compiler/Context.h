@@ -11,6 +11,7 @@
 
 namespace kelvo {
 
+class TCompileObserver;
 class TFunction;
 class TProgWriter;
 class TRTTI;
@@ -42,6 +43,7 @@ struct TContext {
   // The loop compiler owns the list and restores the outer one when it is done.
   std::vector<int32_t>* Breaks = nullptr;
   TVirtualMachine* Vm = nullptr;    // the machine the code is written for
+  TCompileObserver* Observer = nullptr;  // told what the compilation resolves; may be null
 
   // The source offset of a pointer into Source (token starts), or -1 outside it.
   int32_t OffsetOf(const char* p) const {
