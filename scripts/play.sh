@@ -2,10 +2,14 @@
 # Installs what is missing, builds, and plays the bundled game, Star Kelvo, in a window.
 # Without a display it plays its title and the start of a game headless and writes the last
 # frame to build/game.png instead.
+#
+# Only what playing needs is built: the player with its program directory, the tools that
+# make the game's data, and that data (pictures, songs, sound effects). The tests, benchmarks
+# and fuzz targets are built by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
+scripts/build.sh build --target kelvo kelvo_game_assets
 cd build
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./kelvo

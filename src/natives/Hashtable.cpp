@@ -1,9 +1,12 @@
 #include "natives/Hashtable.h"
 
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "vm/Arithmetic.h"
+#include "vm/Conversions.h"
 #include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
@@ -13,6 +16,47 @@ namespace {
 constexpr uint32_t kTagFactor = 70009;
 constexpr uint32_t kPayloadFactor = 7000009;
 constexpr uint32_t kScramble = 48828125;
+
+// Index classes: a well-mixed 64-bit hash of what makes keys equal, seeded by the kind of key
+// so that kinds that never compare equal do not share classes by design.
+constexpr uint64_t kNumberSeed = 0x6a09e667f3bcc908;
+constexpr uint64_t kFloatSeed = 0xbb67ae8584caa73b;
+constexpr uint64_t kNullSeed = 0x3c6ef372fe94f82b;
+constexpr uint64_t kObjectSeed = 0xa54ff53a5f1d36f1;
+constexpr uint64_t kCellSeed = 0x510e527fade682d1;
+constexpr uint64_t kBucketStep = 0x9e3779b97f4a7c15;
+
+constexpr uint64_t Mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111eb;
+  return x ^ (x >> 31);
+}
+
+// The class of a text: FNV-1a over its bytes, mixed.
+constexpr uint64_t kTextSeed = 0xcbf29ce484222325;
+constexpr uint64_t kTextPrime = 0x100000001b3;
+uint64_t TextHash(std::string_view text) {
+  uint64_t h = kTextSeed;
+  for (unsigned char c : text) h = (h ^ c) * kTextPrime;
+  return Mix(h);
+}
+
+// The class of a number: an integer and a float of the same value share it (they are equal
+// keys when they share a bucket); 0.0 and -0.0 too.
+uint64_t NumberClass(const TScriptValue& v) {
+  if (v.Tag == vkInt) return Mix(kNumberSeed ^ static_cast<uint32_t>(v.Int));
+  const float f = v.Float;
+  if (f == std::trunc(f) && f >= -2147483648.0f && f < 2147483648.0f)
+    return Mix(kNumberSeed ^ static_cast<uint32_t>(static_cast<int32_t>(f)));
+  return Mix(kFloatSeed ^ TAbstractHashtable::Payload32(v));
+}
+
+uint64_t CellClass(const TScriptValue& v) {
+  return Mix(kCellSeed ^ (uint64_t(v.Tag) << 32) ^ TAbstractHashtable::Payload32(v));
+}
+
 }  // namespace
 
 TAbstractHashtable::~TAbstractHashtable() {
@@ -44,27 +88,112 @@ uint32_t TAbstractHashtable::CellHash(const TScriptValue& key) {
   return (h * kScramble) & kHashMask;
 }
 
+// ---- The index ----
+
+uint32_t TAbstractHashtable::SlotHash(uint64_t cls, int32_t bucket) {
+  return static_cast<uint32_t>(Mix(cls + kBucketStep * static_cast<uint64_t>(bucket + 1)));
+}
+
+uint32_t TAbstractHashtable::Probe(const TKeyPlace& place, uint64_t cls, const TScriptValue& key,
+                                   uint32_t best) const {
+  if (slots_.empty()) return best;
+  const int32_t bucket = place.Bucket;
+  const uint32_t h = SlotHash(cls, bucket);
+  const size_t mask = slots_.size() - 1;
+  // Every slot of the run is looked at: an entry refiled under a new class may sit after a
+  // later entry of the same class, and the first equal entry of the bucket is the answer.
+  for (size_t i = h & mask; slots_[i].Bucket != kEmpty; i = (i + 1) & mask) {
+    const TSlot& s = slots_[i];
+    if (s.Hash == h && s.Bucket == bucket && s.Pos < best &&
+        Matches(buckets_[bucket][s.Pos], key, place))
+      best = s.Pos;
+  }
+  return best;
+}
+
+uint32_t TAbstractHashtable::Locate(const TKeyPlace& place, const TScriptValue& key) const {
+  uint32_t best = kNone;
+  if (place.OwnProbed) best = Probe(place, place.Own, key, best);
+  if (place.TextProbed && textEntries_[place.Bucket] > 0)
+    best = Probe(place, TextClass(key), key, best);
+  return best;
+}
+
+void TAbstractHashtable::Reserve() {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+}
+
+void TAbstractHashtable::File(int32_t bucket, uint32_t pos, uint64_t cls) {
+  const uint32_t h = SlotHash(cls, bucket);
+  const size_t mask = slots_.size() - 1;
+  size_t i = h & mask;
+  while (slots_[i].Bucket >= 0) i = (i + 1) & mask;
+  if (slots_[i].Bucket == kEmpty) ++used_;
+  slots_[i] = TSlot{h, bucket, pos};
+}
+
+void TAbstractHashtable::Unfile(int32_t bucket, uint32_t pos, uint64_t cls) {
+  const uint32_t h = SlotHash(cls, bucket);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = h & mask; slots_[i].Bucket != kEmpty; i = (i + 1) & mask) {
+    TSlot& s = slots_[i];
+    if (s.Bucket == bucket && s.Pos == pos) {
+      s.Bucket = kRemoved;
+      return;
+    }
+  }
+}
+
+void TAbstractHashtable::Grow() {
+  size_t capacity = 16;
+  while (capacity < 4 * (size_ + 1)) capacity *= 2;
+  slots_.assign(capacity, TSlot{});
+  used_ = 0;
+  for (int32_t b = 0; b < kBucketCount; ++b)
+    for (uint32_t pos = 0; pos < buckets_[b].size(); ++pos) {
+      const uint32_t h = SlotHash(buckets_[b][pos].Class, b);
+      size_t i = h & (capacity - 1);
+      while (slots_[i].Bucket != kEmpty) i = (i + 1) & (capacity - 1);
+      slots_[i] = TSlot{h, b, pos};
+      ++used_;
+    }
+}
+
+// ---- Operations ----
+
 TAbstractHashtable::TEntry* TAbstractHashtable::Find(const TScriptValue& key) {
-  for (TEntry& e : buckets_[BucketOf(key)])
-    if (KeysEqual(e.Key, key)) return &e;
-  return nullptr;
+  const TKeyPlace place = Place(key);
+  const uint32_t pos = Locate(place, key);
+  return pos == kNone ? nullptr : &buckets_[place.Bucket][pos];
 }
 
 void TAbstractHashtable::Put(const TScriptValue& key, const TScriptValue& value) {
-  TEntry* e = Find(key);
-  if (!e) {
-    std::vector<TEntry>& bucket = buckets_[BucketOf(key)];
-    bucket.push_back(TEntry{});
-    e = &bucket.back();
+  const TKeyPlace place = Place(key);
+  std::vector<TEntry>& bucket = buckets_[place.Bucket];
+  uint32_t pos = Locate(place, key);
+  if (pos == kNone) {
+    Reserve();  // once the entry is in its bucket, filing it cannot fail
+    pos = static_cast<uint32_t>(bucket.size());
+    bucket.push_back(TEntry{{}, {}, place.Own, place.IsText});
+    ++size_;
+    textEntries_[place.Bucket] += place.IsText;
+    File(place.Bucket, pos, place.Own);
   }
-  CopyVal(e->Key, key);
-  CopyVal(e->Value, value);
-}
-
-size_t TAbstractHashtable::Size() const {
-  size_t n = 0;
-  for (const auto& bucket : buckets_) n += bucket.size();
-  return n;
+  TEntry& e = bucket[pos];
+  // An entry that takes a key of another class (a number replacing the string of its text,
+  // say) is filed under the new key's class from now on.
+  const bool refile = e.Class != place.Own || e.IsText != place.IsText;
+  if (refile) Reserve();
+  CopyVal(e.Key, key);
+  if (refile) {
+    Unfile(place.Bucket, pos, e.Class);
+    textEntries_[place.Bucket] += place.IsText;
+    textEntries_[place.Bucket] -= e.IsText;
+    e.Class = place.Own;
+    e.IsText = place.IsText;
+    File(place.Bucket, pos, place.Own);
+  }
+  CopyVal(e.Value, value);
 }
 
 void TAbstractHashtable::StartFind() {
@@ -106,11 +235,15 @@ void TAbstractHashtable::ForEachCell(const std::function<void(const TScriptValue
 }
 
 void TAbstractHashtable::Clear() {
+  std::array<std::vector<TEntry>, kBucketCount> entries;
+  entries.swap(buckets_);
+  slots_.clear();
+  used_ = 0;
+  size_ = 0;
+  textEntries_.fill(0);
   std::exception_ptr failure;
-  for (auto& bucket : buckets_) {
-    std::vector<TEntry> entries;
-    entries.swap(bucket);
-    for (const TEntry& e : entries)
+  for (const auto& bucket : entries)
+    for (const TEntry& e : bucket)
       for (const TScriptValue* cell : {&e.Key, &e.Value}) {
         try {
           Release(*cell);
@@ -118,24 +251,81 @@ void TAbstractHashtable::Clear() {
           if (!failure) failure = std::current_exception();
         }
       }
-  }
   if (failure) std::rethrow_exception(failure);
 }
+
+// ---- The two kinds ----
 
 uint32_t THashtable::Hash(const TScriptValue& key) const {
   TInstance* inst = GetObject(key);
   if (!IsStringObject(vm_, inst)) return CellHash(key);
   uint32_t h = 0;
-  for (unsigned char c : StringText(vm_, *inst)) h = (h + c * kTagFactor * kScramble) & kHashMask;
+  for (unsigned char c : StringTextView(vm_, *inst)) h = (h + c * kTagFactor * kScramble) & kHashMask;
   return h;
 }
 
+TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
+  TKeyPlace place;
+  TInstance* inst = GetObject(key);
+  if (IsStringObject(vm_, inst)) {
+    // Hash's byte sum for the bucket, and the class of the text, in one pass.
+    place.Text = StringTextView(vm_, *inst);
+    uint32_t sum = 0;
+    uint64_t h = kTextSeed;
+    for (unsigned char c : place.Text) {
+      sum = (sum + c * kTagFactor * kScramble) & kHashMask;
+      h = (h ^ c) * kTextPrime;
+    }
+    place.Bucket = static_cast<int32_t>(sum / kBucketSpan);
+    place.Own = Mix(h);
+    place.IsText = true;
+    return place;
+  }
+  place.Bucket = static_cast<int32_t>(CellHash(key) / kBucketSpan);
+  place.TextProbed = true;  // a string entry equals any key of its text
+  switch (key.Tag) {
+    case vkInt:
+    case vkFloat: place.Own = NumberClass(key); break;
+    case vkNull: place.Own = Mix(kNullSeed); break;
+    case vkObject:
+      place.Own = Mix(kObjectSeed ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(inst)));
+      break;
+    default:  // a host reference or a pointer as an entry's key equals nothing
+      place.Own = CellClass(key);
+      place.OwnProbed = false;
+  }
+  return place;
+}
+
+uint64_t THashtable::TextClass(const TScriptValue& key) const {
+  return TextHash(ValToText(vm_, key));
+}
+
 bool THashtable::KeysEqual(const TScriptValue& entryKey, const TScriptValue& key) const {
+  if (entryKey.Tag == vkInt && key.Tag == vkInt) return entryKey.Int == key.Int;
+  TInstance* a = GetObject(entryKey);
+  TInstance* b = GetObject(key);
+  if (IsStringObject(vm_, a) && IsStringObject(vm_, b))
+    return StringTextView(vm_, *a) == StringTextView(vm_, *b);
   return ValCompare(vm_, entryKey, key) == 0.0f;
+}
+
+bool THashtable::Matches(const TEntry& entry, const TScriptValue& key,
+                         const TKeyPlace& place) const {
+  // Both strings: by their texts, as ValCompare compares them.
+  if (entry.IsText && place.IsText) return StringTextView(vm_, *entry.Key.Object) == place.Text;
+  return KeysEqual(entry.Key, key);
 }
 
 bool TLightHashtable::KeysEqual(const TScriptValue& entryKey, const TScriptValue& key) const {
   return entryKey.Tag == key.Tag && Payload32(entryKey) == Payload32(key);
+}
+
+TAbstractHashtable::TKeyPlace TLightHashtable::Place(const TScriptValue& key) const {
+  TKeyPlace place;
+  place.Bucket = static_cast<int32_t>(CellHash(key) / kBucketSpan);
+  place.Own = CellClass(key);
+  return place;
 }
 
 }  // namespace kelvo

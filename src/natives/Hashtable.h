@@ -4,11 +4,20 @@
 // copies. The two kinds differ in how a key is hashed and when two keys are the same:
 // THashtable compares by value (strings by their text), TLightHashtable by the cell itself.
 //
+// What a script sees is fixed by the buckets alone: a key is looked for only in its own
+// bucket, the first entry there that equals it wins, and iteration walks the buckets in order.
+// So that a lookup does not walk a whole bucket, an index beside the buckets files every
+// entry under its bucket and the class of its key, a well-mixed hash of what makes keys
+// equal (the text of a string, the value of a number, the identity of an object). A lookup
+// visits only the entries of the classes that can hold an equal key, and still answers the
+// first equal entry of the bucket, so the answers are those of the walk through the bucket.
+//
 // Scripts hold a table as a vkHost cell; the host registry owns it until _n_destroy.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "values/ScriptValue.h"
@@ -30,6 +39,22 @@ class TAbstractHashtable : public THostObject {
   struct TEntry {
     TScriptValue Key;
     TScriptValue Value;
+    uint64_t Class = 0;   // the index class of Key (see TKeyPlace::Own)
+    bool IsText = false;  // Key is filed by its text: a lookup by a key's text may find it
+  };
+
+  // Where a key goes and which index classes may hold entries equal to it.
+  struct TKeyPlace {
+    int32_t Bucket = 0;
+    // The class an entry holding this key is filed under. Keys that may be equal share it.
+    uint64_t Own = 0;
+    // Whether entries of class Own can equal the key (keys that equal nothing need no look).
+    bool OwnProbed = true;
+    // Whether entries filed by their text (strings) equal the key when the key's text
+    // (TextClass) is theirs. Such an entry is filed with IsText, under its text's class.
+    bool TextProbed = false;
+    bool IsText = false;  // the key itself is filed by its text
+    std::string_view Text;  // then its text, for the comparisons of this lookup
   };
 
   explicit TAbstractHashtable(THostRegistry& registry) : THostObject(registry, kHostKind) {}
@@ -38,6 +63,15 @@ class TAbstractHashtable : public THostObject {
 
   virtual uint32_t Hash(const TScriptValue& key) const = 0;
   virtual bool KeysEqual(const TScriptValue& entryKey, const TScriptValue& key) const = 0;
+  // The bucket and index classes of a key; Bucket is BucketOf(key).
+  virtual TKeyPlace Place(const TScriptValue& key) const = 0;
+  // The class of the key's text, as a string entry with that text is filed (used only when
+  // Place says TextProbed).
+  virtual uint64_t TextClass(const TScriptValue& key) const { return 0; }
+  // KeysEqual(entry.Key, key), told what Place found out about the key.
+  virtual bool Matches(const TEntry& entry, const TScriptValue& key, const TKeyPlace& place) const {
+    return KeysEqual(entry.Key, key);
+  }
 
   // The hash of any cell by its tag and 32-bit payload.
   static uint32_t CellHash(const TScriptValue& key);
@@ -48,13 +82,14 @@ class TAbstractHashtable : public THostObject {
     return static_cast<int32_t>(Hash(key) / kBucketSpan);
   }
 
-  // The entry of the key, searched in the key's bucket only, or nullptr. Lookups leave the
-  // iteration position alone, so an iteration that looks keys up still sees every entry once.
+  // The entry of the key: the first in the key's bucket that equals it, or nullptr. Lookups
+  // leave the iteration position alone, so an iteration that looks keys up still sees every
+  // entry once.
   TEntry* Find(const TScriptValue& key);
   // Stores counted copies into the key's entry, appending a new entry to the end of the key's
   // bucket when there is none.
   void Put(const TScriptValue& key, const TScriptValue& value);
-  size_t Size() const;
+  size_t Size() const { return size_; }
 
   // Iteration: StartFind goes to the first entry; NextKey answers the key the position stands
   // on (nullptr when none) and moves on.
@@ -71,9 +106,37 @@ class TAbstractHashtable : public THostObject {
   int32_t EntryIndex = -1;
 
  private:
+  // A place in the index: the entry Pos of bucket Bucket, filed under the mixed hash Hash of
+  // its class and bucket.
+  struct TSlot {
+    uint32_t Hash = 0;
+    int32_t Bucket = kEmpty;
+    uint32_t Pos = 0;
+  };
+  static constexpr int32_t kEmpty = -1;
+  static constexpr int32_t kRemoved = -2;
+
   void Advance();
+  // The first entry (lowest place) of the bucket filed under `cls` that equals the key, as
+  // its place, or `best` when there is none before it.
+  uint32_t Probe(const TKeyPlace& place, uint64_t cls, const TScriptValue& key,
+                 uint32_t best) const;
+  // The place of the key's entry in its bucket, or kNone.
+  uint32_t Locate(const TKeyPlace& place, const TScriptValue& key) const;
+  // Makes room in the index for one more entry (growing it may fail; filing then cannot).
+  void Reserve();
+  // Files the entry under its class; Reserve first.
+  void File(int32_t bucket, uint32_t pos, uint64_t cls);
+  void Unfile(int32_t bucket, uint32_t pos, uint64_t cls);
+  void Grow();
+  static uint32_t SlotHash(uint64_t cls, int32_t bucket);
+  static constexpr uint32_t kNone = UINT32_MAX;
 
   std::array<std::vector<TEntry>, kBucketCount> buckets_;
+  std::array<uint32_t, kBucketCount> textEntries_{};  // entries filed by their text, by bucket
+  std::vector<TSlot> slots_;  // open addressing, a power of two long, at most half in use
+  size_t used_ = 0;           // slots filed or removed
+  size_t size_ = 0;
 };
 
 class THashtable : public TAbstractHashtable {
@@ -86,7 +149,12 @@ class THashtable : public TAbstractHashtable {
   // every other key by the cell.
   uint32_t Hash(const TScriptValue& key) const override;
   // Equal when ValCompare answers 0: strings by text, numbers by value, objects by identity.
+  // A string entry also equals any key whose text is its text.
   bool KeysEqual(const TScriptValue& entryKey, const TScriptValue& key) const override;
+  TKeyPlace Place(const TScriptValue& key) const override;
+  uint64_t TextClass(const TScriptValue& key) const override;
+  bool Matches(const TEntry& entry, const TScriptValue& key,
+               const TKeyPlace& place) const override;
 
  private:
   const TVirtualMachine& vm_;
@@ -100,6 +168,7 @@ class TLightHashtable : public TAbstractHashtable {
   uint32_t Hash(const TScriptValue& key) const override { return CellHash(key); }
   // Equal when tag and payload are equal: the very same object, the same number of one kind.
   bool KeysEqual(const TScriptValue& entryKey, const TScriptValue& key) const override;
+  TKeyPlace Place(const TScriptValue& key) const override;
 };
 
 }  // namespace kelvo

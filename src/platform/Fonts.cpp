@@ -1,7 +1,6 @@
 #include "platform/Fonts.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
+#include "platform/SdlLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -52,31 +51,44 @@ int32_t PointsToPixels(int32_t points) {
   return static_cast<int32_t>(std::clamp<int64_t>(pixels, 1, 512));
 }
 
-TFontRenderer::TFontRenderer() { ready_ = TTF_Init() == 0; }
+TFontRenderer::TFontRenderer() = default;
 
 TFontRenderer::~TFontRenderer() {
-  for (auto& [key, font] : open_) TTF_CloseFont(static_cast<TTF_Font*>(font));
-  if (ready_) TTF_Quit();
+  if (state_ != kReady) return;
+  for (auto& [key, font] : open_) SdlTtf().CloseFont(static_cast<TTF_Font*>(font));
+  SdlTtf().Quit();
+}
+
+bool TFontRenderer::Ready() {
+  if (state_ == kUntried) {
+    // The font library is opened with the first text; without it no text is drawn.
+    try {
+      state_ = SdlTtf().Init() == 0 ? kReady : kUnavailable;
+    } catch (const ESdlLibraryMissing&) {
+      state_ = kUnavailable;
+    }
+  }
+  return state_ == kReady;
 }
 
 void* TFontRenderer::FontFor(const TFontChoice& choice) {
-  if (!ready_) return nullptr;
+  if (!Ready()) return nullptr;
   const std::pair<std::string, int32_t> key{FontFileOf(choice.Face), PointsToPixels(choice.Points)};
   auto it = open_.find(key);
   if (it == open_.end()) {
     if (open_.size() >= kMaxOpenFonts) {
-      for (auto& [k, font] : open_) TTF_CloseFont(static_cast<TTF_Font*>(font));
+      for (auto& [k, font] : open_) SdlTtf().CloseFont(static_cast<TTF_Font*>(font));
       open_.clear();
     }
     // The pixel size is the em height: open at 72 dpi with the size in pixels.
-    TTF_Font* font = TTF_OpenFont(key.first.c_str(), key.second);
+    TTF_Font* font = SdlTtf().OpenFont(key.first.c_str(), key.second);
     if (!font) return nullptr;
     it = open_.emplace(key, font).first;
   }
   auto* font = static_cast<TTF_Font*>(it->second);
   const int style = (choice.Bold ? TTF_STYLE_BOLD : 0) | (choice.Italic ? TTF_STYLE_ITALIC : 0) |
                     (choice.Underline ? TTF_STYLE_UNDERLINE : 0);
-  if (TTF_GetFontStyle(font) != style) TTF_SetFontStyle(font, style);
+  if (SdlTtf().GetFontStyle(font) != style) SdlTtf().SetFontStyle(font, style);
   return font;
 }
 
@@ -85,7 +97,7 @@ TTextSize TFontRenderer::Measure(const TSurface& surface, std::string_view text)
   if (!font) return {};
   int w = 0, h = 0;
   const std::string utf8 = SjisToUtf8(text);
-  if (TTF_SizeUTF8(font, utf8.c_str(), &w, &h) != 0) return {};
+  if (SdlTtf().SizeUTF8(font, utf8.c_str(), &w, &h) != 0) return {};
   return {w, h};
 }
 
@@ -96,15 +108,15 @@ void TFontRenderer::DrawText(TSurface& surface, int64_t x, int64_t y, std::strin
   if (!font) return;
   const std::string utf8 = SjisToUtf8(text);
   int w = 0, h = 0;
-  if (TTF_SizeUTF8(font, utf8.c_str(), &w, &h) != 0 || w <= 0 || h <= 0) return;
+  if (SdlTtf().SizeUTF8(font, utf8.c_str(), &w, &h) != 0 || w <= 0 || h <= 0) return;
   // Text wholly outside the surface, or larger than a surface may be, is not rendered.
   if (x >= surface.Width() || y >= surface.Height() || x + w <= 0 || y + h <= 0) return;
   if (!TSurface::SizeAllowed(w, h)) return;
   const SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, utf8.c_str(), white);
+  SDL_Surface* glyphs = SdlTtf().RenderUTF8_Blended(font, utf8.c_str(), white);
   if (!glyphs) return;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(glyphs);
+  SDL_Surface* argb = Sdl().ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
+  Sdl().FreeSurface(glyphs);
   if (!argb) return;
   // The rendered coverage (alpha) mixes the text colour over what the surface holds.
   const int64_t x0 = std::max<int64_t>(0, x), x1 = std::min<int64_t>(surface.Width(), x + argb->w);
@@ -120,7 +132,7 @@ void TFontRenderer::DrawText(TSurface& surface, int64_t x, int64_t y, std::strin
                                 : BlendPixel(dst[px], colour, coverage);
     }
   }
-  SDL_FreeSurface(argb);
+  Sdl().FreeSurface(argb);
 }
 
 }  // namespace kelvo

@@ -41,8 +41,10 @@ class TFontRenderer {
   // The open font of the chosen face and size (opened once, kept), with the chosen style set;
   // nullptr on failure.
   void* FontFor(const TFontChoice& choice);
+  // Whether the font library is open and initialised; the first call tries.
+  bool Ready();
 
-  bool ready_ = false;
+  enum { kUntried, kReady, kUnavailable } state_ = kUntried;
   std::map<std::pair<std::string, int32_t>, void*> open_;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/ImageFile.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+#include "platform/SdlLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,7 +52,21 @@ void CheckClaimedSize(std::string_view bytes, bool png) {
     throw EImageError("image too large: " + std::to_string(w) + " x " + std::to_string(h));
 }
 
-std::string DecoderError() { return Utf8ToSjis(SDL_GetError()); }
+std::string DecoderError() { return Utf8ToSjis(Sdl().GetError()); }
+
+// The picture libraries, opened with the first picture; without them a picture is an image
+// error like any other.
+struct TCodecs {
+  const TSdlFunctions& Sdl;
+  const TSdlImageFunctions& Image;
+};
+TCodecs Codecs() {
+  try {
+    return {Sdl(), SdlImage()};
+  } catch (const ESdlLibraryMissing& e) {
+    throw EImageError(e.what());
+  }
+}
 
 }  // namespace
 
@@ -76,19 +89,20 @@ std::unique_ptr<TSurface> LoadImageFile(std::string_view path) {
 std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw EImageError("image file too large");
   CheckClaimedSize(bytes, png);
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  const TCodecs codecs = Codecs();
+  SDL_RWops* rw = codecs.Sdl.RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) throw EImageError(DecoderError());
-  SDL_Surface* decoded = png ? IMG_LoadPNG_RW(rw) : SDL_LoadBMP_RW(rw, 0);
-  SDL_RWclose(rw);
+  SDL_Surface* decoded = png ? codecs.Image.LoadPNG_RW(rw) : codecs.Sdl.LoadBMP_RW(rw, 0);
+  codecs.Sdl.RWclose(rw);
   if (!decoded) throw EImageError(DecoderError());
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(decoded);
+  SDL_Surface* rgba = codecs.Sdl.ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+  codecs.Sdl.FreeSurface(decoded);
   if (!rgba) throw EImageError(DecoderError());
   std::unique_ptr<TSurface> surface;
   try {
     surface = std::make_unique<TSurface>(rgba->w, rgba->h);
   } catch (const ESurfaceTooLarge& e) {
-    SDL_FreeSurface(rgba);
+    codecs.Sdl.FreeSurface(rgba);
     throw EImageError(e.what());
   }
   // ABGR8888 holds red in the low byte: the system's colour layout; the alpha byte goes.
@@ -98,16 +112,17 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
     uint32_t* dst = surface->Row(y);
     for (int x = 0; x < rgba->w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
   }
-  SDL_FreeSurface(rgba);
+  codecs.Sdl.FreeSurface(rgba);
   return surface;
 }
 
 void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
                   const std::string& hostPath) {
+  const TCodecs codecs = Codecs();
   width = std::clamp(width, 0, surface.Width());
   height = std::clamp(height, 0, surface.Height());
   if (width == 0 || height == 0) throw EImageError("empty frame: nothing to write");
-  SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_Surface* rgb = codecs.Sdl.CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
   if (!rgb) throw EImageError(DecoderError());
   for (int y = 0; y < height; ++y) {
     auto* row = static_cast<uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
@@ -118,8 +133,8 @@ void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
       row[x * 3 + 2] = (src[x] >> 16) & 0xFF;
     }
   }
-  const int result = IMG_SavePNG(rgb, hostPath.c_str());
-  SDL_FreeSurface(rgb);
+  const int result = codecs.Image.SavePNG(rgb, hostPath.c_str());
+  codecs.Sdl.FreeSurface(rgb);
   if (result != 0) throw EImageError(hostPath + ": " + DecoderError());
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 
 namespace kelvo {
@@ -45,8 +48,20 @@ TSurface::TSurface(int32_t width, int32_t height)
   if (!SizeAllowed(width_, height_))
     throw ESurfaceTooLarge("surface too large: " + std::to_string(width) + " x " +
                            std::to_string(height));
-  pixels_.assign(static_cast<size_t>(width_) * height_, 0);
+  pixels_ = TPixels(static_cast<size_t>(width_) * height_);
 }
+
+TSurface::TPixels::TPixels(size_t count) : count_(count) {
+  if (count == 0) return;
+  data_ = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+  if (!data_) throw std::bad_alloc();
+}
+
+TSurface::TPixels::TPixels(const TPixels& other) : TPixels(other.count_) {
+  if (count_) std::memcpy(data_, other.data_, count_ * sizeof(uint32_t));
+}
+
+TSurface::TPixels::~TPixels() { std::free(data_); }
 
 uint32_t TSurface::Pixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;

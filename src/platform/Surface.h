@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvo {
@@ -59,9 +60,9 @@ class TSurface {
   uint32_t Pixel(int32_t x, int32_t y) const;
   // Nothing outside the surface.
   void SetPixel(int32_t x, int32_t y, uint32_t colour);
-  uint32_t* Row(int32_t y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+  uint32_t* Row(int32_t y) { return pixels_.Data() + static_cast<size_t>(y) * width_; }
   const uint32_t* Row(int32_t y) const {
-    return pixels_.data() + static_cast<size_t>(y) * width_;
+    return pixels_.Data() + static_cast<size_t>(y) * width_;
   }
 
   // The source colour key: pixels of this value are skipped when this surface is copied with
@@ -105,7 +106,27 @@ class TSurface {
   int32_t width_;
   int32_t height_;
   uint32_t colorKey_ = 0;
-  std::vector<uint32_t> pixels_;
+  // Pixels, zeroed. A large buffer comes zeroed from the system as untouched pages, so a
+  // surface that is never drawn on (the screen of a run that draws nothing) costs no time.
+  class TPixels {
+   public:
+    TPixels() = default;
+    explicit TPixels(size_t count);
+    TPixels(const TPixels& other);
+    TPixels(TPixels&& other) noexcept : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+    TPixels& operator=(TPixels other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(count_, other.count_);
+      return *this;
+    }
+    ~TPixels();
+    uint32_t* Data() const { return data_; }
+
+   private:
+    uint32_t* data_ = nullptr;
+    size_t count_ = 0;
+  };
+  TPixels pixels_;
 };
 
 // Mixes `src` over `dst` with the weight alpha/255 (0 … 255), channel by channel.

@@ -84,11 +84,7 @@ int32_t hashId(TScriptRandom& random, int32_t h) {
 
 void TPageFileEnum::visit(TResource& r) {
   if (r.src().empty()) return;
-  const std::string key = LowerCaseSjis(r.src());
-  const bool listed = std::any_of(Files.begin(), Files.end(), [&key](const std::string& f) {
-    return LowerCaseSjis(f) == key;
-  });
-  if (!listed) Files.push_back(r.src());
+  if (listed_.insert(LowerCaseSjis(r.src())).second) Files.push_back(r.src());
 }
 
 int32_t TPageFileEnum::sum(TKelvoSystem& system) const {

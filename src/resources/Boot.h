@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "resources/Resource.h"
@@ -51,6 +52,9 @@ class TPageFileEnum : public TResourceIterator {
   // The sum of hashCode over the collected files, in order, wrapping at 32 bits.
   int32_t sum(TKelvoSystem& system) const;
   std::vector<std::string> Files;
+
+ private:
+  std::unordered_set<std::string> listed_;  // the lower-case forms of Files
 };
 
 // The first stage: the start state, and the page named by the first argument, if any.

@@ -57,13 +57,29 @@ constexpr int32_t IntArith(int32_t a, int32_t b) {
                                                       : x * y);
 }
 
-// Two numbers, at least one a float: a float.
+// Whether the number is a single exactly: a float, or an integer of at most 24 bits.
+inline bool SingleExactly(const TScriptValue& v) {
+  return v.Tag == vkFloat || (v.Int >= -(1 << 24) && v.Int <= (1 << 24));
+}
+
+template <TArithOp kOp, class T>
+constexpr T Apply(T x, T y) {
+  return kOp == TArithOp::kAdd ? x + y : kOp == TArithOp::kSub ? x - y : x * y;
+}
+
+// Two numbers, at least one a float: a float, the exact result rounded once. For two singles
+// a double holds the sum, difference or product closely enough (53 bits against the 2 x 24 + 1
+// that rounding twice needs to be harmless) that rounding it to a float gives the same float;
+// wider integers take the extended precision.
 template <TArithOp kOp>
 inline TScriptValue FloatArith(const TScriptValue& a, const TScriptValue& b) {
-  const long double x = Widened(a), y = Widened(b);
-  return FloatValue(static_cast<float>(kOp == TArithOp::kAdd   ? x + y
-                                       : kOp == TArithOp::kSub ? x - y
-                                                               : x * y));
+  if (a.Tag == vkFloat && b.Tag == vkFloat) [[likely]]
+    return FloatValue(static_cast<float>(Apply<kOp>(double{a.Float}, double{b.Float})));
+  if (SingleExactly(a) && SingleExactly(b)) {
+    const double x = a.Tag == vkInt ? a.Int : a.Float, y = b.Tag == vkInt ? b.Int : b.Float;
+    return FloatValue(static_cast<float>(Apply<kOp>(x, y)));
+  }
+  return FloatValue(static_cast<float>(Apply<kOp>(Widened(a), Widened(b))));
 }
 
 // Two numbers of either kind.

@@ -29,7 +29,13 @@ class TElementList : public THostObject {
   TScriptValue& At(int64_t index);
   // A new element cell holding a counted copy of v, inserted at the index (0 … Count()).
   void Insert(int64_t index, const TScriptValue& v);
-  void Add(const TScriptValue& v) { Insert(static_cast<int64_t>(cells_.size()), v); }
+  void Add(const TScriptValue& v) {
+    // Small lists start with room for a few elements rather than growing one by one.
+    if (cells_.size() == cells_.capacity()) cells_.reserve(cells_.size() < 4 ? 4 : 2 * cells_.size());
+    cells_.push_back(v);
+    AddRef(v);
+    ++liveCells_;
+  }
   // Takes the element out, releases it and frees its cell.
   void Delete(int64_t index);
   void Clear();

@@ -32,7 +32,7 @@ constexpr TExecOp Pair(TExecOp first, TOperandKind a, TOperandKind b) {
 constexpr TExecOp OfKind(TExecOp first, TOperandKind v) {
   return static_cast<TExecOp>(first + int{v});
 }
-// A form by the kind of its variable (ThisAddK, ThisSubK): L, A, M.
+// A form by the kind of its variable (ThisAddK, ThisSubK, AddV, SubV, MulV): L, A, M.
 constexpr TExecOp OfVariable(TExecOp first, TOperandKind v) {
   return static_cast<TExecOp>(first + (v - okLocal));
 }
@@ -104,7 +104,8 @@ constexpr bool VariablesInOrder(TExecOp first, std::string_view family) {
   return true;
 }
 static_assert(VariablesInOrder(xoThisAddK_L, "ThisAddK") &&
-              VariablesInOrder(xoThisSubK_L, "ThisSubK"));
+              VariablesInOrder(xoThisSubK_L, "ThisSubK") && VariablesInOrder(xoAddV_L, "AddV") &&
+              VariablesInOrder(xoSubV_L, "SubV") && VariablesInOrder(xoMulV_L, "MulV"));
 
 constexpr bool TargetsInOrder(TExecOp first, std::string_view family) {
   for (TOperandKind t : kTargets)
@@ -330,6 +331,13 @@ class TTranslator {
         PutValue(e, w);
         return e;
       }
+    }
+    // A variable combined with the value below it: (...) + x.
+    if (VariableAt(i, v) && (Op(i + 1) == Op_Add || Op(i + 1) == Op_Sub || Op(i + 1) == Op_Mul)) {
+      const int32_t next = Op(i + 1);
+      e = Entry(OfVariable(next == Op_Add ? xoAddV_L : next == Op_Sub ? xoSubV_L : xoMulV_L, v.kind), 2);
+      e.A = v.value;
+      return e;
     }
     if (ValueAt(i, v) && Op(i + 1) == Op_Ret) {
       e = Entry(OfKind(xoRetV_K, v.kind), 2);

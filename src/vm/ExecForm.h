@@ -33,10 +33,11 @@
 // 2. Recognise the sequence in TTranslator::ChooseForm (ExecForm.cpp), before any shorter
 //    form that starts at the same instruction, and fill in the entry's operands and Span.
 //    Jumps become entry distances (JumpDistance).
-// 3. Write its handler X_<name> in InterpreterFusedHandlers.inc: SPAN(n) with the form's
-//    instruction count, then check everything the fast path relies on (stack, room, operand
-//    indexes and kinds) and BAIL() before changing any state; compute with the inline rules
-//    of Arithmetic.h, never a copy of them.
+// 3. Write its handler X_<name> in InterpreterFusedHandlers.inc (for a family, one macro with
+//    the kinds as parameters, instantiated through the KELVO_EACH_... list that also names
+//    its enumerators): SPAN(n) with the form's instruction count, then check everything the
+//    fast path relies on (stack, room, operand indexes and kinds) and BAIL() before changing
+//    any state; compute with the inline rules of Arithmetic.h, never a copy of them.
 // 4. Use the sequence in the test programs of tests/vm/ExecFormTest.cpp (a check there fails
 //    while some form is used by none of them). Those tests run each program in every slicing
 //    of the budget and compare results, errors and stopping places with one instruction at
@@ -60,17 +61,40 @@ class THostRegistry;
 // of this (M).
 enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 };
 
+// The members of each family of forms, written once: DEF is applied to the operand kinds of
+// each member, in the order of its enumerators, with the rest of the arguments after them.
+// The enumerators below and the handlers in InterpreterFusedHandlers.inc both come from these.
+//
 // The twelve pairs of a first operand that is a variable (L, A, M) and a second of any kind.
-#define KELVO_OPERAND_PAIRS(X, form)                                                       \
-  X(form##_LK) X(form##_LL) X(form##_LA) X(form##_LM) X(form##_AK) X(form##_AL)            \
-      X(form##_AA) X(form##_AM) X(form##_MK) X(form##_ML) X(form##_MA) X(form##_MM)
-// One form per kind of a single operand, in TOperandKind order.
-#define KELVO_OPERAND_KINDS(X, form) X(form##_K) X(form##_L) X(form##_A) X(form##_M)
-// One form per kind of a variable that is assigned: a local or a member of this.
-#define KELVO_TARGET_KINDS(X, form) X(form##_L) X(form##_M)
+#define KELVO_EACH_OPERAND_PAIR(DEF, ...)                                                  \
+  DEF(L, K, __VA_ARGS__) DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) \
+  DEF(A, K, __VA_ARGS__) DEF(A, L, __VA_ARGS__) DEF(A, A, __VA_ARGS__) DEF(A, M, __VA_ARGS__) \
+  DEF(M, K, __VA_ARGS__) DEF(M, L, __VA_ARGS__) DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+// One member per kind of a single operand, in TOperandKind order.
+#define KELVO_EACH_OPERAND_KIND(DEF, ...) \
+  DEF(K, __VA_ARGS__) DEF(L, __VA_ARGS__) DEF(A, __VA_ARGS__) DEF(M, __VA_ARGS__)
+// One member per kind of a variable that is assigned: a local or a member of this.
+#define KELVO_EACH_TARGET_KIND(DEF, ...) DEF(L, __VA_ARGS__) DEF(M, __VA_ARGS__)
 // An assigned variable (local or member) and a value of any kind.
-#define KELVO_TARGET_VALUE_KINDS(X, form) \
-  X(form##_LK) X(form##_LL) X(form##_LA) X(form##_LM) X(form##_MK) X(form##_ML) X(form##_MA) X(form##_MM)
+#define KELVO_EACH_TARGET_VALUE(DEF, ...)                                                  \
+  DEF(L, K, __VA_ARGS__) DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) \
+  DEF(M, K, __VA_ARGS__) DEF(M, L, __VA_ARGS__) DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+// An assigned variable and a value that is a variable too (x += v).
+#define KELVO_EACH_TARGET_VARIABLE(DEF, ...)                                               \
+  DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) DEF(M, L, __VA_ARGS__) \
+  DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+// A variable of any kind: a local, an argument, a member of this.
+#define KELVO_EACH_VARIABLE_KIND(DEF, ...) DEF(L, __VA_ARGS__) DEF(A, __VA_ARGS__) DEF(M, __VA_ARGS__)
+
+// The enumerator names of a family: X(form_K1K2) or X(form_K) for each member.
+#define KELVO_FORM_NAME2(K1, K2, X, form) X(form##_##K1##K2)
+#define KELVO_FORM_NAME1(K, X, form) X(form##_##K)
+#define KELVO_OPERAND_PAIRS(X, form) KELVO_EACH_OPERAND_PAIR(KELVO_FORM_NAME2, X, form)
+#define KELVO_OPERAND_KINDS(X, form) KELVO_EACH_OPERAND_KIND(KELVO_FORM_NAME1, X, form)
+#define KELVO_TARGET_KINDS(X, form) KELVO_EACH_TARGET_KIND(KELVO_FORM_NAME1, X, form)
+#define KELVO_TARGET_VALUE_KINDS(X, form) KELVO_EACH_TARGET_VALUE(KELVO_FORM_NAME2, X, form)
+#define KELVO_TARGET_VARIABLE_KINDS(X, form) KELVO_EACH_TARGET_VARIABLE(KELVO_FORM_NAME2, X, form)
+#define KELVO_VARIABLE_KINDS(X, form) KELVO_EACH_VARIABLE_KIND(KELVO_FORM_NAME1, X, form)
 
 // The execution forms. Each has a handler in the instruction loop.
 #define KELVO_EXEC_FORMS(X)                                                                   \
@@ -87,6 +111,8 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   KELVO_OPERAND_PAIRS(X, TestVV)                                                              \
   /* Push k; op: the top combined with a constant */                                          \
   X(AddK) X(SubK) X(MulK) X(DivK) X(ModK)                                                     \
+  /* variable; op: the top combined with a variable (... + x) */                               \
+  KELVO_VARIABLE_KINDS(X, AddV) KELVO_VARIABLE_KINDS(X, SubV) KELVO_VARIABLE_KINDS(X, MulV)   \
   /* Push k; compare; JumpZero (the top against a constant) and compare; JumpZero */          \
   X(TestK) X(Test)                                                                            \
   /* pointer, value; Subst; Pop  (x = v;) */                                                  \
@@ -94,7 +120,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   /* pointer, Push k; AddSubst or SubSubst; Pop  (x += k;  x++;) */                           \
   KELVO_TARGET_KINDS(X, StepK)                                                                \
   /* pointer, value; AddSubst; Pop  (x += v;) */                                              \
-  X(AddTo_LL) X(AddTo_LA) X(AddTo_LM) X(AddTo_ML) X(AddTo_MA) X(AddTo_MM)                     \
+  KELVO_TARGET_VARIABLE_KINDS(X, AddTo)                                                       \
   /* the step above followed by the loop's Jump */                                            \
   KELVO_TARGET_KINDS(X, StepKJump)                                                            \
   /* a local's step, the Jump, and the loop test on the same local, in one: by the test's     \
@@ -109,7 +135,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   /* PushThis; value (a call on this with a simple first argument) */                         \
   KELVO_OPERAND_KINDS(X, ThisV)                                                               \
   /* PushThis; variable; Push k; Add or Sub (a call on this with an argument v + k or v - k) */ \
-  X(ThisAddK_L) X(ThisAddK_A) X(ThisAddK_M) X(ThisSubK_L) X(ThisSubK_A) X(ThisSubK_M)         \
+  KELVO_VARIABLE_KINDS(X, ThisAddK) KELVO_VARIABLE_KINDS(X, ThisSubK)                         \
   /* op; Ret  (return a op b;) */                                                             \
   X(AddRet) X(SubRet) X(MulRet)
 

@@ -139,12 +139,21 @@ inline TScriptValue ConstCell(uint8_t tag, int32_t payload) {
 }
 
 // The outcome bit of comparing a with b by the rules of the compare instructions
-// (ValCompare); two integers compare by their wrapped 32-bit difference.
-inline uint8_t CompareOutcome(const TVirtualMachine& vm, const TScriptValue& a,
-                              const TScriptValue& b) {
+// (ValCompare); two integers compare by their wrapped 32-bit difference. Two numbers of which
+// one is a float compare by the sign of their difference, which a double gives exactly as
+// ValCompare's does: it is 0 only for equal values, and NaN for NaN and for two infinities of
+// one sign.
+// Inlined into every test form: a call there costs the integer loops more than the test.
+[[gnu::always_inline]] inline uint8_t CompareOutcome(const TVirtualMachine& vm,
+                                                     const TScriptValue& a, const TScriptValue& b) {
   if (a.Tag == vkInt && b.Tag == vkInt) {
     const int32_t d = IntDifference(a.Int, b.Int);
     return d < 0 ? kLess : d == 0 ? kEqual : kGreater;
+  }
+  if (IsNumber(a) && IsNumber(b)) {
+    const double d = (a.Tag == vkInt ? double(a.Int) : double(a.Float)) -
+                     (b.Tag == vkInt ? double(b.Int) : double(b.Float));
+    return d < 0 ? kLess : d == 0 ? kEqual : d > 0 ? kGreater : kUnordered;
   }
   return ValueOutcome(vm, a, b);
 }

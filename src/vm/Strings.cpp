@@ -107,6 +107,11 @@ std::string StringText(const TVirtualMachine& vm, const TInstance& inst) {
   return body ? body->Text : std::string();
 }
 
+std::string_view StringTextView(const TVirtualMachine& vm, const TInstance& inst) {
+  const TfString* body = BodyOf(vm, inst);
+  return body ? std::string_view(body->Text) : std::string_view();
+}
+
 void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body) {
   if (TfString* str = StringBody(vm, body)) vm.Hosts().Free(str->HostHandle());
 }

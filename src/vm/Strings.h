@@ -38,6 +38,8 @@ void SetString(TVirtualMachine& vm, TScriptValue& dst, std::string_view text);
 bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst);
 // The text of a string instance; empty when its "_body" holds no string body.
 std::string StringText(const TVirtualMachine& vm, const TInstance& inst);
+// The same without a copy: valid until the string's body changes or goes.
+std::string_view StringTextView(const TVirtualMachine& vm, const TInstance& inst);
 // The string body a "_body" value refers to, or nullptr.
 TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body);
 // Frees the string body a "_body" value refers to (the String class's _free_body native).

@@ -3,6 +3,9 @@
 // and the collector seeing what only a table holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "natives/HashTableNatives.h"
 #include "natives/Hashtable.h"
 #include "natives/NativeCall.h"
+#include "vm/Arithmetic.h"
 #include "vm/HostAccess.h"
 #include "vm/VmFixture.h"
 
@@ -206,6 +210,132 @@ TEST_F(HashTableNativesTest, TooFewArgumentsLeaveTheReceiver) {
     Release(result);
   }
   EXPECT_EQ(Size(t), "0");
+}
+
+// The walk through the key's bucket that the tables stand for: the first entry of the bucket
+// whose key equals the key (by ValCompare for the HashTable kind, by the cell for the light
+// one) is the key's entry.
+struct BucketWalk {
+  std::vector<std::pair<TScriptValue, int32_t>> buckets[TAbstractHashtable::kBucketCount];
+  int32_t Find(TAbstractHashtable& table, const std::function<bool(const TScriptValue&,
+                                                                   const TScriptValue&)>& equal,
+               const TScriptValue& key, size_t* place = nullptr) {
+    auto& bucket = buckets[table.BucketOf(key)];
+    for (size_t i = 0; i < bucket.size(); ++i)
+      if (equal(bucket[i].first, key)) {
+        if (place) *place = i;
+        return bucket[i].second;
+      }
+    return -1;
+  }
+};
+
+TEST_F(HashTableNativesTest, AnswersAsTheWalkThroughTheBucket) {
+  // Keys of every kind, among them numbers that share a bucket with the string of their text
+  // (such a string entry equals the number), numbers that share one with their float twin,
+  // two string objects per text, 0.0 and -0.0, and keys that equal nothing (NaN, infinity,
+  // a host reference).
+  TRTTI* thing = MakeClass("Thing");
+  std::vector<TScriptValue> keys;
+  std::vector<TScriptValue> owned;
+  auto str = [&](const std::string& text) {
+    owned.push_back(Str(text));
+    return owned.back();
+  };
+  TScriptValue probe = NewTable(false);
+  TAbstractHashtable& byValue = Table(probe);
+  int sharing = 0;
+  for (int32_t n = -5; n < 4000 && sharing < 12; ++n) {
+    TScriptValue text = str(std::to_string(n));
+    const bool withText = byValue.BucketOf(text) == byValue.BucketOf(IntValue(n)) ||
+                          byValue.BucketOf(text) == byValue.BucketOf(FloatValue(float(n)));
+    const bool withFloat = byValue.BucketOf(IntValue(n)) == byValue.BucketOf(FloatValue(float(n)));
+    if (n < 20 || withText || withFloat) {
+      keys.insert(keys.end(), {IntValue(n), FloatValue(float(n)), text, str(std::to_string(n))});
+      sharing += withText || withFloat;
+    }
+  }
+  ASSERT_GE(sharing, 4) << "numbers sharing a bucket with their text or float twin";
+  for (float f : {0.0f, -0.0f, 0.5f, -2.25f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::infinity()})
+    keys.push_back(FloatValue(f));
+  for (const char* text : {"", "null", "ab", "ba", "0.5", "INF", "THashtable"})
+    keys.push_back(str(text));
+  owned.push_back(NewObject(thing));
+  owned.push_back(NewObject(thing));
+  keys.insert(keys.end(), {owned[owned.size() - 2], owned.back(), NullValue(),
+                           HostValue(probe.Host), str(Text(owned.back()))});
+
+  for (bool light : {false, true}) {
+    SCOPED_TRACE(light ? "LightHashTable" : "HashTable");
+    TScriptValue t = NewTable(light);
+    TAbstractHashtable& table = Table(t);
+    auto equal = [&](const TScriptValue& a, const TScriptValue& b) {
+      return light ? table.KeysEqual(a, b) : ValCompare(vm, a, b) == 0.0f;
+    };
+    BucketWalk walk;
+    size_t size = 0;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245 + 12345;
+      return (seed >> 8) % n;
+    };
+    for (int32_t op = 0; op < 6000; ++op) {
+      const TScriptValue& key = keys[next(static_cast<uint32_t>(keys.size()))];
+      if (next(3) == 0) {  // a put, with the operation's number as the value
+        size_t place;
+        if (walk.Find(table, equal, key, &place) >= 0) {
+          walk.buckets[table.BucketOf(key)][place] = {key, op};
+        } else {
+          walk.buckets[table.BucketOf(key)].push_back({key, op});
+          ++size;
+        }
+        Put(t, key, IntValue(op));
+        ASSERT_EQ(table.Size(), size) << "op " << op << " key " << Text(key);
+      } else {
+        const int32_t want = walk.Find(table, equal, key);
+        ASSERT_EQ(Get(t, key), want < 0 ? "null" : std::to_string(want))
+            << "op " << op << " key " << Text(key);
+      }
+    }
+    // Iteration: bucket by bucket, in the order the entries came, each with its latest key.
+    std::vector<std::string> want;
+    for (const auto& bucket : walk.buckets)
+      for (const auto& [key, value] : bucket) want.push_back(Text(key));
+    EXPECT_EQ(Keys(t).size(), std::min<size_t>(want.size(), 100));
+    std::vector<std::string> got;
+    table.StartFind();
+    while (const TScriptValue* k = table.NextKey()) got.push_back(Text(*k));
+    EXPECT_EQ(got, want);
+    Release(Op("_n_destroy", {t}));
+  }
+  Release(Op("_n_destroy", {probe}));
+  for (TScriptValue& v : owned) Release(v);
+}
+
+// A number that shares a bucket with the string of its text finds that string's entry; a
+// put by the number then makes the number the entry's key, which the string no longer finds.
+TEST_F(HashTableNativesTest, ANumberTakesOverTheEntryOfItsText) {
+  TScriptValue t = NewTable(false);
+  TAbstractHashtable& table = Table(t);
+  int32_t n = 0;
+  TScriptValue text;
+  for (;; ++n) {
+    text = Str(std::to_string(n));
+    if (table.BucketOf(text) == table.BucketOf(IntValue(n))) break;
+    Release(text);
+  }
+  Put(t, text, IntValue(1));
+  EXPECT_EQ(Get(t, IntValue(n)), "1");
+  Put(t, IntValue(n), IntValue(2));
+  EXPECT_EQ(Size(t), "1");
+  EXPECT_EQ(Keys(t), std::vector<std::string>{std::to_string(n)});
+  EXPECT_EQ(Get(t, IntValue(n)), "2");
+  EXPECT_EQ(Get(t, text), "null") << "a string equals only strings of its text";
+  Put(t, text, IntValue(3));
+  EXPECT_EQ(Size(t), "2");
+  EXPECT_EQ(Get(t, IntValue(n)), "2") << "the number's entry comes first in the bucket";
+  Release(text);
 }
 
 // The classes of the machine and one root object: the collector marks and sweeps every class

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/ShiftJis.h"
 #include "vm/Arithmetic.h"
@@ -45,6 +49,10 @@ class ArithmeticTest : public VmFixture {
 };
 
 using BinaryOp = void (*)(TVirtualMachine&, TScriptValue&, TScriptValue&);
+
+std::string Describe(const TScriptValue& v) {
+  return v.Tag == vkInt ? "i" + std::to_string(v.Int) : "f" + std::to_string(v.Float);
+}
 
 TEST_F(ArithmeticTest, TypingTable) {
   struct Case { const char* op; const char* a; const char* b; const char* result; };
@@ -187,6 +195,50 @@ TEST_F(ArithmeticTest, ComparisonDifference) {
   }
   TScriptValue o = NewObject(enemy);
   EXPECT_EQ(ValCompare(vm, o, o), 0.0f);
+}
+
+// A float result is the exact result rounded once to a single, whatever path computes it:
+// compared bit for bit with the extended-precision computation over operands of every scale
+// (tiny and huge floats, NaN and infinities, integers inside and outside 24 bits).
+TEST(FloatArithTest, ResultsAreRoundedOnce) {
+  std::vector<TScriptValue> operands;
+  for (float f : {0.0f, -0.0f, 1.0f, -1.5f, 0.1f, 3.0e-45f, 1.17549435e-38f, 16777217.0f,
+                  3.4028235e38f, -2.5e-20f, 7.0e15f, std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    operands.push_back(FloatValue(f));
+  for (int32_t i : {0, 1, -7, 16777215, 16777216, -16777216, 16777217, 33554433, 2147483647,
+                    -2147483647 - 1})
+    operands.push_back(IntValue(i));
+  uint32_t seed = 7;
+  for (int k = 0; k < 4000; ++k) {
+    seed = seed * 1664525 + 1013904223;
+    const uint32_t bits = seed;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    operands.push_back(k % 4 == 3 ? IntValue(static_cast<int32_t>(bits) >> (bits % 31))
+                                  : FloatValue(f));
+  }
+  auto same = [](float x, float y) {
+    return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
+  };
+  auto widened = [](const TScriptValue& v) {
+    return v.Tag == vkInt ? static_cast<long double>(v.Int) : static_cast<long double>(v.Float);
+  };
+  int checked = 0;
+  for (size_t i = 0; i < operands.size(); ++i) {
+    const TScriptValue& a = operands[i];
+    const TScriptValue& b = operands[(i * 7919 + 13) % operands.size()];
+    if (a.Tag == vkInt && b.Tag == vkInt) continue;
+    const long double x = widened(a), y = widened(b);
+    ASSERT_TRUE(same(FloatArith<TArithOp::kAdd>(a, b).Float, static_cast<float>(x + y)))
+        << Describe(a) << " + " << Describe(b);
+    ASSERT_TRUE(same(FloatArith<TArithOp::kSub>(a, b).Float, static_cast<float>(x - y)))
+        << Describe(a) << " - " << Describe(b);
+    ASSERT_TRUE(same(FloatArith<TArithOp::kMul>(a, b).Float, static_cast<float>(x * y)))
+        << Describe(a) << " * " << Describe(b);
+    ++checked;
+  }
+  EXPECT_GT(checked, 3000);
 }
 
 TEST_F(ArithmeticTest, UnaryOperationsAndIs) {

@@ -197,6 +197,9 @@ std::string OperandStatements() {
       }
     }
     text += "  if (" + std::string(a) + " == null) n++;\n";
+    // The value below combined with the variable: (...) op a.
+    for (const char* op : {"+", "-", "*"})
+      text += "  r" + std::to_string(r++) + " = (x - 0.5) " + op + " " + a + ";\n";
   }
   return text;
 }

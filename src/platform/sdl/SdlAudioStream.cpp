@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlAudioStream.h"
 
-#include <SDL.h>
+#include "platform/SdlLibrary.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,7 +39,7 @@ class TSdlAudioStream : public TAudioStream {
   int32_t Start(const uint8_t* ring, int32_t length) override {
     Stop();
     TQuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kAudioNoDriver;
+    if (!SdlAvailable() || Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return kAudioNoDriver;
     subsystem_ = true;
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
@@ -54,22 +54,22 @@ class TSdlAudioStream : public TAudioStream {
     readPos_ = 0;
     played_.store(0);
     // SDL converts from our format when the card wants another one.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
       Stop();
       return kAudioNoDriver;
     }
-    SDL_PauseAudioDevice(device_, 0);
+    Sdl().PauseAudioDevice(device_, 0);
     return kAudioNoError;
   }
 
   void Stop() override {
     if (device_ != 0) {
-      SDL_CloseAudioDevice(device_);  // waits for a running callback
+      Sdl().CloseAudioDevice(device_);  // waits for a running callback
       device_ = 0;
     }
     if (subsystem_) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      Sdl().QuitSubSystem(SDL_INIT_AUDIO);
       subsystem_ = false;
     }
     played_.store(0);

@@ -1,6 +1,6 @@
 #include "platform/sdl/SdlWindow.h"
 
-#include <SDL2/SDL.h>
+#include "platform/SdlLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +26,14 @@ struct TPictureWindow {
 
   ~TPictureWindow() { Destroy(); }
   void Destroy() {
-    if (Texture) SDL_DestroyTexture(Texture);
-    if (Renderer) SDL_DestroyRenderer(Renderer);
-    if (Window) SDL_DestroyWindow(Window);
+    if (Texture) Sdl().DestroyTexture(Texture);
+    if (Renderer) Sdl().DestroyRenderer(Renderer);
+    if (Window) Sdl().DestroyWindow(Window);
     Texture = nullptr;
     Renderer = nullptr;
     Window = nullptr;
   }
-  uint32_t Id() const { return Window ? SDL_GetWindowID(Window) : 0; }
+  uint32_t Id() const { return Window ? Sdl().GetWindowID(Window) : 0; }
 
   // The picture's size becomes the logical size; the window follows it at `scale` unless it
   // fills the screen.
@@ -43,11 +43,11 @@ struct TPictureWindow {
     if (width == Width && height == Height && Texture) return;
     Width = width;
     Height = height;
-    if (!(SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
-      SDL_SetWindowSize(Window, Width * scale, Height * scale);
-    SDL_RenderSetLogicalSize(Renderer, Width, Height);
-    if (Texture) SDL_DestroyTexture(Texture);
-    Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+    if (!(Sdl().GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+      Sdl().SetWindowSize(Window, Width * scale, Height * scale);
+    Sdl().RenderSetLogicalSize(Renderer, Width, Height);
+    if (Texture) Sdl().DestroyTexture(Texture);
+    Texture = Sdl().CreateTexture(Renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                 Width, Height);
   }
 
@@ -55,59 +55,62 @@ struct TPictureWindow {
     Size(width, height, scale);
     void* pixels = nullptr;
     int pitch = 0;
-    if (Texture && SDL_LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
+    if (Texture && Sdl().LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
       const int32_t w = std::min(Width, picture.Width()), h = std::min(Height, picture.Height());
       for (int32_t y = 0; y < Height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
         for (int32_t x = 0; x < Width; ++x)
           row[x] = (x < w && y < h) ? (picture.Row(y)[x] | 0xFF000000u) : 0xFF000000u;
       }
-      SDL_UnlockTexture(Texture);
+      Sdl().UnlockTexture(Texture);
     }
     Redraw();
   }
 
   // Shows the last picture again (the window was uncovered).
   void Redraw() {
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(Renderer);
-    if (Texture) SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
-    SDL_RenderPresent(Renderer);
+    Sdl().SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    Sdl().RenderClear(Renderer);
+    if (Texture) Sdl().RenderCopy(Renderer, Texture, nullptr, nullptr);
+    Sdl().RenderPresent(Renderer);
   }
 };
 
 class TSdlWindow : public TGameWindow {
  public:
   ~TSdlWindow() override {
-    SDL_StopTextInput();
+    if (!library_) return;
+    Sdl().StopTextInput();
     dialog_.Destroy();
     main_.Destroy();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   bool Open(int scale, bool fullscreen, std::string& error) {
     scale_ = std::clamp(scale, 1, 8);
-    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = SDL_GetError();
+    if (!SdlAvailable(&error)) return false;
+    library_ = true;
+    Sdl().SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = Sdl().GetError();
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    main_.Window = SDL_CreateWindow("Kelvo System", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    main_.Window = Sdl().CreateWindow("Kelvo System", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kStartWidth * scale_, kStartHeight * scale_,
                                     fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!main_.Window || !(main_.Renderer = SDL_CreateRenderer(main_.Window, -1, 0))) {
-      error = SDL_GetError();
+    if (!main_.Window || !(main_.Renderer = Sdl().CreateRenderer(main_.Window, -1, 0))) {
+      error = Sdl().GetError();
       return false;
     }
     // Text comes only while the input box asks for it.
-    SDL_StopTextInput();
+    Sdl().StopTextInput();
     main_.Show(TSurface(1, 1), kStartWidth, kStartHeight, scale_);
     return true;
   }
 
   void SetCaption(const std::string& utf8) override {
-    SDL_SetWindowTitle(main_.Window, utf8.c_str());
+    Sdl().SetWindowTitle(main_.Window, utf8.c_str());
   }
 
   void Present(const TSurface& picture, int32_t width, int32_t height) override {
@@ -119,7 +122,7 @@ class TSdlWindow : public TGameWindow {
     bool any = false;
     // Rounded up: a wait of a fraction of a millisecond still waits, so the loop does not spin.
     int wait = static_cast<int>(std::ceil(std::clamp(timeoutMs, 0.0, 1000.0)));
-    while (wait > 0 ? SDL_WaitEventTimeout(&e, wait) : SDL_PollEvent(&e)) {
+    while (wait > 0 ? Sdl().WaitEventTimeout(&e, wait) : Sdl().PollEvent(&e)) {
       wait = 0;
       any = true;
       Handle(e, sink);
@@ -131,10 +134,10 @@ class TSdlWindow : public TGameWindow {
 
   bool CursorPosition(int32_t& x, int32_t& y) override {
     int wx = 0, wy = 0, mx = 0, my = 0;
-    SDL_GetGlobalMouseState(&mx, &my);
-    SDL_GetWindowPosition(main_.Window, &wx, &wy);
+    Sdl().GetGlobalMouseState(&mx, &my);
+    Sdl().GetWindowPosition(main_.Window, &wx, &wy);
     float lx = 0, ly = 0;
-    SDL_RenderWindowToLogical(main_.Renderer, mx - wx, my - wy, &lx, &ly);
+    Sdl().RenderWindowToLogical(main_.Renderer, mx - wx, my - wy, &lx, &ly);
     x = static_cast<int32_t>(lx >= 0 ? lx : lx - 1);  // toward minus infinity
     y = static_cast<int32_t>(ly >= 0 ? ly : ly - 1);
     return true;
@@ -142,12 +145,12 @@ class TSdlWindow : public TGameWindow {
 
   void MoveCursor(int32_t x, int32_t y) override {
     int wx = 0, wy = 0;
-    SDL_RenderLogicalToWindow(main_.Renderer, static_cast<float>(x) + 0.5f,
+    Sdl().RenderLogicalToWindow(main_.Renderer, static_cast<float>(x) + 0.5f,
                               static_cast<float>(y) + 0.5f, &wx, &wy);
-    SDL_WarpMouseInWindow(main_.Window, wx, wy);
+    Sdl().WarpMouseInWindow(main_.Window, wx, wy);
   }
 
-  void ShowCursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  void ShowCursor(bool visible) override { Sdl().ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
   // ---- The dialog ----
 
@@ -155,33 +158,33 @@ class TSdlWindow : public TGameWindow {
                   TRect textCursor) override {
     if (!dialog_.Window) {
       int mx = 0, my = 0, mw = 0, mh = 0;
-      SDL_GetWindowPosition(main_.Window, &mx, &my);
-      SDL_GetWindowSize(main_.Window, &mw, &mh);
-      dialog_.Window = SDL_CreateWindow(
+      Sdl().GetWindowPosition(main_.Window, &mx, &my);
+      Sdl().GetWindowSize(main_.Window, &mw, &mh);
+      dialog_.Window = Sdl().CreateWindow(
           captionUtf8.c_str(), mx + (mw - picture.Width()) / 2, my + (mh - picture.Height()) / 2,
           picture.Width(), picture.Height(), SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
       if (!dialog_.Window) return;
-      dialog_.Renderer = SDL_CreateRenderer(dialog_.Window, -1, 0);
+      dialog_.Renderer = Sdl().CreateRenderer(dialog_.Window, -1, 0);
       if (!dialog_.Renderer) {
         dialog_.Destroy();
         return;
       }
     }
-    SDL_SetWindowTitle(dialog_.Window, captionUtf8.c_str());
-    if (!(SDL_GetWindowFlags(dialog_.Window) & SDL_WINDOW_SHOWN)) {
-      SDL_ShowWindow(dialog_.Window);
-      SDL_RaiseWindow(dialog_.Window);
-      SDL_StartTextInput();
+    Sdl().SetWindowTitle(dialog_.Window, captionUtf8.c_str());
+    if (!(Sdl().GetWindowFlags(dialog_.Window) & SDL_WINDOW_SHOWN)) {
+      Sdl().ShowWindow(dialog_.Window);
+      Sdl().RaiseWindow(dialog_.Window);
+      Sdl().StartTextInput();
     }
     SDL_Rect rect{textCursor.Left, textCursor.Top, textCursor.Width(), textCursor.Height()};
-    SDL_SetTextInputRect(&rect);
+    Sdl().SetTextInputRect(&rect);
     dialog_.Show(picture, picture.Width(), picture.Height(), 1);
   }
 
   void HideDialog() override {
-    if (!dialog_.Window || !(SDL_GetWindowFlags(dialog_.Window) & SDL_WINDOW_SHOWN)) return;
-    SDL_StopTextInput();
-    SDL_HideWindow(dialog_.Window);
+    if (!dialog_.Window || !(Sdl().GetWindowFlags(dialog_.Window) & SDL_WINDOW_SHOWN)) return;
+    Sdl().StopTextInput();
+    Sdl().HideWindow(dialog_.Window);
   }
 
  private:
@@ -212,17 +215,17 @@ class TSdlWindow : public TGameWindow {
         const SDL_Keycode key = e.key.keysym.sym;
         if (down && key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT) &&
             !InDialog(e.key.windowID)) {
-          const bool full = SDL_GetWindowFlags(main_.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(main_.Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          const bool full = Sdl().GetWindowFlags(main_.Window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          Sdl().SetWindowFullscreen(main_.Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           break;
         }
         if (!e.key.repeat) keys_.Change(key, down, reportKey);
         if (down && InDialog(e.key.windowID)) {
           // Ctrl+V pastes the clipboard's text as if typed.
           if (key == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
-            if (char* text = SDL_GetClipboardText()) {
+            if (char* text = Sdl().GetClipboardText()) {
               sink.DialogText(text);
-              SDL_free(text);
+              Sdl().free(text);
             }
           } else if (const int code = VirtualKeysOf(key).Code) {
             sink.DialogKey(code);
@@ -251,7 +254,7 @@ class TSdlWindow : public TGameWindow {
           break;
         }
         const bool right = e.button.button == SDL_BUTTON_RIGHT;
-        const uint32_t b = SDL_GetMouseState(nullptr, nullptr);
+        const uint32_t b = Sdl().GetMouseState(nullptr, nullptr);
         if (e.type == SDL_MOUSEBUTTONDOWN)
           sink.MousePressed(e.button.x, e.button.y, b & SDL_BUTTON_LMASK, b & SDL_BUTTON_RMASK,
                             right);
@@ -267,6 +270,7 @@ class TSdlWindow : public TGameWindow {
   TPictureWindow dialog_;
   TKeyTracker keys_;
   int scale_ = 1;
+  bool library_ = false;  // SDL was opened: there is something to close
 };
 
 }  // namespace
