@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/EditorSaves.h"
 #include "app/ScriptedDevices.h"
 
 #include "graphics/Graphics.h"
@@ -43,7 +44,6 @@ TPlayer::~TPlayer() {
   graphics_.DrawStepFlag = nullptr;
   graphics_.Sprites.ClearSprites();
   FreeRootProcess();
-  SetNull(bootObject_);
 }
 
 bool TPlayer::OpenClassPage(const std::string& file, bool design) {
@@ -132,6 +132,10 @@ void TPlayer::Deliver(const TInputEvent& e) {
     case K::InputBoxCancel:
       DeliverToDevices(system_, e);
       break;
+    case K::Touch:
+    case K::Copy:
+      SaveAsAnEditorWould(e);
+      break;
   }
 }
 
@@ -140,9 +144,13 @@ void TPlayer::Deliver(const TInputEvent& e) {
 void TPlayer::RunRootProcess(int32_t budget) { Run(root_, budget); }
 
 void TPlayer::FreeRootProcess() {
-  if (!root_) return;
-  FreeProcess(root_);
-  root_ = nullptr;
+  // The Boot object goes with its process: a project opened next (a page of another folder,
+  // a reload) finalizes every object, and a reference kept here would count it down again.
+  if (root_) {
+    FreeProcess(root_);
+    root_ = nullptr;
+  }
+  SetNull(bootObject_);
 }
 
 bool TPlayer::DebugStopped() { return system_.Vm.RunState().DebugStopped; }

@@ -26,6 +26,7 @@ struct TPlayOptions {
   bool Design = false;
   int Scale = 1;
   bool Fullscreen = false;
+  int Watch = -1;           // reload on save: 1 on, 0 off, -1 on with a window, else off
 };
 
 // kelvo [options] [PAGE]: boots, opens the default project and the page (PAGE, else the

@@ -10,6 +10,7 @@
 #include "app/InputScript.h"
 #include "app/MainWindow.h"
 #include "app/Player.h"
+#include "app/Reloader.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
@@ -47,7 +48,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     std::string script;
     if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
     try {
-      events = ParseInputScript(script);
+      events = ParseInputScript(script, std::filesystem::absolute(play.Input).parent_path().string());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kelvo: %s: %s\n", play.Input.c_str(), e.what());
       return 2;
@@ -173,11 +174,24 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   if (failed) return failed;
   if (window) window->SetCaption(WindowCaption(system->Projects));
 
+  // Reload on save: with a window the files are looked at four times a second, headless before
+  // every pass.
+  std::unique_ptr<TReloader> reloader;
+  if (play.Watch < 0 ? !play.Headless : play.Watch == 1) {
+    auto reload = [&, classPage] {
+      if (classPage) TReloader::ReloadClassPage(*system, player, systemPath, play.Design);
+      else TReloader::ReloadPage(*system);
+    };
+    reloader = std::make_unique<TReloader>(*system, reload, [&clock] { return clock.NowMs(); },
+                                           play.Headless ? 0 : 250);
+  }
+
   const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
   if (play.Headless) {
     size_t next = 0;
     for (int64_t pass = 1; pass <= frames; ++pass) {
       while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
+      if (reloader) reloader->Poll();
       simulated.Advance(TFrameLoop::kStepMs);
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
@@ -191,6 +205,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       // step, so an idle page does not spin.
       input.SyncDialogs();
       if (window->PumpEvents(input, 0)) continue;
+      if (reloader) reloader->Poll();
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
       ++pass;

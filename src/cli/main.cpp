@@ -39,7 +39,11 @@ constexpr const char* kUsage =
     "  --frames N          stop after N passes (default 60 with --headless)\n"
     "  --screenshot F.png  after the last pass, write the presented frame as a PNG\n"
     "  --input FILE        scripted input: FRAME key down|up VK,\n"
-    "                      FRAME mouse move|down|up X Y [left|right]\n"
+    "                      FRAME mouse move|down|up X Y [left|right],\n"
+    "                      FRAME touch FILE, FRAME copy FROM FILE (docs/graphics.md)\n"
+    "  --watch, --no-watch reload on save: when a class source, the page or a picture of\n"
+    "                      the game is saved, the page starts again with it (on with a\n"
+    "                      window, off with --headless unless asked)\n"
     "  --log FILE|-        write log lines (LogLine, print) as UTF-8 to FILE or stdout\n"
     "  --wav FILE          write every sample the synthesizer renders to a WAV file\n"
     "  --design            open the page in design mode\n"
@@ -163,6 +167,8 @@ int main(int argc, char** argv) {
     if (arg == "--headless") { play.Headless = true; continue; }
     if (arg == "--design") { play.Design = true; continue; }
     if (arg == "--fullscreen") { play.Fullscreen = true; continue; }
+    if (arg == "--watch") { play.Watch = 1; continue; }
+    if (arg == "--no-watch") { play.Watch = 0; continue; }
     if (arg == "--frames") {
       if (!value(i, v) || !number(v, n)) return Usage("--frames needs a count");
       play.Frames = n;

@@ -6,7 +6,6 @@
 #include <set>
 #include <tuple>
 
-#include "compiler/CompileDriver.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -16,9 +15,9 @@
 #include "resources/PatternResource.h"
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
+#include "resources/TrialCompile.h"
 #include "vm/Rtti.h"
 #include "vm/SymbolTable.h"
-#include "vm/VirtualMachine.h"
 
 namespace kelvo {
 
@@ -63,33 +62,15 @@ void JudgeCalls(const TSourceChecks& checks, std::vector<TCheckWarning>& out) {
   }
 }
 
-// Compiles `source` into a class of its own, named as the game's class is, while `watched`'s
-// checker watches; the class goes again. With `report` compile errors are reported.
-void CompileWatched(TKelvoSystem& system, const std::string& name, const std::string& fullName,
-                    std::string_view source, const std::string& file, bool report,
-                    std::string_view defaultParent, TWatched& watched,
-                    std::vector<TCheckWarning>& out) {
-  TRTTI* cls = system.Vm.NewClass(name, fullName);
-  watched.Name = name;
-  struct TGo {
-    TKelvoSystem& system;
-    TRTTI* cls;
-    ~TGo() {
-      system.Driver.Observer = nullptr;
-      try {
-        system.Vm.DestroyClass(cls);
-      } catch (const std::exception&) {
-        // Nothing made an object of it; should something still hold one, the class stays.
-      }
-    }
-  } go{system, cls};
-  system.Driver.Observer = watched.Checks.get();
-  system.Driver.CompileClass(*cls, source, report, file, defaultParent);
-  system.Driver.Observer = nullptr;
-  watched.Compiled = cls->Compiled;
-  for (const TRTTI* a = cls->Parent; a; a = a->Parent) watched.Ancestors.push_back(a);
-  // The calls name the class's own methods, which go with it.
-  JudgeCalls(*watched.Checks, out);
+// Compiles `source` as `trial` with the checker of `watched` watching, and judges its calls
+// while the class compiled lives (they name its own methods).
+void CompileWatched(TKelvoSystem& system, const TTrialClass& trial, std::string_view source,
+                    TWatched& watched, std::vector<TCheckWarning>& out) {
+  watched.Name = trial.Name;
+  watched.Compiled = TrialCompile(system, trial, source, watched.Checks.get(), [&](const TRTTI& cls) {
+    for (const TRTTI* a = cls.Parent; a; a = a->Parent) watched.Ancestors.push_back(a);
+    JudgeCalls(*watched.Checks, out);
+  });
 }
 
 // Members a generator of the page gives a value to, by the class it places (folded names).
@@ -239,8 +220,7 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
       TWatched& w = classes.emplace_back();
       w.Real = &real;
       w.Checks = std::make_unique<TSourceChecks>(PathForPeople(r->src(), dir));
-      CompileWatched(system, real.Name, real.FullName, source, r->src(), false, {}, w,
-                     result.Warnings);
+      CompileWatched(system, {real.Name, real.FullName, r->src(), false, {}}, source, w, result.Warnings);
       if (w.Checks->Failed()) result.Failed = true;
     }
   }
@@ -287,7 +267,7 @@ TCheckResult CheckClassSource(TKelvoSystem& system, const std::string& file,
   std::vector<TWatched> classes(1);
   TWatched& w = classes.front();
   w.Checks = std::make_unique<TSourceChecks>(PathForPeople(file, dir));
-  CompileWatched(system, name, "usr.classes." + name, source, file, true, "classes.lang.Object",
+  CompileWatched(system, {name, "usr.classes." + name, file, true, "classes.lang.Object"}, source,
                  w, result.Warnings);
   result.Failed = w.Checks->Failed() || !w.Compiled;
   result.Warnings.insert(result.Warnings.end(), w.Checks->Warnings().begin(),
