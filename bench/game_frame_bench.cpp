@@ -21,53 +21,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
+#include "BundledGame.h"
 #include "app/InputScript.h"
-#include "app/Player.h"
-#include "graphics/Graphics.h"
-#include "natives/NativeLibrary.h"
-#include "platform/AudioStream.h"
-#include "platform/Files.h"
-#include "resources/Boot.h"
-#include "resources/KelvoSystem.h"
-#include "sound/SoundSystem.h"
 
 namespace kelvo {
 namespace {
 
-namespace fs = std::filesystem;
 using TSteady = std::chrono::steady_clock;
 
 constexpr int kPasses = 1200;
-
-// The built program directory (kernel, tones, the game with its made sheets, music and sounds),
-// copied so that the game's memory card and class files stay out of the build.
-struct ProgramDir {
-  ProgramDir() {
-    char pattern[] = "/tmp/kelvo-game-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    host = pattern;
-    const fs::path built(KELVO_PROGRAM_DIR);
-    fs::copy(built / "kernel", fs::path(host) / "kernel", fs::copy_options::recursive);
-    fs::copy(built / "Usr", fs::path(host) / "Usr", fs::copy_options::recursive);
-    fs::copy(built / "tones.wdt", fs::path(host) / "tones.wdt");
-  }
-  ~ProgramDir() { fs::remove_all(host); }
-  std::string host;
-};
-
-// Fire held from the start; the stick pushed left, centred, right, centred, every 40 steps.
-std::string PlayScript() {
-  std::string script = "1 key down 90\n";
-  const char* positions[] = {"0 32768", "32768 32768", "65535 32768", "32768 32768"};
-  for (int frame = 1, i = 0; frame <= kPasses; frame += 40, ++i)
-    script += std::to_string(frame) + " joy 0 axis " + positions[i % 4] + "\n";
-  return script;
-}
 
 // Wall time and this thread's processor time. On a machine shared with other work the wall
 // time of a pass includes the time the thread waited for a core; the processor time is the
@@ -123,8 +87,8 @@ class TTimedPlayer : public TPlayer {
 };
 
 void BM_StarKelvoGamePage(benchmark::State& state) {
-  ProgramDir dir;
-  const std::vector<TInputEvent> events = ParseInputScript(PlayScript());
+  bench::TBundledGameDir dir;
+  const std::vector<TInputEvent> events = ParseInputScript(bench::SweepingPlayScript(kPasses));
   TWork script, draw, sound, pass;
   int64_t passes = 0, dropped = 0, droppedByWork = 0, errors = 0, pageChanges = 0;
   for (auto _ : state) {
@@ -137,19 +101,7 @@ void BM_StarKelvoGamePage(benchmark::State& state) {
     InstallNativeLibrary(system);
     TSimulatedClock clock;
     TTimedPlayer player(system, graphics, clock);
-    TSoundSystem& audio = static_cast<TNativeLibrary&>(*system.Natives).Sound();
-    audio.UseDevice(std::make_unique<TNullAudioStream>(clock));
-    player.PumpSequencerHook = [&audio] { audio.Pump(); };
-    player.StopAllEffectsHook = [&audio] { audio.StopAllEffects(); };
-    graphics.Screen.StartSystem = [&] {
-      audio.StartSystem();
-      startSystem(system, {FromPosixPath(dir.host + "/Usr/game.cmml")});
-      startProject(system);
-      graphics.Screen.FormResize(false);
-      const std::string page = std::move(system.Boot.pendingPage);
-      if (!system.Projects.openPage(page, false)) std::abort();
-    };
-    graphics.Screen.FormPaint();
+    bench::StartBundledGame(system, graphics, player, clock, dir);
 
     size_t next = 0;
     const double before = pass.wallTotal;

@@ -7,6 +7,7 @@ packages=(
   libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libimgui-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  libgif-dev
   libfluidsynth-dev fluid-soundfont-gm
   lua5.4
 )

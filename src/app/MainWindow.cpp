@@ -16,6 +16,8 @@ namespace kelvo {
 namespace {
 
 constexpr int kF3 = 0x72;
+constexpr int kF12 = 0x7B;
+constexpr int kShift = 0x10;
 constexpr int kEscape = 0x1B;
 constexpr int32_t kTitlePadding = 8;
 // Room left of an item's caption for its check mark, and right of it.
@@ -42,7 +44,8 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
       system_(system),
       player_(player),
       screen_(TGraphics::Of(system)->Screen),
-      inputView_(inputBox, fonts_) {
+      inputView_(inputBox, fonts_),
+      captures_(system, screen_) {
   TFormScr& screen = screen_;
   TMenu file{"ファイル(&F)", {{"終了(&X)", [this] { closed_ = true; }, {}, {}}}};
   TMenu options{"オプション(&O)", {}};
@@ -105,6 +108,7 @@ void TMainWindow::Present() {
   if (screen_.StatusBarVisible()) DrawStatusBar(GameTop() + gameHeight);
   DrawOpenMenu();
   window_.Present(picture_, width, height);
+  captures_.AfterPass(captureClock_.NowMs());
 }
 
 void TMainWindow::DrawMenuBar() {
@@ -318,6 +322,8 @@ void TMainWindow::KeyChanged(int virtualKey, bool down) {
   // F3 pauses and resumes the game, except while booting and in design mode.
   if (down && virtualKey == kF3 && !system_.Boot.Booting && !screen_.DesignMode)
     player_.Loop.runSwitch = !player_.Loop.runSwitch;
+  // F12 saves a screenshot of the game area; Shift+F12 starts and ends a recording.
+  if (down && virtualKey == kF12) captures_.Key(system_.Keys.IsKeyDown(kShift), captureClock_.NowMs());
 }
 
 void TMainWindow::MouseMoved(int32_t x, int32_t y, bool left, bool right) {

@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/Captures.h"
 #include "app/InputBoxView.h"
 #include "natives/SystemHost.h"
+#include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/GameWindow.h"
 #include "platform/InputDevices.h"
@@ -121,6 +123,8 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   TFormScr& screen_;
   mutable TFontRenderer fonts_;  // measuring opens fonts
   TInputBoxView inputView_;
+  TCaptureKeys captures_;  // F12 and Shift+F12; a recording takes each frame presented
+  TRealClock captureClock_;
   std::vector<TMenu> menus_;
   TMenu objectMenu_;
   int open_ = kNone;

@@ -9,6 +9,7 @@
 
 #include "app/InputScript.h"
 #include "app/MainWindow.h"
+#include "app/Captures.h"
 #include "app/Player.h"
 #include "app/Reloader.h"
 #include "cli/CommandSystem.h"
@@ -186,6 +187,11 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
                                            play.Headless ? 0 : 250);
   }
 
+  std::unique_ptr<TPassRecording> gif;
+  if (!play.Gif.empty())
+    gif = std::make_unique<TPassRecording>(std::filesystem::absolute(play.Gif).string(),
+                                           play.GifFrom, play.GifFrames);
+
   const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
   if (play.Headless) {
     size_t next = 0;
@@ -195,6 +201,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       simulated.Advance(TFrameLoop::kStepMs);
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
+      if (gif) gif->AfterPass(pass, screen, clock.NowMs());
       // A script that closed the main window (System's exit) ends the run after its pass.
       if (library.HeadlessHost().CloseRequested()) break;
     }
@@ -209,11 +216,19 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
       ++pass;
+      if (gif) gif->AfterPass(pass, screen, clock.NowMs());
       const double wait = player.Loop.frameBase + TFrameLoop::kStepMs - clock.NowMs();
       window->PumpEvents(input, wait > 0 ? wait : 0);
     }
   }
 
+  if (gif) {
+    gif->Finish(clock.NowMs() + TFrameLoop::kStepMs);
+    if (!gif->Failure().empty()) {
+      std::fprintf(stderr, "kelvo: gif: %s\n", gif->Failure().c_str());
+      return 2;
+    }
+  }
   if (!screenshot.empty()) {
     try {
       WritePngFile(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight(),

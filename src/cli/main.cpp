@@ -46,6 +46,9 @@ constexpr const char* kUsage =
     "                      window, off with --headless unless asked)\n"
     "  --log FILE|-        write log lines (LogLine, print) as UTF-8 to FILE or stdout\n"
     "  --wav FILE          write every sample the synthesizer renders to a WAV file\n"
+    "  --gif FILE          record the game area as a GIF animation: the passes from\n"
+    "                      --gif-from N (default 1), --gif-frames M of them (default:\n"
+    "                      to the end of the run)\n"
     "  --design            open the page in design mode\n"
     "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
     "  --fullscreen        full screen (also Alt+Enter)\n"
@@ -192,6 +195,21 @@ int main(int argc, char** argv) {
     if (arg == "--log") {
       if (!value(i, v)) return Usage("--log needs a file or -");
       play.Log = v;
+      continue;
+    }
+    if (arg == "--gif") {
+      if (!value(i, v)) return Usage("--gif needs a file");
+      play.Gif = v;
+      continue;
+    }
+    if (arg == "--gif-from") {
+      if (!value(i, v) || !number(v, n) || n < 1) return Usage("--gif-from needs a pass (1 or more)");
+      play.GifFrom = n;
+      continue;
+    }
+    if (arg == "--gif-frames") {
+      if (!value(i, v) || !number(v, n) || n < 1) return Usage("--gif-frames needs a count (1 or more)");
+      play.GifFrames = n;
       continue;
     }
     if (arg == "--wav") {

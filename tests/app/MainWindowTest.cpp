@@ -304,5 +304,25 @@ TEST_F(MainWindowTest, TheCursorIsInClientCoordinatesAndExitClosesTheWindow) {
   library.Input().UseCursor(library.Input().RecordedCursor);
 }
 
+// The capture keys reach the captures: F12 alone a screenshot, with Shift held a recording of
+// the frames presented until the next Shift+F12.
+TEST_F(MainWindowTest, F12SavesAScreenshotAndShiftF12RecordsBesideThePage) {
+  system->Boot.currentPageFile = dir.system + "\\game.cmml";
+  main->Present();
+  main->KeyChanged(0x7B, true);
+  main->KeyChanged(0x7B, false);
+  main->KeyChanged(0x10, true);
+  main->KeyChanged(0x7B, true);
+  main->Present();
+  main->KeyChanged(0x7B, false);
+  main->KeyChanged(0x7B, true);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.HostPath("screenshots")))
+    files.push_back(entry.path().extension().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{".gif", ".png"}));
+  EXPECT_EQ(logs.back().rfind("recording saved: screenshots/", 0), 0u) << logs.back();
+}
+
 }  // namespace
 }  // namespace kelvo::testing
