@@ -144,12 +144,12 @@ void TPlayer::Deliver(const TInputEvent& e) {
 void TPlayer::RunRootProcess(int32_t budget) { Run(root_, budget); }
 
 void TPlayer::FreeRootProcess() {
-  // The Boot object goes with its process: a project opened next (a page of another folder,
-  // a reload) finalizes every object, and a reference kept here would count it down again.
   if (root_) {
     FreeProcess(root_);
     root_ = nullptr;
   }
+  // The Boot object goes with its process: a project switch forgets every object of the
+  // classes it unloads, and one the player still counted would be counted down again later.
   SetNull(bootObject_);
 }
 

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/CommandOutput.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
 #include "natives/MemCard.h"
@@ -19,6 +20,22 @@ int Fail(const std::string& sjisMessage) {
   return 1;
 }
 
+// A key or value as the listing shows it: UTF-8, with the backslash, the tab and the line
+// ends written as \\, \t, \n and \r, so that every entry is one line of KEY TAB VALUE.
+std::string ListingText(const std::string& sjis) {
+  std::string out;
+  for (char c : SjisToUtf8(sjis)) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int RunCard(const char* file, const char* key, const char* value) {
@@ -33,20 +50,24 @@ int RunCard(const char* file, const char* key, const char* value) {
       setCardEntry(path, Utf8ToSjis(key), Utf8ToSjis(value));
       return 0;
     }
-    bool tooLarge = false;
-    std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &tooLarge);
-    if (!bytes && tooLarge)
+    TReadProblem problem = TReadProblem::None;
+    std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &problem);
+    if (!bytes && problem == TReadProblem::TooLarge)
       return Fail(path + " is larger than a card may be (" + SizeLimitText(kCardMaxFileBytes) +
                   ")");
-    if (!bytes) return Fail("cannot read " + path);
+    if (!bytes) return Fail(path + ": " + ReadProblemText(problem));
+    TCommandOutput out("card");
     try {
       const TCardImage card(std::move(*bytes));
-      for (const TCardEntry& e : card.Entries())
-        WriteUtf8Line(stdout, e.Key + "\t" + e.Value.substr(0, e.Value.find('\0')));
+      for (const TCardEntry& e : card.Entries()) {
+        if (out.Closed()) break;
+        out.Write(ListingText(e.Key) + "\t" + ListingText(e.Value.substr(0, e.Value.find('\0'))) +
+                  "\n");
+      }
     } catch (const ECardDamaged& e) {
       return Fail(path + ": damaged card (" + e.what() + ")");
     }
-    return 0;
+    return out.Finish() ? 0 : 1;
   } catch (const EScriptError& e) {
     return Fail(e.what());
   }

@@ -1,6 +1,8 @@
 // kelvo [options] [PAGE]: play a page (or a class source as the one object of an empty page),
 // with a window or headless.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -35,43 +37,62 @@ namespace {
 
 constexpr int64_t kHeadlessFrames = 60;
 
+// The file of --log (or standard output): every line written is checked, and the first
+// failure (a full disk) is kept for the end of the run. A reader that went away from standard
+// output (a closed pipe) only ends the log.
+class TLogOutput {
+ public:
+  TLogOutput(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  ~TLogOutput() {
+    if (file_ && file_ != stdout) std::fclose(file_);
+  }
+  void WriteLine(const std::string& sjis) {
+    if (error_ != 0 || closed_) return;
+    const std::string line = SjisToUtf8(sjis) + "\n";
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) NoteError();
+  }
+  // Flushes (and closes a file). False, after a message on standard error, when lines were
+  // lost.
+  bool Finish() {
+    if (error_ == 0 && !closed_) {
+      errno = 0;
+      if (std::fflush(file_) != 0) NoteError();
+    }
+    if (file_ != stdout) {
+      errno = 0;
+      if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+      file_ = nullptr;
+    }
+    if (error_ == 0) return true;
+    std::fprintf(stderr, "kelvo: cannot write the log %s: %s\n", name_.c_str(),
+                 std::strerror(error_));
+    return false;
+  }
+
+ private:
+  void NoteError() {
+    if (file_ == stdout && errno == EPIPE) closed_ = true;
+    else if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  }
+  std::FILE* file_;
+  std::string name_;
+  int error_ = 0;
+  bool closed_ = false;
+};
+
 // The project's "title" followed by its "version", or "Kelvo System" when both are empty.
 std::string WindowCaption(const TPrjManager& projects) {
   const std::string caption = projects.getParam("title") + projects.getParam("version");
   return caption.empty() ? "Kelvo System" : SjisToUtf8(caption);
 }
 
-}  // namespace
-
-int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page) {
-  std::vector<TInputEvent> events;
-  if (!play.Input.empty()) {
-    std::string script;
-    if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
-    try {
-      events = ParseInputScript(script, std::filesystem::absolute(play.Input).parent_path().string());
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kelvo: %s: %s\n", play.Input.c_str(), e.what());
-      return 2;
-    }
-  }
-  std::FILE* log = nullptr;
-  if (!play.Log.empty()) {
-    log = play.Log == "-" ? stdout : std::fopen(play.Log.c_str(), "w");
-    if (!log) {
-      std::perror(("kelvo: " + play.Log).c_str());
-      return 2;
-    }
-  }
-  struct TCloseLog {
-    std::FILE* f;
-    ~TCloseLog() {
-      if (f && f != stdout) std::fclose(f);
-    }
-  } closeLog{log};
-
+// The run itself, from the system's start to its end; the log outlives it, so that the lines
+// of the system's teardown reach it too.
+int Play(const TOptions& options, const TPlayOptions& play, const char* page,
+         const std::vector<TInputEvent>& events, TLogOutput* log) {
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
-  if (log) system->Messages.SetLogLineSink([log](const std::string& text) { WriteUtf8Line(log, text); });
+  if (log) system->Messages.SetLogLineSink([log](const std::string& text) { log->WriteLine(text); });
   TGraphics& graphics = *TGraphics::Of(*system);
   TFormScr& screen = graphics.Screen;
 
@@ -222,11 +243,19 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     }
   }
 
+  // The outputs asked for: each that could not be written completely is a message, and the
+  // run fails.
+  int status = 0;
+  std::string wavError;
+  if (!sound.FinishRenderedSamples(wavError)) {
+    std::fprintf(stderr, "kelvo: cannot write %s: %s\n", play.Wav.c_str(), wavError.c_str());
+    status = 2;
+  }
   if (gif) {
     gif->Finish(clock.NowMs() + TFrameLoop::kStepMs);
     if (!gif->Failure().empty()) {
       std::fprintf(stderr, "kelvo: gif: %s\n", gif->Failure().c_str());
-      return 2;
+      status = 2;
     }
   }
   if (!screenshot.empty()) {
@@ -235,11 +264,39 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
                    screenshot);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kelvo: screenshot: %s\n", SjisToUtf8(e.what()).c_str());
+      status = 2;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page) {
+  std::vector<TInputEvent> events;
+  if (!play.Input.empty()) {
+    std::string script;
+    if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
+    try {
+      events = ParseInputScript(script, std::filesystem::absolute(play.Input).parent_path().string());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kelvo: %s: %s\n", play.Input.c_str(), e.what());
       return 2;
     }
   }
+  std::unique_ptr<TLogOutput> log;
+  if (!play.Log.empty()) {
+    std::FILE* file = play.Log == "-" ? stdout : std::fopen(play.Log.c_str(), "w");
+    if (!file) {
+      std::perror(("kelvo: " + play.Log).c_str());
+      return 2;
+    }
+    log = std::make_unique<TLogOutput>(file, play.Log == "-" ? "(standard output)" : play.Log);
+  }
+  int status = Play(options, play, page, events, log.get());
+  if (log && !log->Finish()) status = 2;
   std::fflush(stdout);
-  return 0;
+  return status;
 }
 
 }  // namespace kelvo::cli

@@ -1,7 +1,9 @@
 // kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE]
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -90,14 +92,31 @@ int RunRender(const TOptions& options, int argc, char** argv) {
   const std::string programDir = ProgramDirOf(options);
   const std::string tonesPath =
       tones.empty() ? ResolvePath("tones.wdt", programDir) : FromPosixPath(tones);
-  TSongRenderResult r = RenderSong(FromPosixPath(files[0]), tonesPath, calls, programDir);
-  if (!r.ok) {
+  // The samples go to the file as they are rendered. The file is made with the first of them
+  // (a song that does not load makes none), and one that could not be finished is removed.
+  const std::string out = FromPosixPath(files[1]);
+  TWavFileWriter wav;
+  std::string writeError;
+  auto toFile = [&](const uint8_t* samples, size_t count) {
+    if (!wav.IsOpen() && writeError.empty() && !wav.Open(out)) writeError = std::strerror(errno);
+    if (wav.IsOpen()) wav.Append(samples, count);
+    if (writeError.empty()) writeError = wav.Error();
+    return writeError.empty();
+  };
+  TSongRenderResult r = RenderSong(FromPosixPath(files[0]), tonesPath, calls, programDir, toFile);
+  for (const std::string& notice : r.notices)
+    std::fprintf(stderr, "kelvo render: %s\n", SjisToUtf8(notice).c_str());
+  if (r.ok && !wav.IsOpen()) toFile(nullptr, 0);  // no sample at all: the file is the header
+  const bool opened = wav.IsOpen();
+  if (!wav.Close() && writeError.empty()) writeError = wav.Error();
+  if (!r.ok && writeError.empty()) {
     std::fprintf(stderr, "kelvo render: %s\n", SjisToUtf8(r.error).c_str());
     return 1;
   }
-  const std::string wav = EncodeWav(r.samples.data(), r.samples.size());
-  if (!WriteFileBytes(FromPosixPath(files[1]), wav)) {
-    std::fprintf(stderr, "kelvo render: cannot write %s\n", files[1].c_str());
+  if (!writeError.empty()) {
+    if (opened && IsRegularFile(out)) DeleteFile(out);  // never a device such as /dev/full
+    std::fprintf(stderr, "kelvo render: cannot write %s: %s\n", files[1].c_str(),
+                 writeError.c_str());
     return 1;
   }
   if (play) PlayThroughSoundCard(FromPosixPath(files[0]), tonesPath, seconds, programDir);

@@ -1,6 +1,7 @@
 #include "cli/SourceFile.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,26 +25,30 @@ bool TooLarge(const char* command, const char* path) {
 }  // namespace
 
 bool ReadSourceFile(const char* command, const char* path, std::string& out) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return Unreadable(command, path, errno);
-  struct FileCloser {
-    std::FILE* f;
-    ~FileCloser() { std::fclose(f); }
-  } closer{f};
-  // A regular file tells its size; anything else is read until it ends or passes the limit.
-  struct stat st;
-  if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<unsigned long long>(st.st_size) > kMaxSourceBytes)
-    return TooLarge(command, path);
+  TReadProblem problem = TReadProblem::None;
+  errno = 0;
+  const int fd = OpenRegularFile(path, O_RDONLY, &problem);
+  if (fd < 0 && problem == TReadProblem::NotRegularFile) {
+    std::fprintf(stderr, "kelvo %s: %s: %s\n", command, path, ReadProblemText(problem).c_str());
+    return false;
+  }
+  if (fd < 0) return Unreadable(command, path, errno != 0 ? errno : EISDIR);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
   out.clear();
   char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (n > kMaxSourceBytes - out.size()) return TooLarge(command, path);
-    out.append(buffer, n);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Unreadable(command, path, errno);
+    }
+    if (static_cast<size_t>(n) > kMaxSourceBytes - out.size()) return TooLarge(command, path);
+    out.append(buffer, static_cast<size_t>(n));
   }
-  if (std::ferror(f)) return Unreadable(command, path, errno);
-  return true;
 }
 
 }  // namespace kelvo::cli

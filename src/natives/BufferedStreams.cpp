@@ -1,7 +1,6 @@
 #include "natives/BufferedStreams.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,20 +12,10 @@
 namespace kelvo {
 namespace {
 
-// Opens a regular file without following a link in the last component and without waiting
-// on a pipe or a device; -1 otherwise.
+// A regular file, never through a symbolic link in the last component and never waiting on a
+// pipe or a device; -1 otherwise.
 int OpenRegular(std::string_view path, int flags) {
-  const std::string posix = ToPosixPath(path);
-  if (posix.empty()) return -1;
-  const int fd = ::open(posix.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return OpenRegularFile(ToPosixPath(path), flags | O_NOFOLLOW);
 }
 
 }  // namespace

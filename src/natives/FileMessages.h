@@ -19,6 +19,11 @@ inline std::string CannotWriteMessage(std::string_view path) {
 inline std::string CannotReadMessage(std::string_view path) {
   return SJ("ファイル") + std::string(path) + SJ("を読み込めません");
 }
+// A file name a script gave that the player does not use; `why` tells why (English, as
+// platform/Confinement.h gives it).
+inline std::string RefusedFileMessage(std::string_view name, std::string_view why) {
+  return SJ("ファイル") + std::string(name) + SJ("は使えません") + " (" + std::string(why) + ")";
+}
 // A memory card whose contents do not hold together; `what` tells where (English).
 inline std::string CardDamagedMessage(std::string_view path, std::string_view what) {
   return SJ("メモリーカード") + std::string(path) + SJ("が壊れています") + " (" +

@@ -1,13 +1,12 @@
 #include "natives/FileNatives.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
 #include "natives/AccessibleFile.h"
 #include "natives/BufferedStreams.h"
 #include "natives/FileMessages.h"
 #include "platform/BRegExp.h"
+#include "platform/Confinement.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
@@ -20,21 +19,40 @@
 
 namespace kelvo {
 
-std::string ScriptFilesDir(const TResourceTree& tree) { return ResolvePath("files", tree.BaseDir()); }
-
-std::string ScriptFilePath(TBRegExp& regExp, std::string_view filesDir, std::string name) {
+std::string ScriptFilePath(TBRegExp& regExp, std::string_view gameDir, std::string name,
+                           std::string* why) {
   if (name.empty()) name = "untitled";
   for (const char* pattern : {"s/\\\\//g", "s/://g", "s/\\///g"}) regExp.Subst(pattern, name);
-  const std::string path = ResolvePath(name, filesDir);
-  if (filesDir.empty() || !IsWithinDir(path, filesDir)) return {};
-  // The name has no separator left, so only a link in its own place could lead elsewhere.
-  struct stat st;
-  const std::string posix = ToPosixPath(path);
-  if (posix.empty() || (::lstat(posix.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) return {};
+  if (name == "." || name == "..") {
+    if (why) *why = "it names a folder";
+    return {};
+  }
+  return ConfinedPath(gameDir, "files\\" + name, why);
+}
+
+std::string GameFilePath(TKelvoSystem& system, const std::string& name) {
+  std::string why;
+  std::string path = ConfinedPath(system.Tree.BaseDir(), name, &why);
+  if (path.empty()) throw EScriptError(RefusedFileMessage(name, why));
   return path;
 }
 
 namespace {
+
+// The file a FileReader or FileWriter opens for the name, or "" with a log line that tells
+// why it is refused. For a writer the folder "files" is created when it is missing (it was
+// just found to be no link, so it is made inside the game's folder).
+std::string ScriptFileOrLog(TKelvoSystem& system, const std::string& name, bool forWriting) {
+  std::string why;
+  std::string path = ScriptFilePath(system.RegExp, system.Tree.BaseDir(), name, &why);
+  if (path.empty()) {
+    system.Diagnostics.LogLine(RefusedFileMessage(name, why));
+    return path;
+  }
+  const std::string dir = ExtractFileDir(path);
+  if (forWriting && !DirectoryExists(dir)) ForceDirectories(dir);
+  return path;
+}
 
 // Stores a new stream, owned by the registry, as the result; 0 when there is none.
 template <class T>
@@ -90,12 +108,15 @@ bool ReadInt32(TBufferedInputStream& in, int32_t& value) {
   return true;
 }
 
-// The file a resource reader or writer works on: the text of the URL its script object
-// answers, read relative to the page's folder.
-std::string ResourceUrl(TKelvoSystem& system, std::string_view objectGlobal) {
+// The text of the URL a resource reader or writer's script object answers.
+std::string ResourceUrlText(TKelvoSystem& system, std::string_view objectGlobal) {
   TScriptValue* url = ValueOfText(system.Tree, std::string(objectGlobal) + ".getURL()");
-  const std::string text = url ? ValToText(system.Vm, *url) : std::string();
-  return ResolvePath(text, system.Tree.BaseDir());
+  return url ? ValToText(system.Vm, *url) : std::string();
+}
+
+// The file a resource reader works on: the URL read relative to the page's folder.
+std::string ResourceUrl(TKelvoSystem& system, std::string_view objectGlobal) {
+  return ResolvePath(ResourceUrlText(system, objectGlobal), system.Tree.BaseDir());
 }
 
 // Opens the file and reads its header. Not accessible: the warning, and unless it is a ".map"
@@ -129,8 +150,7 @@ TNativeBindings FileReaderNatives(TKelvoSystem& system) {
       {"_n_FileReader",
        [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
          if (n < 2) return;
-         const std::string path =
-             ScriptFilePath(system.RegExp, ScriptFilesDir(system.Tree), ValToText(vm, ArgAt(result, 2)));
+         const std::string path = ScriptFileOrLog(system, ValToText(vm, ArgAt(result, 2)), false);
          SetStream(vm, result, path.empty() ? nullptr : TBufferedInputStream::Open(vm.Hosts(), path));
        }},
       {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
@@ -160,9 +180,7 @@ TNativeBindings FileWriterNatives(TKelvoSystem& system) {
       {"_n_FileWriter",
        [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
          if (n < 2) return;
-         const std::string dir = ScriptFilesDir(system.Tree);
-         if (!dir.empty() && !DirectoryExists(dir)) ForceDirectories(dir);
-         const std::string path = ScriptFilePath(system.RegExp, dir, ValToText(vm, ArgAt(result, 2)));
+         const std::string path = ScriptFileOrLog(system, ValToText(vm, ArgAt(result, 2)), true);
          SetStream(vm, result, path.empty() ? nullptr : TBufferedOutputStream::Create(vm.Hosts(), path));
        }},
       {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
@@ -210,7 +228,7 @@ TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
       {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
       {"_n_init",
        [&system, &vm](TScriptValue& result, int32_t, int32_t) {
-         const std::string path = ResourceUrl(system, globals::kTmpResWriter);
+         const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResWriter));
          if (!OpenAccessible(system, path, "not a valid file. not wrote")) return;
          std::unique_ptr<TBufferedOutputStream> out = TBufferedOutputStream::Create(vm.Hosts(), path);
          if (!out) throw EScriptError(CannotOpenMessage(path));

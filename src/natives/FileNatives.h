@@ -15,14 +15,17 @@ namespace kelvo {
 
 class TBRegExp;
 class TKelvoSystem;
-class TResourceTree;
 
-// "files" below the page's folder; "" when there is no page folder.
-std::string ScriptFilesDir(const TResourceTree& tree);
-// The file a FileReader or FileWriter may open for `name`, or "" when it is refused: the name
-// loses every backslash, colon and slash ("untitled" when empty), is read relative to
-// `filesDir`, and must lie inside it; a symbolic link is refused too.
-std::string ScriptFilePath(TBRegExp& regExp, std::string_view filesDir, std::string name);
+// The file a FileReader or FileWriter may open for `name`, or "" when it is refused (`why`
+// says why): the name loses every backslash, colon and slash ("untitled" when empty) and is
+// read in the folder "files" of `gameDir` (the page's folder); "." and "..", and a path that
+// passes through a symbolic link ("files" itself included), are refused.
+std::string ScriptFilePath(TBRegExp& regExp, std::string_view gameDir, std::string name,
+                           std::string* why = nullptr);
+// The file a script names for writing outside "files" (ResourceWriter, MemoryCard): `name`
+// read relative to the page's folder, which it must not leave by name or through a link
+// (platform/Confinement.h). A refused name raises EScriptError with RefusedFileMessage.
+std::string GameFilePath(TKelvoSystem& system, const std::string& name);
 
 // _n_FileReader, _n_close, _n_read, _n_readLn
 TNativeBindings FileReaderNatives(TKelvoSystem& system);

@@ -1,5 +1,6 @@
 #include "natives/MemCard.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "natives/FileMessages.h"
@@ -68,10 +69,12 @@ void CheckKey(std::string_view key) {
 }
 
 TCardImage ReadCard(std::string_view path) {
-  bool tooLarge = false;
-  std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &tooLarge);
-  if (!bytes && tooLarge)
+  TReadProblem problem = TReadProblem::None;
+  std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &problem);
+  if (!bytes && problem == TReadProblem::TooLarge)
     throw EScriptError(CardTooLargeMessage(path, "more than " + SizeLimitText(kCardMaxFileBytes)));
+  if (!bytes && problem == TReadProblem::NotRegularFile)
+    throw EScriptError(CannotOpenMessage(path) + " (" + ReadProblemText(problem) + ")");
   if (!bytes) throw EScriptError(CannotOpenMessage(path));
   try {
     return TCardImage(std::move(*bytes));
@@ -136,15 +139,48 @@ std::string EmptyCardBytes() {
   return header;
 }
 
+namespace {
+
+// The names tempCopyName chooses among for a card: the card's folder (with its backslash), its
+// name without extension ("untitled" when empty) and its extension, with "[n]" between.
+struct TCopyNames {
+  std::string Dir, Base, Ext;
+  std::string Nth(int n) const { return Dir + Base + "[" + std::to_string(n) + "]" + Ext; }
+  // Whether a file name of the folder is one of them.
+  bool Names(std::string_view file) const {
+    if (file.size() < Base.size() + Ext.size() + 3 || !file.starts_with(Base) ||
+        !file.ends_with(Ext))
+      return false;
+    const std::string_view number = file.substr(Base.size(), file.size() - Base.size() - Ext.size());
+    return number.front() == '[' && number.back() == ']' &&
+           std::all_of(number.begin() + 1, number.end() - 1,
+                       [](char c) { return c >= '0' && c <= '9'; });
+  }
+};
+
+TCopyNames CopyNamesOf(std::string_view path) {
+  TCopyNames names{ExtractFilePath(path), ExtractBaseName(path), ExtractFileExt(path)};
+  if (names.Dir.empty()) names.Dir = CurrentDir() + "\\";
+  if (names.Base.empty()) names.Base = "untitled";
+  return names;
+}
+
+}  // namespace
+
 std::string tempCopyName(std::string_view path) {
-  std::string dir = ExtractFilePath(path);
-  if (dir.empty()) dir = CurrentDir() + "\\";
-  std::string name = ExtractBaseName(path);
-  if (name.empty()) name = "untitled";
-  const std::string ext = ExtractFileExt(path);
+  const TCopyNames names = CopyNamesOf(path);
   for (int n = 0;; ++n) {
-    std::string candidate = dir + name + "[" + std::to_string(n) + "]" + ext;
+    std::string candidate = names.Nth(n);
     if (!FileExists(candidate) && !DirectoryExists(candidate)) return candidate;
+  }
+}
+
+void RemoveStaleCardCopies(std::string_view path) {
+  const TCopyNames names = CopyNamesOf(path);
+  for (const DirEntry& entry : ListDirectory(names.Dir, names.Base + "[*]" + names.Ext)) {
+    const std::string file = names.Dir + entry.name;
+    // Removing a link named so removes the link only.
+    if (names.Names(entry.name) && IsRegularFile(file)) DeleteFile(file);
   }
 }
 

@@ -70,6 +70,11 @@ std::string EmptyCardBytes();
 // n = 0, 1, 2 … that names no existing file.
 std::string tempCopyName(std::string_view path);
 
+// Removes the temporary copies a save of the card at `path` left behind when it was cut short
+// (the program killed while it wrote): every regular file beside the card named as
+// tempCopyName names them, the card's name followed by "[n]" and its extension.
+void RemoveStaleCardCopies(std::string_view path);
+
 // The card file's value under `key`. Raises EScriptError: a key longer than kCardMaxKeyLength
 // ("メモリーカードの項目名が長すぎます"), a card that cannot be read, a damaged card.
 std::string getCardEntry(std::string_view path, std::string_view key);

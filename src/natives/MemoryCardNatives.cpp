@@ -2,7 +2,6 @@
 
 #include "natives/FileNatives.h"
 #include "natives/MemCard.h"
-#include "platform/Paths.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
 #include "vm/HostAccess.h"
@@ -29,6 +28,14 @@ std::string NameText(const TVirtualMachine& vm, const TScriptValue& v) {
   return ValToText(vm, v);
 }
 
+// The card file a script names: inside the page's folder (a name that leads out of it or
+// through a link raises), with the copies a save that was cut short left beside it removed.
+std::string CardPath(TKelvoSystem& system, const std::string& name) {
+  std::string path = GameFilePath(system, name);
+  RemoveStaleCardCopies(path);
+  return path;
+}
+
 }  // namespace
 
 TNativeBindings MemoryCardNatives(TKelvoSystem& system) {
@@ -39,8 +46,7 @@ TNativeBindings MemoryCardNatives(TKelvoSystem& system) {
          if (n < 1) return;
          const std::string name = NameText(vm, ArgAt(result, 1));
          system.Diagnostics.LogLine(name);
-         std::string path = ResolvePath(name, system.Tree.BaseDir());
-         if (path.empty()) path = name;
+         std::string path = CardPath(system, name);
          auto card = std::make_unique<TMemCard>(vm.Hosts(), std::move(path));
          SetHost(result, vm.Hosts().Adopt(std::move(card))->HostHandle());
        }},

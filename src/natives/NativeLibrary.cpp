@@ -17,6 +17,7 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
     : core_(system.Tree, system.Keys, system.Random),
       sound_(std::make_unique<TSoundSystem>(system.Vm.Hosts(), system.ProgramDir())),
       headless_(system.Diagnostics) {
+  sound_->LogLine = [&system](const std::string& text) { system.Diagnostics.LogLine(text); };
   Add("classes.lang.Object", core_.ObjectNatives());
   Add("classes.lang.Array", core_.ArrayNatives());
   Add("classes.lang.Process", core_.ProcessNatives());

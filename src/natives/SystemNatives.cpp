@@ -1,7 +1,10 @@
 #include "natives/SystemNatives.h"
 
+#include <optional>
+
 #include "natives/Ranking.h"
 #include "natives/SystemHost.h"
+#include "platform/OpenPolicy.h"
 #include "platform/ShiftJis.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
@@ -9,6 +12,20 @@
 namespace kelvo {
 
 void THeadlessSystemHost::OpenUrl(const std::string& url) { log_.LogLine("browser: " + url); }
+
+namespace {
+
+// What the opener may be given for an address the game supplies (platform/OpenPolicy.h), or
+// nothing after the message and the log line that tell why it is refused.
+std::optional<std::string> GameOpenTarget(TKelvoSystem& system, const std::string& address) {
+  const TOpenDecision decision = JudgeOpenTarget(address, system.Tree.BaseDir());
+  if (decision.Kind != TOpenKind::Refused) return decision.Target;
+  system.Diagnostics.LogLine("browser refused: " + address + " (" + decision.Reason + ")");
+  system.Messages.MessageBox(address + SJ("は開けません") + " (" + decision.Reason + ")");
+  return std::nullopt;
+}
+
+}  // namespace
 
 TNativeBindings SystemNatives(TSystemHost& host) {
   return {
@@ -26,11 +43,13 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
          if (n < 2) return;
          const std::string url = ranking.Url(ValToText(vm, ArgAt(result, 2)),
                                              system.Boot.appHash, system.Boot.kernelHash);
+         const std::optional<std::string> target = GameOpenTarget(system, url);
+         if (!target) return;
          if (!ranking.TakeOpening()) {
            system.Messages.MessageBox(SJ("ブラウザは1分間に6回しか開けません"));
            return;
          }
-         host.OpenUrl(url);
+         host.OpenUrl(*target);
          ranking.clearParam();
        }},
       {"_n_setParam",

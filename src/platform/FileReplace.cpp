@@ -40,9 +40,14 @@ std::string ReplaceFileContents(std::string_view path, std::string_view tempPath
   const std::string target = ToPosixPath(path);
   const std::string temp = ToPosixPath(tempPath);
   if (target.empty() || temp.empty()) return "no such path";
-  // The new file keeps the permissions of the one it replaces.
+  // Only a regular file is replaced: a symbolic link would be replaced by a file of its own
+  // instead of changing what it points to, and a pipe or a device is no file to keep.
   struct stat st;
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) return "a symbolic link is not replaced";
+  if (exists && !S_ISREG(st.st_mode)) return "not a regular file";
+  // The new file keeps the permissions of the one it replaces.
+  const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
   // O_EXCL: a file of that name that is not ours is never written or removed.
   const int fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return Failure("create");

@@ -25,7 +25,8 @@ class TFileOps {
 
 // Writes `bytes` to a new file at `tempPath` (a system path that must not exist yet), flushes
 // it, renames it over `path` and flushes the directory. Answers "" on success, otherwise what
-// failed (the system's error text); then `path` is unchanged and `tempPath` is gone.
+// failed (the system's error text); then `path` is unchanged and `tempPath` is gone. A `path`
+// that is a symbolic link, a pipe or a device is refused before anything is written.
 std::string ReplaceFileContents(std::string_view path, std::string_view tempPath,
                                 std::string_view bytes, TFileOps& ops = TFileOps::System());
 

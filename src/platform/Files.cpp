@@ -175,6 +175,11 @@ bool FileExists(std::string_view path) {
   return StatPath(path, st) && !S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(std::string_view path) {
+  struct stat st;
+  return StatPath(path, st) && S_ISREG(st.st_mode);
+}
+
 bool DirectoryExists(std::string_view path) {
   struct stat st;
   return StatPath(path, st) && S_ISDIR(st.st_mode);
@@ -188,40 +193,81 @@ bool ForceDirectories(std::string_view dir) {
   return std::filesystem::is_directory(posix, ec);
 }
 
-std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit, bool* tooLarge) {
-  if (tooLarge) *tooLarge = false;
-  const std::string posix = ToPosixPath(path);
-  if (posix.empty()) return std::nullopt;
-  int fd = ::open(posix.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::string ReadProblemText(TReadProblem problem, size_t limit) {
+  switch (problem) {
+    case TReadProblem::None: return "read";
+    case TReadProblem::CannotOpen: return "cannot be opened";
+    case TReadProblem::NotRegularFile: return "not a regular file (a pipe, a device or a socket)";
+    case TReadProblem::TooLarge: return "larger than " + SizeLimitText(limit);
+    case TReadProblem::ReadFailed: return "could not be read";
+  }
+  return "cannot be read";
+}
+
+int OpenRegularFile(const std::string& posixPath, int flags, TReadProblem* problem) {
+  auto fail = [problem](TReadProblem why) {
+    if (problem) *problem = why;
+    return -1;
+  };
+  if (posixPath.empty()) return fail(TReadProblem::CannotOpen);
+  // Looked at before it is opened (opening a device may already do something), and again
+  // once open, on the file that was opened.
+  struct stat st;
+  const bool follow = (flags & O_NOFOLLOW) == 0;
+  if ((follow ? ::stat(posixPath.c_str(), &st) : ::lstat(posixPath.c_str(), &st)) == 0 &&
+      !S_ISREG(st.st_mode))
+    return fail(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) ? TReadProblem::CannotOpen
+                                                           : TReadProblem::NotRegularFile);
+  const int fd = ::open(posixPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(errno == ENXIO ? TReadProblem::NotRegularFile : TReadProblem::CannotOpen);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return fail(folder ? TReadProblem::CannotOpen : TReadProblem::NotRegularFile);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (problem) *problem = TReadProblem::None;
+  return fd;
+}
+
+std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit,
+                                         TReadProblem* problem) {
+  auto fail = [problem](TReadProblem why) -> std::optional<std::string> {
+    if (problem) *problem = why;
+    return std::nullopt;
+  };
+  TReadProblem opened = TReadProblem::None;
+  const int fd = OpenRegularFile(ToPosixPath(path), O_RDONLY, &opened);
+  if (fd < 0) return fail(opened);
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-  auto refuse = [tooLarge]() -> std::optional<std::string> {
-    if (tooLarge) *tooLarge = true;
-    return std::nullopt;
-  };
+  if (::fstat(fd, &st) != 0) return fail(TReadProblem::ReadFailed);
+  if (static_cast<uint64_t>(st.st_size) > limit) return fail(TReadProblem::TooLarge);
   std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    if (static_cast<uint64_t>(st.st_size) > limit) return refuse();
-    bytes.reserve(static_cast<size_t>(st.st_size));
-  }
-  // Anything but a regular file (and a file that grows while it is read) is read until it
-  // ends or passes the limit.
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  // A file that grows while it is read is read until it ends or passes the limit.
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return fail(TReadProblem::ReadFailed);
     }
-    if (static_cast<size_t>(got) > limit - bytes.size()) return refuse();
+    if (static_cast<size_t>(got) > limit - bytes.size()) return fail(TReadProblem::TooLarge);
     bytes.append(buffer, static_cast<size_t>(got));
   }
+  if (problem) *problem = TReadProblem::None;
+  return bytes;
+}
+
+std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit, bool* tooLarge) {
+  TReadProblem problem = TReadProblem::None;
+  std::optional<std::string> bytes = ReadFileBytes(path, limit, &problem);
+  if (tooLarge) *tooLarge = problem == TReadProblem::TooLarge;
   return bytes;
 }
 
@@ -235,7 +281,7 @@ std::string SizeLimitText(size_t bytes) {
 bool WriteFileBytes(std::string_view path, std::string_view bytes) {
   const std::string posix = ToPosixPath(path);
   if (posix.empty()) return false;
-  int fd = ::open(posix.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = OpenRegularFile(posix, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -266,7 +312,10 @@ bool RenameFile(std::string_view from, std::string_view to) {
 std::fstream OpenFileStream(std::string_view path, std::ios::openmode mode) {
   std::fstream stream;
   const std::string posix = ToPosixPath(path);
-  if (!posix.empty() && !std::filesystem::is_directory(posix)) stream.open(posix, mode);
+  // Only a regular file, or a new one: never a folder, a pipe or a device.
+  struct stat st;
+  if (!posix.empty() && (::stat(posix.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
+    stream.open(posix, mode);
   return stream;
 }
 

@@ -57,30 +57,55 @@ bool SetCurrentDir(std::string_view dir);
 
 // True when a file (not a directory) exists at the path.
 bool FileExists(std::string_view path);
+// True when a regular file (not a folder, a pipe or a device) exists at the path.
+bool IsRegularFile(std::string_view path);
 // True when a directory exists at the path.
 bool DirectoryExists(std::string_view path);
 // Creates the directory and every missing parent; true when the directory exists afterwards.
 bool ForceDirectories(std::string_view dir);
 
 // The largest source the system reads (class sources, resource and page files): 64 MiB. A
-// larger file, or one that never ends (a device), is refused instead of filling the memory.
+// larger file is refused instead of filling the memory.
 inline constexpr size_t kMaxSourceBytes = size_t{64} << 20;
 
-// The whole file, or nothing when it cannot be read (missing, a directory, no permission) or
-// holds more than `limit` bytes; `tooLarge`, when given, tells the last case apart. Every
-// reader of a kind of data file passes the limit of its kind (a named constant beside it), so
-// that no file, however large or endless (a device), fills the memory.
+// Why a file could not be read.
+enum class TReadProblem {
+  None,
+  CannotOpen,      // missing, a folder, no permission
+  NotRegularFile,  // a pipe, a device or a socket: refused before anything is read
+  TooLarge,        // more bytes than the reader's limit
+  ReadFailed,      // an error while reading
+};
+// The problem as a short English phrase for messages after "FILE: " ("not a regular file (a
+// pipe, a device or a socket)", "larger than 64 MiB"); `limit` is the reader's limit.
+std::string ReadProblemText(TReadProblem problem, size_t limit = SIZE_MAX);
+
+// Opens a file only when it is a regular file, so that nothing ever waits on a pipe or reads
+// a device that never ends: the file is opened without blocking and checked before it is
+// used. `flags` are open(2)'s (O_NONBLOCK and O_CLOEXEC are added; add O_NOFOLLOW to refuse a
+// link in the last component). Answers the descriptor (blocking again), or -1 and the problem
+// (CannotOpen or NotRegularFile). Every reader of the system opens its files through this.
+int OpenRegularFile(const std::string& posixPath, int flags, TReadProblem* problem = nullptr);
+
+// The whole file, or nothing when it cannot be read: missing, a folder, no permission, not a
+// regular file (a pipe or a device is refused before it is opened for reading), or more than
+// `limit` bytes. `problem`, when given, tells which. Every reader of a kind of data file
+// passes the limit of its kind (a named constant beside it), so that no file fills the memory.
+std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit,
+                                         TReadProblem* problem);
+// The same, where only a file too large needs telling apart.
 std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit = SIZE_MAX,
                                          bool* tooLarge = nullptr);
 // A size limit as messages show it: "64 MiB", "4 KiB", or "100 bytes" when not a whole KiB.
 std::string SizeLimitText(size_t bytes);
-// Creates or replaces the file with `bytes`; true when everything was written.
+// Creates or replaces the file with `bytes`; true when everything was written. Only a regular
+// file is written: a pipe or a device in its place is refused, never waited on.
 bool WriteFileBytes(std::string_view path, std::string_view bytes);
 // Removes a file (not a directory); true when it was removed.
 bool DeleteFile(std::string_view path);
 // Renames or moves a file, replacing an existing target; true on success.
 bool RenameFile(std::string_view from, std::string_view to);
-// Opens a stream on the file; check is_open() for success.
+// Opens a stream on a regular file (or a new one); check is_open() for success.
 std::fstream OpenFileStream(std::string_view path, std::ios::openmode mode);
 
 struct DirEntry {

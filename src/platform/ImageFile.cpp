@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,67 @@ TCodecs Codecs() {
   }
 }
 
+// One colour channel of a bitmap with colour masks: where its bits are and how many.
+struct TMaskChannel {
+  uint32_t Mask = 0;
+  int Shift = 0;
+  uint64_t Max = 0;  // the largest value the channel holds; 0 for an empty mask
+
+  explicit TMaskChannel(uint32_t mask) : Mask(mask) {
+    if (mask == 0) return;
+    while (((mask >> Shift) & 1) == 0) ++Shift;
+    Max = mask >> Shift;
+  }
+  // A mask is one run of set bits (or none).
+  bool Valid() const { return (Max & (Max + 1)) == 0; }
+  // The channel of a pixel on the scale 0..255, rounded.
+  uint32_t Of(uint32_t pixel) const {
+    if (Max == 0) return 0;
+    return static_cast<uint32_t>((((pixel & Mask) >> Shift) * 255 + Max / 2) / Max);
+  }
+};
+
+constexpr uint32_t kBitFields = 3;       // BI_BITFIELDS
+constexpr uint32_t kAlphaBitFields = 6;  // BI_ALPHABITFIELDS
+
+// A 16- or 32-bit bitmap whose pixels are laid out by colour masks, decoded here for any valid
+// mask (the library takes only masks of whole bytes). nullptr for every other bitmap.
+std::unique_ptr<TSurface> DecodeMaskedBitmap(std::string_view b) {
+  constexpr size_t kMasksAt = 54;  // after the 40-byte header, or inside a longer one
+  if (b.size() < kMasksAt + 12 || b[0] != 'B' || b[1] != 'M' || ReadLE32(b, 14) < 40)
+    return nullptr;
+  const uint32_t compression = ReadLE32(b, 30);
+  const uint32_t bits = ReadLE16(b, 28);
+  if ((compression != kBitFields && compression != kAlphaBitFields) || (bits != 16 && bits != 32))
+    return nullptr;
+  const int64_t width = static_cast<int32_t>(ReadLE32(b, 18));
+  const int64_t height = static_cast<int32_t>(ReadLE32(b, 22));
+  if (width <= 0 || height == 0) throw EImageError("bitmap without pixels");
+  const TMaskChannel red(ReadLE32(b, kMasksAt)), green(ReadLE32(b, kMasksAt + 4)),
+      blue(ReadLE32(b, kMasksAt + 8));
+  const uint64_t pixelBits = bits == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+  for (const TMaskChannel* c : {&red, &green, &blue})
+    if (!c->Valid() || (c->Mask & ~pixelBits) != 0) throw EImageError("invalid colour mask");
+  const int64_t rows = std::llabs(height);
+  const int64_t stride = (width * bits + 31) / 32 * 4;
+  const uint64_t start = ReadLE32(b, 10);
+  if (start > b.size() || static_cast<uint64_t>(stride) * rows > b.size() - start)
+    throw EImageError("bitmap data cut short");
+  auto surface = std::make_unique<TSurface>(static_cast<int32_t>(width), static_cast<int32_t>(rows));
+  for (int64_t row = 0; row < rows; ++row) {
+    // Rows run bottom-up unless the height is negative.
+    const int64_t y = height > 0 ? rows - 1 - row : row;
+    const size_t at = static_cast<size_t>(start + static_cast<uint64_t>(row * stride));
+    uint32_t* dst = surface->Row(static_cast<int32_t>(y));
+    for (int64_t x = 0; x < width; ++x) {
+      const uint32_t pixel = bits == 32 ? ReadLE32(b, at + static_cast<size_t>(x) * 4)
+                                        : ReadLE16(b, at + static_cast<size_t>(x) * 2);
+      dst[x] = red.Of(pixel) | green.Of(pixel) << 8 | blue.Of(pixel) << 16;
+    }
+  }
+  return surface;
+}
+
 }  // namespace
 
 bool IsPngPath(std::string_view path) {
@@ -77,18 +140,25 @@ bool IsPngPath(std::string_view path) {
 }
 
 std::unique_ptr<TSurface> LoadImageFile(std::string_view path) {
-  bool tooLarge = false;
-  const std::optional<std::string> bytes = ReadFileBytes(path, kMaxImageFileBytes, &tooLarge);
-  if (!bytes && tooLarge)
-    throw EImageError(std::string(path) + ": larger than " + SizeLimitText(kMaxImageFileBytes) +
-                      ", not read");
-  if (!bytes) throw EImageError(std::string(path) + ": cannot be read");
+  TReadProblem problem = TReadProblem::None;
+  const std::optional<std::string> bytes = ReadFileBytes(path, kMaxImageFileBytes, &problem);
+  if (!bytes) throw EImageError(ReadProblemText(problem, kMaxImageFileBytes) + ", not read");
   return DecodeImage(*bytes, IsPngPath(path));
 }
 
 std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw EImageError("image file too large");
   CheckClaimedSize(bytes, png);
+  if (!png) {
+    try {
+      if (std::unique_ptr<TSurface> masked = DecodeMaskedBitmap(bytes)) return masked;
+    } catch (const ESurfaceTooLarge& e) {
+      throw EImageError(e.what());
+    }
+  } else if (!bytes.starts_with("\x89PNG\r\n\x1a\n")) {
+    // Told here, before the PNG library writes its own complaint to the terminal.
+    throw EImageError("not a PNG file");
+  }
   const TCodecs codecs = Codecs();
   SDL_RWops* rw = codecs.Sdl.RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) throw EImageError(DecoderError());
@@ -116,6 +186,44 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
   return surface;
 }
 
+namespace {
+
+// An SDL stream that appends what is written to a string. It lives on the caller's stack and
+// is never closed through SDL.
+SDL_RWops StringWriter(std::string& out) {
+  SDL_RWops rw{};
+  rw.type = SDL_RWOPS_UNKNOWN;
+  rw.hidden.unknown.data1 = &out;
+  rw.size = [](SDL_RWops* self) -> Sint64 {
+    return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+  };
+  rw.seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  rw.read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw.write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+    static_cast<std::string*>(self->hidden.unknown.data1)
+        ->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  rw.close = [](SDL_RWops*) -> int { return 0; };
+  return rw;
+}
+
+// Writes the whole file at the host path, checking every step: a full disk is an error, not
+// an empty file.
+void WriteHostFile(const std::string& hostPath, const std::string& bytes) {
+  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
+  if (!f) throw EImageError(hostPath + ": " + std::strerror(errno));
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool flushed = std::fflush(f) == 0;
+  const int error = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !flushed || !closed)
+    throw EImageError(hostPath + ": " + std::strerror(error != 0 ? error : errno != 0 ? errno : EIO));
+}
+
+}  // namespace
+
 void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
                   const std::string& hostPath) {
   const TCodecs codecs = Codecs();
@@ -133,9 +241,13 @@ void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
       row[x * 3 + 2] = (src[x] >> 16) & 0xFF;
     }
   }
-  const int result = codecs.Image.SavePNG(rgb, hostPath.c_str());
+  // Encoded in memory, then written: the encoder does not tell a write that failed.
+  std::string png;
+  SDL_RWops out = StringWriter(png);
+  const int result = codecs.Image.SavePNG_RW(rgb, &out, 0);
   codecs.Sdl.FreeSurface(rgb);
   if (result != 0) throw EImageError(hostPath + ": " + DecoderError());
+  WriteHostFile(hostPath, png);
 }
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 #pragma once
 // Image files to surfaces, and surfaces to PNG files. A file whose extension, upper-cased, is
-// ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth, palettes, RLE).
+// ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth, palettes, RLE, and
+// 16- and 32-bit pixels laid out by any valid colour masks, whole bytes or not).
 // An image whose header claims a size larger than a surface may have is refused before
 // anything is decoded. Decoding needs no display.
 #include <memory>
@@ -27,13 +28,15 @@ inline constexpr size_t kMaxImageFileBytes =
     static_cast<size_t>(TSurface::kMaxPixels) * 4 + (size_t{1} << 20);
 
 // The image file at the system path as a surface of colours (alpha dropped). A file larger
-// than kMaxImageFileBytes is refused unread.
+// than kMaxImageFileBytes, or one that is not a regular file, is refused unread (the message
+// does not repeat the path: callers name the file).
 std::unique_ptr<TSurface> LoadImageFile(std::string_view path);
 // The image in `bytes`, decoded as PNG or as a bitmap.
 std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png);
 
 // Writes the rectangle (0, 0)-(width, height) of the surface, clipped to it, as an RGB PNG
-// file at the host path (UTF-8). Raises EImageError when it cannot be written.
+// file at the host path (UTF-8). Raises EImageError when it cannot be written completely (a
+// full disk included).
 void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
                   const std::string& hostPath);
 

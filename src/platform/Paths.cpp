@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include <cstdint>
+
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
 
@@ -113,6 +115,13 @@ std::string ExtractBaseName(std::string_view path) {
   return name;
 }
 
+std::string WithBackslashes(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
 bool IsAbsolutePath(std::string_view path) {
   if (path.empty()) return false;
   if (path[0] == '\\') return true;
@@ -223,6 +232,13 @@ std::string CacheFileName(std::string_view path, std::string_view prefix,
     if (c == '@' || c == '_' || IsAsciiLetter(c) || (c >= '0' && c <= '9')) name += c;
     ++i;
   }
+  // The name above drops characters, so two paths can give it ("敵.kelvo" and "弾.kelvo",
+  // "a\bc" and "ab\c"): a digest of the whole relative path keeps them apart (64-bit FNV-1a).
+  uint64_t digest = 0xCBF29CE484222325u;
+  for (unsigned char c : relative) digest = (digest ^ c) * 0x100000001B3u;
+  static const char kHex[] = "0123456789abcdef";
+  name += '_';
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(digest >> shift) & 0xF];
   const std::string temp = TempDir(programDir);
   if (!temp.empty() && !DirectoryExists(temp)) ForceDirectories(temp);
   return ResolvePath(name, temp);

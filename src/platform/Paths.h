@@ -37,6 +37,13 @@ std::string ExtractFileExt(std::string_view path);
 // The file name without its last extension: "C:\a\b.tar.gz" gives "b.tar".
 std::string ExtractBaseName(std::string_view path);
 
+// A path as a game may write it, where a slash separates as it does for the Windows file
+// services, in the system's form: every slash becomes a backslash (a slash is never the trail
+// byte of a double-byte character). Page paths, linked files and the names confined to a
+// game's folder pass through this before they are resolved, so that "../X/x.cmml" names the
+// folder X as "..\X\x.cmml" does (and the page's folder is X, not the one before).
+std::string WithBackslashes(std::string_view path);
+
 // True for "X:\..." (drive letter, colon, backslash) and for a leading backslash.
 bool IsAbsolutePath(std::string_view path);
 
@@ -79,9 +86,11 @@ std::string TempDir(std::string_view programDir);
 
 // The file in TempDir(programDir) that caches what is made from `path`: `prefix` followed by
 // the letters, digits and underscores of `path` relative to the program directory, each ".."
-// becoming "@". Creates the Temp directory when it does not exist.
+// becoming "@", then "_" and 16 hexadecimal digits of a digest of that whole relative path,
+// so that paths differing only in the characters left out get files of their own. Creates the
+// Temp directory when it does not exist.
 //   CacheFileName("\opt\kelvo\kernel\Obj.kelvo", "class_", "\opt\kelvo")
-//     == "\opt\kelvo\Temp\class_kernelObjkelvo"
+//     == "\opt\kelvo\Temp\class_kernelObjkelvo_" + 16 hex digits
 std::string CacheFileName(std::string_view path, std::string_view prefix,
                           std::string_view programDir);
 

@@ -7,7 +7,7 @@
 // The first call of Sdl(), SdlImage() or SdlTtf() opens the library with dlopen and looks up
 // every function this program uses; later calls answer the same table. The functions are
 // those of the SDL headers, reached as members without their prefix: Sdl().CreateWindow(...)
-// is SDL_CreateWindow(...), SdlImage().SavePNG(...) is IMG_SavePNG(...).
+// is SDL_CreateWindow(...), SdlImage().SavePNG_RW(...) is IMG_SavePNG_RW(...).
 //
 // A library that cannot be opened, or lacks a function, raises ESdlLibraryMissing naming it.
 #include <SDL2/SDL.h>
@@ -42,7 +42,7 @@ class ESdlLibraryMissing : public EKelvoError {
   X(SetHint) X(SetRenderDrawColor) X(SetTextInputRect) X(SetWindowFullscreen)                  \
   X(SetWindowSize) X(SetWindowTitle) X(ShowCursor) X(ShowWindow) X(StartTextInput)             \
   X(StopTextInput) X(UnlockTexture) X(WaitEventTimeout) X(WarpMouseInWindow) X(free)
-#define KELVO_SDL_IMAGE_FUNCTIONS(X) X(LoadPNG_RW) X(SavePNG)
+#define KELVO_SDL_IMAGE_FUNCTIONS(X) X(LoadPNG_RW) X(SavePNG_RW)
 #define KELVO_SDL_TTF_FUNCTIONS(X)                                                          \
   X(CloseFont) X(GetFontStyle) X(Init) X(OpenFont) X(Quit) X(RenderUTF8_Blended)           \
   X(SetFontStyle) X(SizeUTF8)

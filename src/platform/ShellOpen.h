@@ -1,6 +1,7 @@
 #pragma once
 // Opening a document or a web page with the user's preferred program, through xdg-open. The
-// target is passed as one argument, never through a shell.
+// target is passed as one argument, never through a shell. A target a game supplies is first
+// judged by JudgeOpenTarget (platform/OpenPolicy.h); only what it allows comes here.
 #include <string>
 
 namespace kelvo {

@@ -29,7 +29,7 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
   Vm.Collector().SetRoots(&GcRoots);
   Tree.SetCaller(this);
   RegisterLinkTag(Tree);
-  Modules.RegisterTag();
+  Modules.RegisterTag(programDir_);
   RegisterGeneratorTag(Tree);
   RegisterPatternTag(*this);
   RegisterCustomResourceTags(Tree);

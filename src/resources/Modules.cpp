@@ -11,6 +11,7 @@
 #include "resources/ResourceTree.h"
 #include "resources/SGML.h"
 #include "values/ScriptValue.h"
+#include "vm/VirtualMachine.h"
 #include "vm/Rtti.h"
 
 namespace kelvo {
@@ -48,8 +49,12 @@ class TModuleInitializer : public TResourceIterator {
 
 }  // namespace
 
-TModuleRes::TModuleRes(TResourceTree& tree, std::string name, std::string src)
+TModuleRes::TModuleRes(TResourceTree& tree, std::string name, std::string src, bool load)
     : TResource(tree, std::move(name), std::move(src)) {
+  if (!load) {
+    loadError_ = "not an installed module";
+    return;
+  }
   if (this->src().empty()) return;
   const std::string file = ToPosixPath(this->src());
   libraryHandle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -76,10 +81,19 @@ void TModuleHost::BindNative(const KelvoHostTable* table, const char* className,
   });
 }
 
-void TModuleHost::RegisterTag() {
+void TModuleHost::RegisterTag(const std::string& programDir) {
+  modulesDir_ = programDir.empty() ? std::string() : ResolvePath("kernel\\modules", programDir);
   tree_.SetTagBuilder("module", [this](const TSGML& e, const std::string& baseDir) {
-    return TResourcePtr(
-        new TModuleRes(tree_, e.getAttr("name"), ResolvePath(e.getAttr("src"), baseDir)));
+    const std::string library = ResolvePath(e.getAttr("src"), baseDir);
+    const std::string& file = tree_.FileBeingRead();
+    const bool installed = !modulesDir_.empty() && !file.empty() &&
+                           IsWithinDir(file, modulesDir_) && IsWithinDir(library, modulesDir_);
+    if (!installed) {
+      tree_.Vm().Report().MessageBox((file.empty() ? std::string("a resource text") : file) +
+                                     ": the module library " + library +
+                                     " is not loaded: install the module under kernel/modules");
+    }
+    return TResourcePtr(new TModuleRes(tree_, e.getAttr("name"), library, installed));
   });
 }
 

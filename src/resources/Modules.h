@@ -3,6 +3,11 @@
 // to the list "modules" and may name shared libraries with "module" tags. A library is loaded
 // when its resource is built and stays loaded; after the kernel and the modules are
 // initialised, each library's initModule receives the host table and binds its natives.
+//
+// Native code comes only from the installation: a "module" tag is obeyed only in a resource
+// file below the program directory's kernel\modules, and only for a library there too. Any
+// other (a page, a project, a file they link, a text the program builds) loads nothing: the
+// message names the file and the library, and asks to install the module.
 #include <string>
 
 #include "modules/KelvoModule.h"
@@ -12,10 +17,11 @@ namespace kelvo {
 
 class TResourceTree;
 
-// A "module" tag: the library its src names, loaded when the resource is built.
+// A "module" tag: the library its src names, loaded when the resource is built (unless
+// `load` is false: a tag outside the installed modules, whose library is never touched).
 class TModuleRes : public TResource {
  public:
-  TModuleRes(TResourceTree& tree, std::string name, std::string src);
+  TModuleRes(TResourceTree& tree, std::string name, std::string src, bool load = true);
   std::string HostClassName() const override { return "TModuleRes"; }
   // The loaded library, or null when it could not be loaded.
   void* libraryHandle() const { return libraryHandle_; }
@@ -35,8 +41,9 @@ class TModuleHost {
   TModuleHost(const TModuleHost&) = delete;
   TModuleHost& operator=(const TModuleHost&) = delete;
 
-  // Registers the "module" tag with the tree.
-  void RegisterTag();
+  // Registers the "module" tag with the tree; libraries load only from below
+  // `programDir`\kernel\modules (none when it is empty).
+  void RegisterTag(const std::string& programDir);
   // For each subdirectory X of kernel\modules below the program directory that holds
   // X\X.kelvores, attaches that file as the linked list "modules.X"; then initialises
   // "modules". Raises what the initialisation raises.
@@ -58,6 +65,7 @@ class TModuleHost {
 
   TResourceTree& tree_;
   THostRecord table_;
+  std::string modulesDir_;  // kernel\modules below the program directory
 };
 
 }  // namespace kelvo

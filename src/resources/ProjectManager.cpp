@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <exception>
+#include <memory>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -15,6 +17,7 @@
 #include "resources/Param.h"
 #include "resources/ResourceFiles.h"
 #include "resources/SGML.h"
+#include "resources/TextFile.h"
 #include "vm/Rtti.h"
 
 namespace kelvo {
@@ -39,12 +42,27 @@ namespace {
 
 constexpr const char* kProjectFileName = "default.kelvoprj";
 
-// Writes `text` into `file` when the file does not exist; false (after telling the user)
-// when it could not be created.
-bool CreateFromTemplate(Reporter& messages, const std::string& file, const char* text) {
+// Writes `text` into `file` when the file does not exist; false (after telling the user, with
+// `consequence` after the message) when it could not be created.
+bool CreateFromTemplate(Reporter& messages, const std::string& file, const char* text,
+                        std::string_view consequence = {}) {
   if (FileExists(file) || WriteFileBytes(file, text)) return true;
-  messages.MessageBox(file + SJ("を作成できません"));
+  messages.MessageBox(file + SJ("を作成できません") + std::string(consequence));
   return false;
+}
+
+// What keeps a project file from being a project: "" when its text's top element is a list.
+std::string ProjectFileProblem(const std::string& file) {
+  TReadProblem problem = TReadProblem::None;
+  const std::optional<std::string> bytes = ReadFileBytes(file, kMaxSourceBytes, &problem);
+  if (!bytes) return ReadProblemText(problem, kMaxSourceBytes);
+  const char* cursor = bytes->c_str();
+  const std::unique_ptr<TSGML> element = TSGML::readElement(cursor);
+  if (!element) return "it holds no markup element";
+  if (element->getTagName().empty()) return "its top element has no tag name";
+  if (element->getTagName() != "resourcelist" && element->getTagName() != "classlist")
+    return "its top element <" + element->getTagName() + "> is not a resource list";
+  return {};
 }
 
 // Alias registration is switched off for the scope and back on after it, also when the
@@ -89,9 +107,13 @@ bool TPrjManager::isOtherProject(const std::string& page) const {
 }
 
 void TPrjManager::openProject(const std::string& path) {
-  TResourceTree& tree = system_.Tree;
   const std::string file = ResolvePath(path, CurrentDir());
   if (!FileExists(file)) return;
+  openProjectOf(file, false);
+}
+
+void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
+  TResourceTree& tree = system_.Tree;
   if (RootChild(tree, "project")) {
     unloadPage();
     tree.deleteResource("project");
@@ -99,7 +121,29 @@ void TPrjManager::openProject(const std::string& path) {
   projectFile = file;
   {
     TBaseDirScope base(tree, ExtractFileDir(file));
-    createResource(tree, file, "project", TCreateKind::Link);
+    if (!inMemory) {
+      try {
+        createResource(tree, file, "project", TCreateKind::Link);
+      } catch (const EInOutError&) {
+        // The reader has told the user; the problem below says it for the project.
+      }
+      if (!AsList(RootChild(tree, "project"))) {
+        // A file that is no project: the game still plays, on an empty project that is not
+        // written over the file.
+        tree.deleteResource("project");
+        const std::string problem = ProjectFileProblem(file);
+        system_.Messages.MessageBox(
+            file + SJ("はプロジェクトファイルとして読み込めません") + " (" +
+            (problem.empty() ? std::string("it builds no resource list") : problem) +
+            "): an empty project is used in memory");
+        inMemory = true;
+      }
+    }
+    if (inMemory) {
+      TResourcePtr project = tree.parseResource(kEmptyProjectTemplate);
+      if (project) project->setSrc(file);
+      tree.attachResource("project", std::move(project));
+    }
   }
   if (!RootChild(tree, "project")) return;
   computeAppHash();
@@ -119,8 +163,13 @@ void TPrjManager::openPageProject(const std::string& page) {
   projectFile = ExtractFileDir(page) + "\\" + kProjectFileName;
   system_.Boot.forceProjectReload = true;
   system_.Boot.compiledOK = false;
-  CreateFromTemplate(system_.Messages, projectFile, kEmptyProjectTemplate);
-  openProject(projectFile);
+  // A game folder that cannot be written (read-only media, a folder in the file's place)
+  // plays on the project kept in memory; the user is told once, here.
+  if (CreateFromTemplate(system_.Messages, projectFile, kEmptyProjectTemplate,
+                         ": the project is kept in memory and not saved"))
+    openProject(projectFile);
+  else
+    openProjectOf(projectFile, true);
   if (!system_.Tree.Lookup("project.pages")) system_.Diagnostics.LogLine("!?---");
   enumeratePages(page);
 }
@@ -222,7 +271,8 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   TResourceTree& tree = system_.Tree;
   TBootState& state = system_.Boot;
   if (host_) host_->ShowBusy();
-  const std::string file = ResolvePath(path, tree.BaseDir());
+  // Relative to the page that asks (the base directory is its folder).
+  const std::string file = ResolvePath(WithBackslashes(path), tree.BaseDir());
   if (!FileExists(file)) {
     system_.Messages.MessageBox(file + SJ("はありません"));
     state.Stopped = true;
@@ -271,18 +321,19 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   state.compiledOK = classes && classes->init();
 
   // Page patterns are numbered after the kernel's; when the kernel has a pattern list of its
-  // own, both are loaded again so that the kernel's keep the lowest numbers.
+  // own, both are loaded again so that the kernel's keep the lowest numbers. The page's list is
+  // initialised once either way, so a sheet that fails to load is reported once.
   int32_t result = 0;
   TResource* pagePatterns = tree.Lookup("usr.patterns");
   if (TGraphicsHost* graphics = system_.Graphics.get()) {
-    graphics->TruncatePatternsAt(state.kernelPatternCount);
-    result = pagePatterns && pagePatterns->init() ? 1 : 0;
     TResource* kernelPatterns = RootChild(tree, "patterns");
     if (AsList(pagePatterns) && AsList(kernelPatterns)) {
       graphics->TruncatePatternsAt(0);
       kernelPatterns->init();
-      pagePatterns->init();
+    } else {
+      graphics->TruncatePatternsAt(state.kernelPatternCount);
     }
+    result = pagePatterns && pagePatterns->init() ? 1 : 0;
   }
 
   DeclarePageGlobal(tree, globals::kScreenWidth, true);

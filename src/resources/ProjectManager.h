@@ -104,6 +104,11 @@ class TPrjManager {
   void processRequest();
 
  private:
+  // Opens the project file `file`: read from disk, or, when `inMemory` (or when the file is
+  // no project: the user is told what is wrong with it), the empty project template kept in
+  // memory with `file` as its file.
+  void openProjectOf(const std::string& file, bool inMemory);
+
   TKelvoSystem& system_;
   TPageHost* host_ = nullptr;
   bool started_ = false;  // the last runPage or designPage started a Boot process

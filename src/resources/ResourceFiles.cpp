@@ -15,13 +15,19 @@ namespace kelvo {
 
 void RegisterLinkTag(TResourceTree& tree) {
   tree.SetTagBuilder("link", [&tree](const TSGML& e, const std::string& baseDir) {
-    return loadResourceFile(tree, ResolvePath(e.getAttr("src"), baseDir));
+    return loadResourceFile(tree, ResolvePath(WithBackslashes(e.getAttr("src")), baseDir));
   });
 }
 
 TResourcePtr loadResourceFile(TResourceTree& tree, const std::string& path) {
   const std::string file = ResolvePath(path, tree.BaseDir());
   const std::string text = loadTextFile(tree.Vm().Report(), file);
+  struct TReading {
+    TResourceTree& tree;
+    std::string outer;
+    ~TReading() { tree.SetFileBeingRead(std::move(outer)); }
+  } reading{tree, tree.FileBeingRead()};
+  tree.SetFileBeingRead(file);
   TResourcePtr r = tree.parseResource(text, ExtractFileDir(file));
   if (r) r->setSrc(file);
   return r;

@@ -81,6 +81,10 @@ class TResourceTree {
   // Elements nested deeper than kMaxNesting levels are left out (logged).
   static constexpr int kMaxNesting = 200;
   TResourcePtr buildResource(const TSGML& element, const std::string& baseDir);
+  // The resource file whose text is being built (loadResourceFile sets it, a linked file in
+  // turn); "" while a text the program made is built.
+  const std::string& FileBeingRead() const { return fileBeingRead_; }
+  void SetFileBeingRead(std::string file) { fileBeingRead_ = std::move(file); }
   // Reads the first element of the text with the fast reader and builds it.
   TResourcePtr parseResource(const std::string& text, const std::string& baseDir);
   TResourcePtr parseResource(const std::string& text) { return parseResource(text, baseDir_); }
@@ -99,6 +103,7 @@ class TResourceTree {
   TScriptCaller* caller_ = nullptr;
   TAlias alias_;
   std::string baseDir_;
+  std::string fileBeingRead_;
   std::map<std::string, TagBuilder> builders_;
   TagBuilder fallback_;
   int buildDepth_ = 0;

@@ -22,17 +22,21 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 namespace {
 
 std::string ReadOrFail(Reporter& reporter, const std::string& path) {
-  bool tooLarge = false;
-  std::optional<std::string> bytes = ReadFileBytes(path, kMaxSourceBytes, &tooLarge);
-  if (!bytes && tooLarge) {
-    reporter.MessageBox(path + SJ("は大きすぎるため読み込めません"));
-    throw EInOutError("File too large \"" + path + "\"");
+  TReadProblem problem = TReadProblem::None;
+  std::optional<std::string> bytes = ReadFileBytes(path, kMaxSourceBytes, &problem);
+  if (bytes) return *bytes;
+  switch (problem) {
+    case TReadProblem::TooLarge:
+      reporter.MessageBox(path + SJ("は大きすぎるため読み込めません"));
+      break;
+    case TReadProblem::NotRegularFile:
+      reporter.MessageBox(path + SJ("は通常のファイルではないため読み込めません"));
+      break;
+    default:
+      reporter.MessageBox(path + SJ("が見つかりません"));
+      break;
   }
-  if (!bytes) {
-    reporter.MessageBox(path + SJ("が見つかりません"));
-    throw EInOutError("Cannot open file \"" + path + "\"");
-  }
-  return *bytes;
+  throw EInOutError(path + ": " + ReadProblemText(problem, kMaxSourceBytes));
 }
 
 }  // namespace

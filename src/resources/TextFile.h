@@ -25,8 +25,9 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 std::string JoinTextLines(std::string_view text);
 
 // The file's lines, each followed by CR LF. A missing file shows path + "が見つかりません",
-// a file above kMaxSourceBytes (64 MiB) path + "は大きすぎるため読み込めません", and both
-// raise EInOutError.
+// a file above kMaxSourceBytes (64 MiB) path + "は大きすぎるため読み込めません", a pipe or a
+// device path + "は通常のファイルではないため読み込めません" (it is never opened for reading),
+// and each raises EInOutError.
 std::string loadTextFile(Reporter& reporter, const std::string& path);
 // The file's lines joined with CR LF (no line end after the last); the same failure.
 std::string loadJoinedLines(Reporter& reporter, const std::string& path);

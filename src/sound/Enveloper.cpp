@@ -192,6 +192,10 @@ void TEnveloper::LoadWaveSlot(std::string_view name, int slot) {
     path = programDir_ + "\\" + std::string(name);
     if (programDir_.empty() || !FileExists(path)) return;
   }
+  if (!IsRegularFile(path)) {
+    if (FileRefused) FileRefused(path + ": " + ReadProblemText(TReadProblem::NotRegularFile));
+    return;
+  }
   for (int v = 0; v < kVoices; ++v)
     if (Voices[v].WaveNum == slot) SelectWave(v, 0);
   std::unique_ptr<TWavLoader> loaded = TWavLoader::LoadWav(path);

@@ -10,6 +10,7 @@
 // - A command that does not fit in the voice's stream, and a jump whose target lies outside
 //   the stream, stop that voice instead of reading outside the stream.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,8 +97,11 @@ class TEnveloper : public TSoundGenerator {
   void NoteOn(int v, int n, bool tie);
   void PortaOn(int v, int from, int to, bool tie);
   void SelectWave(int v, int w);
-  // Loads an instrument sample into slot 96 .. 111 (other numbers name no slot).
+  // Loads an instrument sample into slot 96 .. 111 (other numbers name no slot). A file that
+  // is not a regular file (a pipe, a device) is never read: FileRefused tells about it.
   void LoadWaveSlot(std::string_view name, int slot);
+  // Receives the message for a file the synthesizer refused to read; may be empty.
+  std::function<void(const std::string&)> FileRefused;
   // Plays an effect sample on the first free channel after `first` (channel 9 when all are
   // busy); the samples must stay alive while the channel plays them (StopEffects ends that).
   void PlayEffect(int first, const uint8_t* data, int32_t length, int32_t volume);

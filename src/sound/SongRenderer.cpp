@@ -10,13 +10,15 @@
 namespace kelvo {
 
 TSongRenderResult RenderSong(const std::string& songPath, const std::string& tonesPath,
-                             int64_t renderCalls, const std::string& programDir) {
+                             int64_t renderCalls, const std::string& programDir,
+                             const TRenderedSamples& sink) {
   TSongRenderResult result;
   TSimulatedClock clock;
   TNullAudioStream device(clock);
   TSorvala mz(device, programDir, false);
   mz.SetBufferSize(20000);
   mz.SetDelay(1000);
+  mz.Synth().FileRefused = [&result](const std::string& text) { result.notices.push_back(text); };
   try {
     mz.LoadTones(tonesPath);
   } catch (const std::exception& e) {
@@ -41,16 +43,29 @@ TSongRenderResult RenderSong(const std::string& songPath, const std::string& ton
     result.error = "the sound device failed: " + mz.Synth().LastError;
     return result;
   }
-  if (renderCalls > 0) result.samples.reserve(static_cast<size_t>(1 + (renderCalls - 1) * 2205));
-  mz.Synth().SampleSink = [&result](const uint8_t* s, size_t n) {
-    result.samples.insert(result.samples.end(), s, s + n);
+  bool stopped = false;
+  mz.Synth().SampleSink = [&sink, &stopped](const uint8_t* s, size_t n) {
+    if (!stopped && !sink(s, n)) stopped = true;
   };
-  for (int64_t i = 0; i < renderCalls; ++i) {
+  for (int64_t i = 0; i < renderCalls && !stopped; ++i) {
     clock.Advance(50);  // 44100 x 50 / 1000 = 2205 samples
     mz.Pump();
   }
   mz.Synth().SampleSink = nullptr;
-  result.ok = true;
+  result.ok = !stopped;
+  return result;
+}
+
+TSongRenderResult RenderSong(const std::string& songPath, const std::string& tonesPath,
+                             int64_t renderCalls, const std::string& programDir) {
+  std::vector<uint8_t> samples;
+  if (renderCalls > 0) samples.reserve(static_cast<size_t>(1 + (renderCalls - 1) * 2205));
+  TSongRenderResult result = RenderSong(songPath, tonesPath, renderCalls, programDir,
+                                        [&samples](const uint8_t* s, size_t n) {
+                                          samples.insert(samples.end(), s, s + n);
+                                          return true;
+                                        });
+  result.samples = std::move(samples);
   return result;
 }
 

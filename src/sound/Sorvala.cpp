@@ -35,12 +35,10 @@ void TSorvala::SetDelay(int32_t value) {
 }
 
 void TSorvala::LoadTones(std::string_view path) {
-  bool tooLarge = false;
-  std::optional<std::string> bytes = ReadFileBytes(path, kMaxToneFileBytes, &tooLarge);
-  if (!bytes && tooLarge)
-    throw std::runtime_error("File too large \"" + std::string(path) + "\" (more than " +
-                             SizeLimitText(kMaxToneFileBytes) + ")");
-  if (!bytes) throw std::runtime_error("Cannot open file \"" + std::string(path) + "\"");
+  TReadProblem problem = TReadProblem::None;
+  std::optional<std::string> bytes = ReadFileBytes(path, kMaxToneFileBytes, &problem);
+  if (!bytes)
+    throw std::runtime_error(std::string(path) + ": " + ReadProblemText(problem, kMaxToneFileBytes));
   LoadTonesBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
 

@@ -13,6 +13,9 @@ TSoundSystem::TSoundSystem(THostRegistry& hosts, std::string programDir)
       MZ(*device_, programDir_, false) {
   MZ.SetBufferSize(20000);
   MZ.SetDelay(1000);
+  MZ.Synth().FileRefused = [this](const std::string& text) {
+    if (LogLine) LogLine(text);
+  };
 }
 
 TSoundSystem::~TSoundSystem() {
@@ -39,6 +42,13 @@ bool TSoundSystem::WriteRenderedSamplesTo(std::string_view path) {
   return true;
 }
 
+bool TSoundSystem::FinishRenderedSamples(std::string& error) {
+  MZ.Synth().SampleSink = nullptr;
+  if (wav_.Close()) return true;
+  error = wav_.Error();
+  return false;
+}
+
 void TSoundSystem::StartSystem() {
   MZ.TimerEnabled = true;
   MZ.LoadTones(ResolvePath("tones.wdt", programDir_));
@@ -46,8 +56,14 @@ void TSoundSystem::StartSystem() {
   MZ.RunOutput(false);
 }
 
+bool TSoundSystem::RegularOrTold(std::string_view path) {
+  if (IsRegularFile(path)) return true;
+  if (LogLine) LogLine(std::string(path) + ": " + ReadProblemText(TReadProblem::NotRegularFile));
+  return false;
+}
+
 uint32_t TSoundSystem::LoadEffect(std::string_view path) {
-  if (!FileExists(path)) return 0;
+  if (!FileExists(path) || !RegularOrTold(path)) return 0;
   const TWavLoader* effect = MZ.AddWav(path);
   if (effect == nullptr) return 0;
   handles_.push_back(std::make_unique<TEffectHandle>(hosts_, *effect));
@@ -68,7 +84,7 @@ void TSoundSystem::PlayEffect(uint32_t handle) {
 void TSoundSystem::PlayBgm(std::string_view path, std::optional<bool> loop) {
   if (!SoundEnabled) return;
   if (loop) BgmLoop = *loop;
-  if (!FileExists(path)) return;
+  if (!FileExists(path) || !RegularOrTold(path)) return;
   const std::string ext = LowerCaseSjis(ExtractFileExt(path));
   if (ext == ".svo") {
     MZ.LoadSong(path);

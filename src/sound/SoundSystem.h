@@ -16,6 +16,7 @@
 // - the frame loop's StopGame: StopAllEffects(); the Sound menu item: SetSoundEnabled(on);
 //   closing the main window: CloseMainWindow(); `--wav FILE`: WriteRenderedSamplesTo(FILE).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +66,7 @@ class TSoundSystem {
   void StartSystem();
 
   // SoundEffect _n_loadSE: a non-zero handle of the loaded effect, 0 when the file is missing
-  // or did not load.
+  // or did not load (a file that is not a regular file is not read, and LogLine says so).
   uint32_t LoadEffect(std::string_view path);
   // SoundEffect _n_play.
   void PlayEffect(uint32_t handle);
@@ -89,12 +90,19 @@ class TSoundSystem {
   // `--wav FILE`: every sample the synthesizer renders from now on is written to the file (a
   // system path), which is a complete WAV file after each Pump. False when it cannot be made.
   bool WriteRenderedSamplesTo(std::string_view path);
+  // Ends that file: false when anything could not be written (`error` says why); true also
+  // when no file was being written.
+  bool FinishRenderedSamples(std::string& error);
 
   // From the frame loop, the log line and the sequencer's timer.
   void Pump() {
     MZ.Pump();
     if (wav_.IsOpen()) wav_.Flush();
   }
+
+  // Receives the line for a sound file that is refused unread (a pipe or a device named as
+  // an effect or an instrument); may be empty.
+  std::function<void(const std::string&)> LogLine;
 
   bool SoundEnabled = true;
   int32_t BgmKind = kBgmNone;
@@ -103,6 +111,9 @@ class TSoundSystem {
   std::string MidiPlayerPath;
 
  private:
+  // Whether the file (which exists) is a regular file; LogLine tells when it is not.
+  bool RegularOrTold(std::string_view path);
+
   THostRegistry& hosts_;
   std::string programDir_;
   TSimulatedClock stillClock_;

@@ -1,5 +1,8 @@
 #include "sound/WavWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/Files.h"
 
 namespace kelvo {
@@ -29,47 +32,51 @@ std::string WavHeader(uint32_t samples) {
   return h;
 }
 
-std::string EncodeWav(const uint8_t* samples, size_t count) {
-  std::string file = WavHeader(static_cast<uint32_t>(count));
-  file.append(reinterpret_cast<const char*>(samples), count);
-  return file;
-}
-
 bool TWavFileWriter::Open(std::string_view path) {
   Close();
+  error_.clear();
   const std::string host = ToPosixPath(path);
   if (host.empty()) return false;
   file_ = std::fopen(host.c_str(), "wb");
   if (file_ == nullptr) return false;
   samples_ = 0;
   const std::string header = WavHeader(0);
-  std::fwrite(header.data(), 1, header.size(), file_);
+  errno = 0;
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) NoteFailure();
   return true;
 }
 
+void TWavFileWriter::NoteFailure() {
+  if (error_.empty()) error_ = errno != 0 ? std::strerror(errno) : "write error";
+}
+
 void TWavFileWriter::Append(const uint8_t* samples, size_t count) {
-  if (file_ == nullptr || count == 0) return;
+  if (file_ == nullptr || count == 0 || !error_.empty()) return;
   // The data chunk's size field is 32-bit: a file stops growing before it would overflow.
   const uint64_t room = 0xFFFFFFFFu - 36u - samples_;
   if (count > room) count = static_cast<size_t>(room);
-  std::fwrite(samples, 1, count, file_);
+  errno = 0;
+  if (std::fwrite(samples, 1, count, file_) != count) NoteFailure();
   samples_ += static_cast<uint32_t>(count);
 }
 
 void TWavFileWriter::Flush() {
-  if (file_ == nullptr) return;
+  if (file_ == nullptr || !error_.empty()) return;
   const std::string header = WavHeader(samples_);
-  std::fseek(file_, 0, SEEK_SET);
-  std::fwrite(header.data(), 1, header.size(), file_);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  errno = 0;
+  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+      std::fseek(file_, 0, SEEK_END) != 0 || std::fflush(file_) != 0)
+    NoteFailure();
 }
 
-void TWavFileWriter::Close() {
-  if (file_ == nullptr) return;
+bool TWavFileWriter::Close() {
+  if (file_ == nullptr) return error_.empty();
   Flush();
-  std::fclose(file_);
+  errno = 0;
+  if (std::fclose(file_) != 0) NoteFailure();
   file_ = nullptr;
+  return error_.empty();
 }
 
 }  // namespace kelvo

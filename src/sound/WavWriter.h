@@ -1,6 +1,6 @@
 #pragma once
 // Writing the sound subsystem's samples (unsigned 8-bit, mono, 44100 per second) as a PCM WAV
-// file: whole (`kelvo render`) or as they are rendered (`--wav`).
+// file as they are rendered (`kelvo render`, `--wav`).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,11 +10,10 @@ namespace kelvo {
 
 // The 44-byte RIFF header of a PCM 8-bit mono 44100 Hz file with `samples` samples.
 std::string WavHeader(uint32_t samples);
-// The whole file.
-std::string EncodeWav(const uint8_t* samples, size_t count);
 
 // A WAV file written while samples come in; the sizes in its header are made right at each
-// Flush and at Close, so the file is a valid WAV whenever it is flushed.
+// Flush and at Close, so the file is a valid WAV whenever it is flushed. The first write that
+// fails (a full disk) is remembered: nothing more is written, and Error tells what failed.
 class TWavFileWriter {
  public:
   TWavFileWriter() = default;
@@ -26,13 +25,19 @@ class TWavFileWriter {
   bool Open(std::string_view path);
   void Append(const uint8_t* samples, size_t count);
   void Flush();
-  void Close();
+  // Flushes and closes; false when anything written was lost (Error says why).
+  bool Close();
   bool IsOpen() const { return file_ != nullptr; }
   uint32_t Samples() const { return samples_; }
+  // The system's text for the first failed write, or "" while every write succeeded.
+  const std::string& Error() const { return error_; }
 
  private:
+  void NoteFailure();
+
   std::FILE* file_ = nullptr;
   uint32_t samples_ = 0;
+  std::string error_;
 };
 
 }  // namespace kelvo

@@ -76,6 +76,8 @@ constexpr size_t kMinFunctionRecord = 10;
 
 // What begins the source positions at the end of a file ("KPOS").
 constexpr int32_t kPositionsTag = 0x534F504B;
+// What begins the record of the source file after the positions ("KSRC").
+constexpr int32_t kSourceTag = 0x4352534B;
 
 // The compiled block of a function, or null for a native.
 const TCompiledInfo* CompiledBlockOf(const TFunction& f) {
@@ -145,6 +147,10 @@ std::vector<uint8_t> ClassFileBytes(const TRTTI& cls) {
   for (const TFunction* f : cls.Methods)
     if (f->OwnerClass == &cls) SavePositions(CompiledBlockOf(*f), out);
   SavePositions(dynamic_cast<const TCompiledInfo*>(cls.MainCode.get()), out);
+
+  // The source the file belongs to: a file is loaded only for that source.
+  out.WriteInt(kSourceTag);
+  out.WriteString(cls.Src);
   return out.Take();
 }
 
@@ -158,21 +164,10 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
   const int32_t version = in.ReadInt();
   if (version < kClassFileVersion || version > kClassFileNewestVersion) return false;
   if (in.ReadInt() != FileAge(cls.Src)) return false;
-
   const std::string parentName = in.ReadString();
-  TRTTI* parent = nullptr;
-  if (!parentName.empty()) {
-    parent = lookup.ClassOf(parentName);
-    if (!parent) throw EKelvoError(SJ("親クラス") + parentName + SJ("はありません。"));
-    // A class cannot extend itself or one of its own subclasses.
-    if (parent->IsSubclassOf(&cls)) Corrupted(cls);
-    if (!parent->Compiled) {
-      cls.Parent = parent;
-      return false;
-    }
-  }
 
-  // Read everything first: a short or inconsistent file leaves the class as it was.
+  // Read everything first: a short or inconsistent file, or one made for another source,
+  // leaves the class as it was.
   const std::vector<std::string> members = in.ReadStringList();
   TStagedFunctions staged(cls.Vm());
   std::vector<TFunction*> inFileOrder;
@@ -187,15 +182,30 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
     f->LoadBody(in);
   }
   std::unique_ptr<TCompiledInfo> mainCode = TCompiledInfo::Load(in);
-  // The source positions; a file that ends before them (written before they were kept) loads
-  // without positions.
-  if (!in.AtEnd()) {
-    if (in.ReadInt() != kPositionsTag || in.ReadInt() != functionCount + 1) Corrupted(cls);
-    for (TFunction* f : inFileOrder) {
-      const TBlockPositions positions = ReadPositions(in);
-      if (TNormalFunction* body = AsBytecode(f)) AddPositions(body->Code.get(), cls, positions);
+  // The source positions, then the source the file belongs to. A file that ends before them
+  // was written before they were kept and may belong to any source that shared its name:
+  // it is not used, and the class is compiled (and its file written) again.
+  if (in.AtEnd()) return false;
+  if (in.ReadInt() != kPositionsTag || in.ReadInt() != functionCount + 1) Corrupted(cls);
+  for (TFunction* f : inFileOrder) {
+    const TBlockPositions positions = ReadPositions(in);
+    if (TNormalFunction* body = AsBytecode(f)) AddPositions(body->Code.get(), cls, positions);
+  }
+  AddPositions(mainCode.get(), cls, ReadPositions(in));
+  if (in.AtEnd()) return false;
+  if (in.ReadInt() != kSourceTag) Corrupted(cls);
+  if (in.ReadString() != cls.Src) return false;
+
+  TRTTI* parent = nullptr;
+  if (!parentName.empty()) {
+    parent = lookup.ClassOf(parentName);
+    if (!parent) throw EKelvoError(SJ("親クラス") + parentName + SJ("はありません。"));
+    // A class cannot extend itself or one of its own subclasses.
+    if (parent->IsSubclassOf(&cls)) Corrupted(cls);
+    if (!parent->Compiled) {
+      cls.Parent = parent;
+      return false;
     }
-    AddPositions(mainCode.get(), cls, ReadPositions(in));
   }
 
   // Fill the class.

@@ -8,12 +8,17 @@
 //   version (11100 when written), source stamp (FileAge of the source, -1 when missing),
 //   parent full name (empty without a parent), own member names (count, then the names),
 //   own methods (count, then one record each: kind name, name and, for bytecode kinds, the
-//   argument names, the local names and the code block), the main code block, and the
+//   argument names, the local names and the code block), the main code block, the
 //   source positions error traces show: the tag 0x534F504B ("KPOS"), the number of blocks
 //   (own methods + 1), then for each own method in order (natives have none) and for the
-//   main code the count of positions and the code offset and source offset of each. A file
-//   that ends after the main code block (written before positions were kept) loads without
-//   positions.
+//   main code the count of positions and the code offset and source offset of each; and last
+//   the source the file was made from: the tag 0x4352534B ("KSRC") and the class's source
+//   path as a string.
+//
+// A file is used only for the source it names: two sources whose files were unpacked with
+// one time stamp never share compiled code. A file that ends before its source record
+// (written before the record was kept) is not used; the class is compiled again and its file
+// rewritten. Readers that know only the older layout ignore the record after the positions.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -39,8 +44,9 @@ bool SaveClassFile(const TRTTI& cls, std::string_view file);
 
 // Fills an uncompiled class from class-file data. Answers true when the class is now
 // compiled, false when the file does not fit: a version outside 11100..50000, a source stamp
-// other than the current one of the class's source, or a parent that is not compiled yet (the
-// class keeps that Parent then). Raises (EKelvoError) for a parent that does not exist
+// other than the current one of the class's source, no source record or one that names
+// another source than the class's, or a parent that is not compiled yet (the class keeps that
+// Parent then). Raises (EKelvoError) for a parent that does not exist
 // ("親クラス" + name + "はありません。"), a function kind it does not know or other
 // inconsistent contents, including code that could not run, such as an invalid instruction,
 // or positions that do not follow the blocks ("クラスファイル" + class + "は壊れています。"),

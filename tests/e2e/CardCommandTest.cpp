@@ -30,6 +30,20 @@ TEST(CardCommandTest, CreatesListsAndSetsEntries) {
   EXPECT_EQ(run.out, "best\t250\n名前\tケルボ\n");
 }
 
+TEST(CardCommandTest, TheListingEscapesWhatWouldBreakItsLines) {
+  // Keys and values with a tab, line ends and backslashes, as a game may have stored them: each
+  // entry stays one line of KEY, a tab and VALUE, and the listing reads back unambiguously.
+  ScratchDir dir;
+  const std::string card = dir.HostPath("save.dat");
+  ASSERT_EQ(RunKelvo({"card", card, "a\tb", "line\r\nnext"}).exitCode, 0);
+  ASSERT_EQ(RunKelvo({"card", card, "C:\\path\\", "\\t is not a tab"}).exitCode, 0);
+  const TKelvoRun run = RunKelvo({"card", card});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "a\\tb\tline\\r\\nnext\n"
+            "C:\\\\path\\\\\t\\\\t is not a tab\n");
+}
+
 TEST(CardCommandTest, ADamagedCardIsReportedAndKept) {
   ScratchDir dir;
   const std::string damaged = std::string(64, 'H') + "\x05\0\0\0";

@@ -2,6 +2,7 @@
 // cannot be written, memory that runs out. Each ends in a clear message and a failing exit
 // status, never in an abort or a status of success.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,19 +27,26 @@ std::string WriteFile(const ScratchDir& scratch, const std::string& name, const 
   return scratch.HostPath(name);
 }
 
-TEST(CommandLimits, SourcesAboveTheLimitAreRefused) {
+TEST(CommandLimits, SourcesAboveTheLimitOrNotFilesAreRefused) {
   ScratchDir scratch;
-  // A file one byte over the limit (sparse: nothing is written), and a device without end.
+  // A file one byte over the limit (sparse: nothing is written), a device without end and a
+  // pipe nobody writes to (which must not keep the command waiting).
   const std::string huge = WriteFile(scratch, "huge.kelvo", "");
   std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+  const std::string pipe = scratch.HostPath("pipe.kelvo");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string notAFile = ": not a regular file (a pipe, a device or a socket)\n";
   for (const char* command : {"eval", "dump", "tokens"}) {
-    for (const std::string& path : {huge, std::string("/dev/zero")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {huge, " is too large: a source file may hold at most 64 MiB\n"},
+        {"/dev/zero", notAFile},
+        {pipe, notAFile}};
+    for (const auto& [path, reason] : cases) {
       SCOPED_TRACE(std::string(command) + " " + path);
-      TKelvoRun r = RunKelvo({command, path});
+      TKelvoRun r = RunKelvo({command, path}, {.timeoutSeconds = 60});
       EXPECT_EQ(r.exitCode, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, std::string("kelvo ") + command + ": " + path +
-                           " is too large: a source file may hold at most 64 MiB\n");
+      EXPECT_EQ(r.err, std::string("kelvo ") + command + ": " + path + reason);
     }
   }
   std::filesystem::remove(huge);

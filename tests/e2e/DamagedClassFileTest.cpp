@@ -60,7 +60,8 @@ TEST(DamagedClassFile, IsCompiledFromItsSourceAgain) {
   ASSERT_EQ(first.out, "1\n");
   fs::path arrayFile;
   for (const fs::directory_entry& e : fs::directory_iterator(root / "Temp"))
-    if (e.path().filename().string().ends_with("langArraykelvo")) arrayFile = e.path();
+    if (e.path().filename().string().starts_with("class_kernelclasseslangArraykelvo_"))
+      arrayFile = e.path();
   ASSERT_FALSE(arrayFile.empty());
   const std::string sound = ReadWholeFile(arrayFile.string());
 

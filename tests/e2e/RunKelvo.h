@@ -34,6 +34,9 @@ inline std::string ReadWholeFile(const std::string& path) {
 struct TRunSetup {
   std::string before = {};    // shell commands run first, such as "ulimit -v 600000"
   std::string stdoutTo = {};  // a file that receives standard output instead of the test
+  // When above 0, the run is ended after that many seconds of wall-clock time (the status is
+  // then 124): a program that waits for ever fails its test instead of stalling the suite.
+  int timeoutSeconds = 0;
 };
 
 // Runs `program`; each argument is passed as one word (single-quoted for the shell).
@@ -49,7 +52,10 @@ inline TKelvoRun RunProgram(const std::string& program, const std::vector<std::s
   const int fd = mkstemp(errPath.data());
   if (fd < 0) return {};
   close(fd);
-  std::string command = quote(program);
+  std::string command = setup.timeoutSeconds > 0
+                            ? "timeout -k 5 " + std::to_string(setup.timeoutSeconds) + " "
+                            : std::string();
+  command += quote(program);
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
   if (!setup.stdoutTo.empty()) command += " >" + quote(setup.stdoutTo);

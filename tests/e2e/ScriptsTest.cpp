@@ -52,13 +52,20 @@ TScriptExpectation ReadDirectives(const std::string& source) {
   return expect;
 }
 
-// The scripts' paths below tests/scripts, sorted, for the test names.
+// The scripts' paths below tests/scripts, sorted, for the test names. The game folders of
+// tests/scripts/hostile_games hold classes of pages, not scripts: HostileGamesTest runs them.
 std::vector<std::string> ScriptNames() {
   std::vector<std::string> names;
   if (!fs::exists(kScriptsDir)) return names;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(kScriptsDir))
-    if (e.is_regular_file() && e.path().extension() == ".kelvo")
-      names.push_back(fs::relative(e.path(), kScriptsDir).generic_string());
+  for (auto it = fs::recursive_directory_iterator(kScriptsDir);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == "hostile_games") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file() && it->path().extension() == ".kelvo")
+      names.push_back(fs::relative(it->path(), kScriptsDir).generic_string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -50,8 +50,8 @@ TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
        [](const std::string& path) {
          return ErrorText<EImageError>([&] { LoadImageFile(path); }, "");
        },
-       [](const std::string& path, const std::string& limit) {
-         return path + ": larger than " + limit + ", not read";
+       [](const std::string&, const std::string& limit) {
+         return "larger than " + limit + ", not read";  // the caller names the file
        }},
       {"WAV", TWavLoader::kMaxWavFileBytes,
        [](const std::string& path) {
@@ -67,8 +67,8 @@ TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
       {"tone table", TSorvala::kMaxToneFileBytes,
        [&](const std::string& path) { return RenderSong(song, path, 1, "").error; },
        [](const std::string& path, const std::string& limit) {
-         return "the tone file " + path + " could not be read: File too large \"" + path +
-                "\" (more than " + limit + ")";
+         return "the tone file " + path + " could not be read: " + path + ": larger than " +
+                limit;
        }},
       {"memory card", kCardMaxFileBytes,
        [](const std::string& path) {

@@ -99,14 +99,46 @@ TEST_F(SystemNativesTest, VersionAndExit) {
 
 TEST_F(SystemNativesTest, OpeningsUseTheParametersOnceAndTheSeventhInAMinuteIsRefused) {
   system->Boot.kernelHash = 0;
-  EXPECT_EQ(Run("extends Object; r = new Ranking(); r.setParam(\"a\", 1); r.open(\"u\"); r.open(\"u\");"
-                "i = 0; while (i < 5) { r.open(\"v\"); i++; }"),
+  EXPECT_EQ(Run("extends Object; r = new Ranking(); r.setParam(\"a\", 1);"
+                "r.open(\"http://u\"); r.open(\"http://u\");"
+                "i = 0; while (i < 5) { r.open(\"https://v\"); i++; }"),
             Lines{});
-  Lines expected{"browser: u?a=1&ID=58756", "browser: u?ID=0"};
-  expected.insert(expected.end(), 4, "browser: v?ID=0");
+  Lines expected{"browser: http://u?a=1&ID=58756", "browser: http://u?ID=0"};
+  expected.insert(expected.end(), 4, "browser: https://v?ID=0");
   EXPECT_EQ(BrowserLines(), expected);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(SjisToUtf8(boxes[0]), "ブラウザは1分間に6回しか開けません");
+}
+
+TEST_F(SystemNativesTest, OnlyWebAddressesGoToTheBrowser) {
+  // A desktop file with a query, a page of the game's own folder that is not a document, and
+  // a program started through another scheme: each refused with a message and a log line,
+  // the parameters kept for the next opening, and no opening used.
+  system->Boot.kernelHash = 0;
+  EXPECT_EQ(Run("extends Object; r = new Ranking(); r.setParam(\"score\", 10);"
+                "r.open(\"file:///home/me/Desktop/game.desktop#\");"
+                "r.open(\"run.sh\"); r.open(\"javascript:alert(1)\");"
+                "r.open(\"HTTPS://ranking.example/\");"),
+            Lines{});
+  // The lines up to the signature, which is the same in each.
+  auto upToSignature = [](const Lines& lines) {
+    Lines cut;
+    for (const std::string& l : lines) cut.push_back(l.substr(0, l.find("&ID=")));
+    return cut;
+  };
+  EXPECT_EQ(upToSignature(BrowserLines()),
+            Lines{"browser: HTTPS://ranking.example/?score=10"});
+  Lines refused;
+  for (const std::string& l : logs)
+    if (l.rfind("browser refused: ", 0) == 0) refused.push_back(l);
+  EXPECT_EQ(upToSignature(refused),
+            (Lines{"browser refused: file:///home/me/Desktop/game.desktop#?score=10",
+                   "browser refused: run.sh?score=10",
+                   "browser refused: javascript:alert(1)?score=10"}));
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(SjisToUtf8(boxes[0]).find("は開けません (only http and https addresses are opened)"),
+            std::string::npos)
+      << SjisToUtf8(boxes[0]);
 }
 
 }  // namespace

@@ -165,26 +165,43 @@ TEST_F(FilesTest, WritesReadsRenamesAndDeletes) {
   EXPECT_FALSE(fs::exists(host_ + "/out.bin"));
 }
 
-TEST_F(FilesTest, ReadsAreBoundedByTheirLimit) {
+TEST_F(FilesTest, ReadsAreBoundedByTheirLimitAndTakeOnlyRegularFiles) {
   MakeFile("ten", "0123456789");
+  ASSERT_EQ(mkfifo((host_ + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink("ten", host_ + "/link");
+  using P = TReadProblem;
   const struct {
     const char* what;
     std::string path;
     size_t limit;
     std::optional<std::string> bytes;
-    bool tooLarge;
+    TReadProblem problem;
   } cases[] = {
-      {"at the limit", root_ + "\\ten", 10, "0123456789", false},
-      {"one byte over", root_ + "\\ten", 9, std::nullopt, true},
-      {"a device without end", "\\dev\\zero", 100000, std::nullopt, true},
-      {"missing", root_ + "\\none", 10, std::nullopt, false},
+      {"at the limit", root_ + "\\ten", 10, "0123456789", P::None},
+      {"one byte over", root_ + "\\ten", 9, std::nullopt, P::TooLarge},
+      {"through a link", root_ + "\\link", 10, "0123456789", P::None},
+      // Neither is opened for reading: a pipe without a writer would wait for ever, a device
+      // would be read until the limit.
+      {"a pipe", root_ + "\\pipe", 10, std::nullopt, P::NotRegularFile},
+      {"a device without end", "\\dev\\zero", 100000, std::nullopt, P::NotRegularFile},
+      {"missing", root_ + "\\none", 10, std::nullopt, P::CannotOpen},
+      {"a folder", root_, 10, std::nullopt, P::CannotOpen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    bool tooLarge = !c.tooLarge;
+    TReadProblem problem = P::ReadFailed;
+    EXPECT_EQ(ReadFileBytes(c.path, c.limit, &problem), c.bytes);
+    EXPECT_EQ(problem, c.problem);
+    bool tooLarge = c.problem != P::TooLarge;
     EXPECT_EQ(ReadFileBytes(c.path, c.limit, &tooLarge), c.bytes);
-    EXPECT_EQ(tooLarge, c.tooLarge);
+    EXPECT_EQ(tooLarge, c.problem == P::TooLarge);
   }
+  // Nothing is written into a pipe or a device either.
+  EXPECT_FALSE(WriteFileBytes(root_ + "\\pipe", "x"));
+  EXPECT_FALSE(WriteFileBytes("\\dev\\null", "x"));
+  EXPECT_TRUE(IsRegularFile(root_ + "\\link"));
+  EXPECT_FALSE(IsRegularFile(root_ + "\\pipe"));
+  EXPECT_FALSE(IsRegularFile(root_));
 }
 
 TEST_F(FilesTest, ListsMatchingEntriesInStableOrder) {

@@ -39,6 +39,40 @@ TEST(ImageFileTest, BitmapsOfEveryDepthDecodeToTheSameColours) {
   EXPECT_EQ(PictureOf(*mono), (Rows{".RR", "R.."}));
 }
 
+TEST(ImageFileTest, BitmapsWithColourMasksDecodeForAnyValidMask) {
+  // Masks of whole bytes, masks that straddle bytes (green in bits 4-11), channels wider and
+  // narrower than 8 bits, and 16-bit pixels. Channels of 8 bits or more keep a grey exactly;
+  // narrower ones keep full and empty channels.
+  struct Case {
+    const char* name;
+    int bits;
+    uint32_t red, green, blue;
+    Rows picture;
+  };
+  const Rows withGrey = {".RGB", "WKYh"}, withoutGrey = {".RGB", "WKY."};
+  const Case cases[] = {
+      {"bytes", 32, 0x00FF0000, 0x0000FF00, 0x000000FF, withGrey},
+      {"straddling", 32, 0x0FF00000, 0x00000FF0, 0x000FF000, withGrey},
+      {"ten bits", 32, 0x3FF00000, 0x000FFC00, 0x000003FF, withGrey},
+      {"five bits in 32", 32, 0x7C00, 0x03E0, 0x001F, withoutGrey},
+      {"565", 16, 0xF800, 0x07E0, 0x001F, withoutGrey},
+      {"444 high", 16, 0xF000, 0x0F00, 0x00F0, withoutGrey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TSurface> s =
+        DecodeImage(BmpMasked(SurfaceOf(c.picture), c.bits, c.red, c.green, c.blue), false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(PictureOf(*s), c.picture);
+  }
+  const TSurface picture = SurfaceOf(withGrey);
+  // A mask that is not one run of bits is refused, as is data cut short.
+  EXPECT_THROW(DecodeImage(BmpMasked(picture, 32, 0x00F0F000, 0xFF, 0xFF000000), false),
+               EImageError);
+  EXPECT_THROW(DecodeImage(BmpMasked(picture, 32, 0xFF0000, 0xFF00, 0xFF).substr(0, 80), false),
+               EImageError);
+}
+
 TEST(ImageFileTest, PngRoundTripsThroughTheWriter) {
   ScratchDir dir;
   TSurface frame = SurfaceOf({".RGB", "WKY.", "abcd"});

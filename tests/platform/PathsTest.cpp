@@ -244,10 +244,30 @@ TEST_F(CacheFileNameTest, NamesAndCreatesTheCacheDirectory) {
       {"rel\\y.kelvo", "class_", "class_relykelvo"},
   };
   EXPECT_EQ(TempDir(program), program + "\\Temp");
-  for (const auto& c : cases)
-    EXPECT_EQ(CacheFileName(c.source, c.prefix, program), program + "\\Temp\\" + c.name)
-        << c.source;
+  // The kept characters, "_" and 16 hexadecimal digits of the digest of the whole path.
+  for (const auto& c : cases) {
+    const std::string name = CacheFileName(c.source, c.prefix, program);
+    const std::string start = program + "\\Temp\\" + c.name + "_";
+    ASSERT_EQ(name.size(), start.size() + 16) << name;
+    EXPECT_EQ(name.substr(0, start.size()), start) << c.source;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", start.size()), std::string::npos) << name;
+  }
   EXPECT_TRUE(std::filesystem::is_directory(posixRoot_ + "/a/b/Temp"));
+}
+
+TEST_F(CacheFileNameTest, PathsDifferingOnlyInLeftOutCharactersGetFilesOfTheirOwn) {
+  const std::string program = root_;
+  const std::string teki = "\x93\x47", tama = "\x92\x65";  // 敵, 弾
+  const std::pair<std::string, std::string> pairs[] = {
+      {program + "\\" + teki + ".kelvo", program + "\\" + tama + ".kelvo"},
+      {program + "\\a\\bc.kelvo", program + "\\ab\\c.kelvo"},
+      {program + "\\stage-1.cmml", program + "\\stage1.cmml"},
+  };
+  for (const auto& [a, b] : pairs)
+    EXPECT_NE(CacheFileName(a, "class_", program), CacheFileName(b, "class_", program)) << a;
+  // One path always gives one name.
+  EXPECT_EQ(CacheFileName(pairs[0].first, "class_", program),
+            CacheFileName(pairs[0].first, "class_", program));
 }
 
 }  // namespace

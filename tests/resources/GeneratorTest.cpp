@@ -277,13 +277,13 @@ TEST_F(GeneratePageTest, TheCacheIsReusedUntilThePageChanges) {
   EXPECT_EQ(Run("extends Object; print($a.x);"), Lines{"6"});
 }
 
-TEST_F(GeneratePageTest, PagesSharingACacheNameDoNotShareTheirPlacements) {
+TEST_F(GeneratePageTest, PagesWhoseNamesDifferInLeftOutCharactersDoNotShareTheirPlacements) {
   const std::string other = dir.Write("stage-1.cmml", "<resourcelist name=\"usr\"/>");
   Generate(0);  // stage1.cmml, x=1
-  // stage-1.cmml makes the same cache name, and is older than the cache.
+  // stage-1.cmml differs only in a character the cache name leaves out: its cache is its own.
   const std::string cache = CacheFile();
   system->Boot.currentPageFile = other;
-  ASSERT_EQ(CacheFile(), cache);
+  EXPECT_NE(CacheFile(), cache);
   Generator("usr.gen.$a").setInstAttr("x", "7");
   Generate(0);
   EXPECT_EQ(Run("extends Object; print($a.x);"), Lines{"7"});

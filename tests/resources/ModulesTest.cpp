@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "resources/Modules.h"
+#include "resources/ResourceFiles.h"
 #include "support/ScratchDir.h"
 #include "support/SystemFixture.h"
 
@@ -64,6 +65,46 @@ TEST_F(ModulesTest, ALibraryThatCannotBeLoadedIsSkippedSilently) {
   EXPECT_EQ(lib->libraryHandle(), nullptr);
   EXPECT_EQ(system->Modules.initModules(), 0);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ModulesTest, NativeCodeLoadsOnlyFromTheInstalledModules) {
+  InstallExample();
+  fs::copy_file(KELVO_EXAMPLE_MODULE, fs::path(scratch.host) / "game.so");
+  // A page (or anything it links) outside kernel\modules, an installed module file naming a
+  // library outside the folder, and a file outside linked from an installed module: none
+  // loads its library, and each is told with the file and the library.
+  const std::string page = scratch.Write(
+      "Usr\\page.cmml", "<resourcelist name=\"usr\"><module name=\"m\" src=\"..\\game.so\"/>"
+                        "<link src=\"more.kelvores\"/></resourcelist>");
+  scratch.Write("Usr\\more.kelvores",
+                "<resourcelist name=\"more\"><module name=\"m2\" src=\"..\\game.so\"/>"
+                "</resourcelist>");
+  scratch.Write("kernel\\modules\\reach\\reach.kelvores",
+                "<resourcelist name=\"reach\"><module name=\"far\" src=\"..\\..\\..\\game.so\"/>"
+                "<link src=\"..\\..\\..\\Usr\\more.kelvores\"/></resourcelist>");
+  system->Modules.loadModules(scratch.system);
+  createResource(system->Tree, page, "usr", TCreateKind::Link);
+
+  auto library = [&](const char* dotted) {
+    auto* module = dynamic_cast<TModuleRes*>(system->Tree.Lookup(dotted));
+    return module ? module->libraryHandle() : reinterpret_cast<void*>(1);
+  };
+  EXPECT_NE(library("modules.example.library"), nullptr);  // the installed module still loads
+  for (const char* refused : {"usr.m", "usr.more.m2", "modules.reach.far", "modules.reach.more.m2"})
+    EXPECT_EQ(library(refused), nullptr) << refused;
+  const std::string game = scratch.system + "\\game.so";
+  const std::vector<std::string> expected = {
+      scratch.system + "\\kernel\\modules\\reach\\reach.kelvores: the module library " + game +
+          " is not loaded: install the module under kernel/modules",
+      scratch.system + "\\Usr\\more.kelvores: the module library " + game +
+          " is not loaded: install the module under kernel/modules",
+      page + ": the module library " + game +
+          " is not loaded: install the module under kernel/modules",
+      scratch.system + "\\Usr\\more.kelvores: the module library " + game +
+          " is not loaded: install the module under kernel/modules",
+  };
+  EXPECT_EQ(boxes, expected);
+  EXPECT_EQ(system->Modules.initModules(), 1);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(ResourceFilesTest, CreatedResourcesAreNamedAndAttached) {
 
 TEST_F(ResourceFilesTest, SavingWritesTheResourceWithLinkedFilesInlined) {
   TModuleHost modules(tree);
-  modules.RegisterTag();
+  modules.RegisterTag("");  // no installed modules: the page's tag loads nothing
   dir.Write("inner.kelvores", "<resourcelist name=\"inner\"><param name=\"p\" value=\"v\"/>"
                               "</resourcelist>");
   const std::string page = dir.Write(

@@ -346,7 +346,8 @@ TEST_F(ClassInitTest, AMissingOrOversizedSourceIsShownAndRaised) {
   } cases[] = {
       {dir + "\\lost.kelvo", dir + "\\lost.kelvo" + SJ("が見つかりません")},
       {huge, huge + SJ("は大きすぎるため読み込めません")},
-      {"\\dev\\zero", "\\dev\\zero" + SJ("は大きすぎるため読み込めません")},
+      // A device (or a pipe) is refused before it is opened for reading.
+      {"\\dev\\zero", "\\dev\\zero" + SJ("は通常のファイルではないため読み込めません")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.src);

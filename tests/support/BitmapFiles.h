@@ -1,6 +1,7 @@
 #pragma once
 // Windows bitmap files made in memory for the image and sheet tests: 24-bit pictures of a
-// surface, and palette pictures of 1, 4 and 8 bits per pixel, plain or run-length encoded.
+// surface, palette pictures of 1, 4 and 8 bits per pixel, plain or run-length encoded, and
+// 16- and 32-bit pictures laid out by colour masks.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,6 +86,42 @@ inline std::string BmpIndexed(int bits, const std::vector<uint32_t>& palette, in
     data += row;
   }
   return BmpHeaders(width, height, bits, rle ? 1 : 0, palette, data.size()) + data;
+}
+
+// The surface as a top-down bitmap of `bits` (16 or 32) per pixel whose channels lie where
+// the masks (red, green, blue) say (BI_BITFIELDS, the masks right after the 40-byte header).
+// Each 8-bit channel is scaled to its mask's width, rounded.
+inline std::string BmpMasked(const TSurface& s, int bits, uint32_t red, uint32_t green,
+                             uint32_t blue) {
+  auto put = [](uint32_t channel, uint32_t mask) -> uint32_t {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const uint64_t max = mask >> shift;
+    return static_cast<uint32_t>((channel * max + 127) / 255) << shift;
+  };
+  const int32_t stride = (s.Width() * bits + 31) / 32 * 4;
+  std::string data;
+  for (int32_t y = 0; y < s.Height(); ++y) {
+    std::string row;
+    for (int32_t x = 0; x < s.Width(); ++x) {
+      const uint32_t c = s.Pixel(x, y);
+      PutLE(row, put(c & 0xFF, red) | put((c >> 8) & 0xFF, green) | put((c >> 16) & 0xFF, blue),
+            bits / 8);
+    }
+    row.resize(static_cast<size_t>(stride), '\0');
+    data += row;
+  }
+  std::string file = BmpHeaders(s.Width(), -s.Height(), bits, 3, {}, data.size());
+  std::string masks;
+  for (uint32_t m : {red, green, blue}) PutLE(masks, m, 4);
+  file.insert(54, masks);
+  std::string fixed;
+  PutLE(fixed, static_cast<uint32_t>(file.size() + data.size()), 4);
+  PutLE(fixed, 0, 4);
+  PutLE(fixed, 54 + 12, 4);
+  file.replace(2, 12, fixed);
+  return file + data;
 }
 
 }  // namespace kelvo::testing

@@ -177,6 +177,9 @@ TEST_F(ClassFileTest, OnlyOwnMembersAndMethodsAreStored) {
   for (int block = 0; block < 3; ++block) EXPECT_EQ(in.ReadInt(), 0) << block;
   EXPECT_EQ(in.ReadInt(), 2);
   for (int word = 0; word < 4; ++word) in.ReadInt();
+  // Last, the source the file belongs to.
+  EXPECT_EQ(in.ReadInt(), 0x4352534B);
+  EXPECT_EQ(in.ReadString(), childSrc);
   EXPECT_TRUE(in.AtEnd());
 }
 
@@ -309,32 +312,46 @@ TEST_F(ClassFileTest, TruncationAtEveryLengthFallsBackCleanly) {
   Program loading(baseSrc, childSrc);
   ASSERT_TRUE(Load(*loading.base, baseBytes, loading.lookup));
   const size_t hostsBefore = loading.vm.Hosts().Live();
-  // The source positions follow the main code; a file that ends just before them is one
-  // written before positions were kept.
-  const std::string tag = "KPOS";
-  const auto positionsAt = static_cast<size_t>(
-      std::search(childBytes.begin(), childBytes.end(), tag.begin(), tag.end()) - childBytes.begin());
-  ASSERT_LT(positionsAt, childBytes.size());
+  // The source positions and then the source record follow the main code; a file that ends
+  // just before either is one written before they were kept: it is not used, and nothing of
+  // it stays behind.
+  auto offsetOf = [&](const std::string& tag) {
+    return static_cast<size_t>(std::search(childBytes.begin(), childBytes.end(), tag.begin(),
+                                           tag.end()) - childBytes.begin());
+  };
+  const size_t positionsAt = offsetOf("KPOS"), sourceAt = offsetOf("KSRC");
+  ASSERT_LT(positionsAt, sourceAt);
+  ASSERT_LT(sourceAt, childBytes.size());
   for (size_t length = 0; length < childBytes.size(); ++length) {
-    if (length == positionsAt) continue;
     SCOPED_TRACE(length);
     const std::vector<uint8_t> prefix(childBytes.begin(), childBytes.begin() + length);
-    EXPECT_THROW(Load(*loading.child, prefix, loading.lookup), EReadError);
+    if (length == positionsAt || length == sourceAt)
+      EXPECT_FALSE(Load(*loading.child, prefix, loading.lookup));
+    else
+      EXPECT_THROW(Load(*loading.child, prefix, loading.lookup), EReadError);
     ExpectUntouched(*loading.child);
     ASSERT_EQ(loading.vm.Hosts().Live(), hostsBefore);
   }
   ASSERT_TRUE(Load(*loading.child, childBytes, loading.lookup));
   EXPECT_EQ(Describe(*loading.child), childDescription);
+}
 
-  Program older(baseSrc, childSrc);
-  ASSERT_TRUE(Load(*older.base, baseBytes, older.lookup));
-  const std::vector<uint8_t> withoutPositions(childBytes.begin(), childBytes.begin() + positionsAt);
-  ASSERT_TRUE(Load(*older.child, withoutPositions, older.lookup));
-  std::vector<std::string> expected;
-  for (const std::string& line : childDescription)
-    if (line.rfind("  at ", 0) != 0 && line.rfind("main at ", 0) != 0) expected.push_back(line);
-  EXPECT_LT(expected.size(), childDescription.size());
-  EXPECT_EQ(Describe(*older.child), expected);
+TEST_F(ClassFileTest, AFileIsUsedOnlyForTheSourceItWasMadeFrom) {
+  // Two sources unpacked from one archive with one time stamp: the child's file offered to
+  // another class whose source has the same stamp is not used.
+  const fs::path other = dir / "Other.kelvo";
+  std::ofstream(other) << "// another source\n";
+  fs::last_write_time(other, fs::last_write_time(dir / "Child.kelvo"));
+  const std::string otherSrc = FromPosixPath(other.string());
+  ASSERT_EQ(FileAge(otherSrc), FileAge(childSrc));
+  Program loading(baseSrc, otherSrc);
+  ASSERT_TRUE(Load(*loading.base, baseBytes, loading.lookup));
+  EXPECT_FALSE(Load(*loading.child, childBytes, loading.lookup));
+  ExpectUntouched(*loading.child);
+  // The same file for its own source loads.
+  Program own(baseSrc, childSrc);
+  ASSERT_TRUE(Load(*own.base, baseBytes, own.lookup));
+  EXPECT_TRUE(Load(*own.child, childBytes, own.lookup));
 }
 
 TEST_F(ClassFileTest, SourcePositionsAreKept) {
