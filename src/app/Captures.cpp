@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "graphics/FormScr.h"
+#include "platform/Confinement.h"
 #include "platform/Files.h"
 #include "platform/ImageFile.h"
 #include "platform/Paths.h"
@@ -55,8 +56,12 @@ std::string GameDir(const TKelvoSystem& system) {
 }  // namespace
 
 std::string NewCaptureFile(const TKelvoSystem& system, const std::string& ext) {
-  const std::string dir = ResolvePath("screenshots", GameDir(system));
-  if (!ForceDirectories(dir)) return {};
+  const std::string gameDir = GameDir(system);
+  const std::string dir = ResolvePath("screenshots", gameDir);
+  std::string why;
+  if (!StaysInsideFolder(gameDir, dir, &why))
+    throw EKelvoError("the folder screenshots is refused: " + why);
+  if (!ForceDirectories(dir)) throw EKelvoError("the folder screenshots cannot be made");
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -68,18 +73,17 @@ std::string NewCaptureFile(const TKelvoSystem& system, const std::string& ext) {
 }
 
 std::string SaveScreenshot(TKelvoSystem& system, const TFormScr& screen) {
-  const std::string file = NewCaptureFile(system, ".png");
-  const std::string shown = PathForPeople(file, GameDir(system));
+  std::string line;
   try {
-    if (file.empty()) throw EKelvoError("the folder screenshots cannot be made");
+    const std::string file = NewCaptureFile(system, ".png");
     WritePngFile(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight(),
                  ToPosixPath(file));
+    line = "screenshot saved: " + PathForPeople(file, GameDir(system));
   } catch (const std::exception& e) {
-    system.Diagnostics.LogLine("screenshot not saved: " + std::string(e.what()));
-    return {};
+    line = "screenshot not saved: " + std::string(e.what());
   }
-  system.Diagnostics.LogLine("screenshot saved: " + shown);
-  return shown;
+  system.Diagnostics.LogLine(line);
+  return line;
 }
 
 TCaptureKeys::~TCaptureKeys() {
@@ -87,15 +91,11 @@ TCaptureKeys::~TCaptureKeys() {
 }
 
 std::string TCaptureKeys::Key(bool shift, double nowMs) {
-  if (!shift) {
-    const std::string shown = SaveScreenshot(system_, screen_);
-    return shown.empty() ? "screenshot not saved" : "screenshot saved: " + shown;
-  }
+  if (!shift) return SaveScreenshot(system_, screen_);
   if (gif_) return Stop(nowMs);
-  const std::string file = NewCaptureFile(system_, ".gif");
   std::string line;
   try {
-    if (file.empty()) throw EKelvoError("the folder screenshots cannot be made");
+    const std::string file = NewCaptureFile(system_, ".gif");
     gif_ = std::make_unique<TGifWriter>(ToPosixPath(file), screen_.ClientWidth(),
                                         screen_.GameHeight());
     gif_->AddFrame(screen_.PresentedFrame(), nowMs);

@@ -41,11 +41,14 @@ class TPassRecording {
 
 // A new file for a capture: "screenshots\DATE TIME.EXT" in the game's folder (the page's; the
 // current folder for a class played alone), with "-2", "-3" … added when one of that name is
-// there. The folder is made when missing. A system path; empty when the folder cannot be made.
+// there. The folder is made when missing. A system path; empty when the folder cannot be made
+// or leads out of the game's folder (a game may ship "screenshots" as a symbolic link to
+// anywhere): then EKelvoError says why.
 std::string NewCaptureFile(const TKelvoSystem& system, const std::string& ext);
 
-// Saves the presented game area as a PNG in a new capture file, says so in the log, and
-// answers the file as shown to the author ("" with the reason in the log when it failed).
+// Saves the presented game area as a PNG in a new capture file and says so in the log:
+// "screenshot saved: FILE" (FILE as shown to the author) or "screenshot not saved: REASON".
+// Answers that line.
 std::string SaveScreenshot(TKelvoSystem& system, const TFormScr& screen);
 
 // The window's capture keys. Each key answers the line it also writes to the log, for the

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "app/Player.h"
 #include "graphics/Graphics.h"
@@ -113,15 +114,33 @@ TEST_F(CapturesTest, ShiftF12RecordsFromOnePressToTheNext) {
   EXPECT_EQ(ReadGifFrames(files[0].string()).Frames.size(), gif.Frames.size());
 }
 
-// A file named "screenshots" where the folder should be: nothing is saved, and the author is
-// told so instead of being told of a file that is not there.
-TEST_F(CapturesTest, ACaptureThatCannotBeSavedSaysSo) {
-  dir.Write("screenshots", "a file");
+// A file named "screenshots" where the folder should be, or a game that ships "screenshots" as
+// a link to another folder: nothing is saved, and the author is told why instead of being told
+// of a file that is not there.
+TEST_F(CapturesTest, ACaptureThatCannotBeSavedSaysWhy) {
+  ScratchDir elsewhere;
+  struct Case {
+    std::function<void()> prepare;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[&] { dir.Write("screenshots", "a file"); }, "cannot be made"},
+      {[&] { fs::create_directory_symlink(elsewhere.host, dir.HostPath("screenshots")); },
+       "symbolic link"},
+  };
   Passes(1);
-  EXPECT_EQ(keys->Key(false, clock.NowMs()), "screenshot not saved");
-  EXPECT_EQ(keys->Key(true, clock.NowMs()).rfind("recording not started", 0), 0u);
-  EXPECT_FALSE(keys->Recording());
-  EXPECT_TRUE(fs::is_regular_file(dir.HostPath("screenshots")));
+  for (const Case& c : cases) {
+    fs::remove(dir.HostPath("screenshots"));
+    c.prepare();
+    const std::string shot = keys->Key(false, clock.NowMs());
+    EXPECT_EQ(shot.rfind("screenshot not saved: ", 0), 0u) << shot;
+    EXPECT_NE(shot.find(c.why), std::string::npos) << shot;
+    EXPECT_EQ(logs.back(), shot.c_str());
+    const std::string gif = keys->Key(true, clock.NowMs());
+    EXPECT_EQ(gif.rfind("recording not started: ", 0), 0u) << gif;
+    EXPECT_FALSE(keys->Recording());
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere.host));
 }
 
 }  // namespace
