@@ -20,6 +20,7 @@ namespace kelvo {
 
 TPlayer::TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock)
     : Loop(*this, clock), system_(system), graphics_(graphics), clock_(clock) {
+  Loop.Analyzer = &system_.Tm1;
   graphics_.DrawStepFlag = &Loop.drawStep;
   TFormScr& screen = graphics_.Screen;
   screen.RunFrame = [this] { Loop.Main(); };

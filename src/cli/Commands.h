@@ -3,7 +3,13 @@
 //
 // The modes of the kelvo command line, one function each.
 #include <cstdint>
+#include <functional>
 #include <string>
+
+namespace kelvo {
+class TKelvoSystem;
+class TPlayer;
+}  // namespace kelvo
 
 namespace kelvo::cli {
 
@@ -30,6 +36,8 @@ struct TPlayOptions {
   std::string Gif;          // GIF file of the passes GifFrom, GifFrom + 1, …
   int64_t GifFrom = 1;
   int64_t GifFrames = -1;   // how many passes it records; -1: to the end of the run
+  std::string Profile;      // the analyzer's table, written when the run ends
+  bool Debug = false;       // kelvo debug: headless, driven by debugger commands
 };
 
 // kelvo [options] [PAGE]: boots, opens the default project and the page (PAGE, else the
@@ -37,6 +45,11 @@ struct TPlayOptions {
 // one game object of an empty page. 0, or 2 when the page could not be loaded or its classes
 // did not compile.
 int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page);
+
+// kelvo debug [play options] PAGE: after the start, reads debugger commands from standard
+// input until quit or its end; `pass` runs one frame-loop pass and answers false once the game
+// closed its window. 0, or 1 when the output could not be written.
+int RunDebugSession(TKelvoSystem& system, TPlayer& player, const std::function<bool()>& pass);
 
 // kelvo tokens FILE: prints each token as its definition name, a tab and its text in UTF-8.
 int RunTokens(const TOptions& options, const char* path);

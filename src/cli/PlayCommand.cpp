@@ -16,6 +16,7 @@
 #include "app/Reloader.h"
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
+#include "cli/ProfileOutput.h"
 #include "cli/SourceFile.h"
 #include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
@@ -92,6 +93,7 @@ std::string WindowCaption(const TPrjManager& projects) {
 int Play(const TOptions& options, const TPlayOptions& play, const char* page,
          const std::vector<TInputEvent>& events, TLogOutput* log) {
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
+  TProfileOutput profile(system->Tm1, play.Profile);
   if (log) system->Messages.SetLogLineSink([log](const std::string& text) { log->WriteLine(text); });
   TGraphics& graphics = *TGraphics::Of(*system);
   TFormScr& screen = graphics.Screen;
@@ -216,15 +218,23 @@ int Play(const TOptions& options, const TPlayOptions& play, const char* page,
   const int64_t frames = play.Frames >= 0 ? play.Frames : (play.Headless ? kHeadlessFrames : -1);
   if (play.Headless) {
     size_t next = 0;
-    for (int64_t pass = 1; pass <= frames; ++pass) {
+    int64_t pass = 0;
+    // One pass; a script that closed the main window (System's exit) ends the run after it.
+    auto headlessPass = [&] {
+      ++pass;
       while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
       if (reloader) reloader->Poll();
       simulated.Advance(TFrameLoop::kStepMs);
       if (play.Design) player.Loop.RunDrawStep();
       else player.Pass();
       if (gif) gif->AfterPass(pass, screen, clock.NowMs());
-      // A script that closed the main window (System's exit) ends the run after its pass.
-      if (library.HeadlessHost().CloseRequested()) break;
+      return !library.HeadlessHost().CloseRequested();
+    };
+    if (play.Debug) {
+      if (RunDebugSession(*system, player, headlessPass) != 0) return 1;
+    } else {
+      while (pass < frames && headlessPass()) {
+      }
     }
   } else {
     TMainWindow& input = *mainWindow;
@@ -267,6 +277,7 @@ int Play(const TOptions& options, const TPlayOptions& play, const char* page,
       status = 2;
     }
   }
+  if (!profile.Write()) status = 2;
   return status;
 }
 

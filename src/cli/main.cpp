@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: kelvo [options] [play options] [PAGE.cmml | FILE.kelvo]\n"
+    "       kelvo [options] debug [play options] [PAGE.cmml | FILE.kelvo]\n"
     "       kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
     "       kelvo [options] check PAGE.cmml | FILE.kelvo\n"
@@ -52,8 +53,15 @@ constexpr const char* kUsage =
     "  --design            open the page in design mode\n"
     "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
     "  --fullscreen        full screen (also Alt+Enter)\n"
+    "  --profile FILE      time the phases of the run and write the analyzer's table\n"
+    "                      to FILE when it ends (tab-separated, one line per slot)\n"
     "\n"
     "Commands:\n"
+    "  debug [play options] PAGE\n"
+    "                      play headless and take debugger commands from standard\n"
+    "                      input, one a line: frames N, step, continue, until $ADDR,\n"
+    "                      stop, list, stack, dump CLASS [FUNCTION], gc, files,\n"
+    "                      profile, quit (see docs/debugging.md)\n"
     "  eval FILE.kelvo     boot the kernel and run the file as a snippet (without extends\n"
     "                      it extends classes.lang.Object); standard output carries the\n"
     "                      lines print() writes. Exit status 0, 1 when it does not\n"
@@ -213,6 +221,16 @@ int main(int argc, char** argv) {
       play.GifFrames = n;
       continue;
     }
+    if (arg == "--profile") {
+      if (!value(i, v)) return Usage("--profile needs a file");
+      play.Profile = v;
+      continue;
+    }
+    if (arg == "debug" && !play.Debug) {  // the play options may follow
+      play.Debug = true;
+      play.Headless = true;
+      continue;
+    }
     if (arg == "--wav") {
       if (!value(i, v)) return Usage("--wav needs a file");
       play.Wav = v;
@@ -224,6 +242,8 @@ int main(int argc, char** argv) {
   // No command: play the default project's main page.
   if (i >= argc) return kelvo::cli::RunPlay(options, play, nullptr);
   const std::string_view command = argv[i];
+  const bool isPage = EndsWithNoCase(command, ".kelvo") || EndsWithNoCase(command, ".cmml");
+  if (play.Debug && !isPage) return Usage("debug plays a page: PAGE.cmml or FILE.kelvo");
   if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
   if (command == "card") {
     if (argc - i != 2 && argc - i != 4) {
@@ -242,7 +262,7 @@ int main(int argc, char** argv) {
     return RunCommand(c, options, argv[i + 1]);
   }
   // Anything else is a page to play: a page file, or a class source.
-  if (!EndsWithNoCase(command, ".kelvo") && !EndsWithNoCase(command, ".cmml"))
+  if (!isPage)
     return Usage("unknown command '" + std::string(command) + "'");
   if (argc - i != 1) return Usage("one page to play");
   return kelvo::cli::RunPlay(options, play, argv[i]);

@@ -16,9 +16,11 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/TimeAnalyzer.h"
 #include "vm/ClassFile.h"
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
+#include "vm/VirtualMachine.h"
 
 namespace kelvo {
 
@@ -90,6 +92,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   std::unique_ptr<TLexList> tokens;
   TSyntaxTree tree;
   try {
+    TTimeSection lexAndParse(vm_.Analyzer, 10);
     tokens = grammar_.Lex(text.c_str());
     if (Observer) Observer->Lexed(cls, sourceName, text, *tokens);
     tokens->RemoveIf(IsComment);

@@ -7,6 +7,7 @@
 
 #include "graphics/Sprites.h"
 #include "platform/Paths.h"
+#include "platform/TimeAnalyzer.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
@@ -99,11 +100,14 @@ void TFormScr::Present(TSurface& s) {
 
 void TFormScr::DrawAll() {
   TSurface& s = CurrentSurface();
+  TTimeSection phase(system_.Tm1, 50);
   if (!system_.Boot.Booting && !system_.Boot.Stopped) {
     const TScriptValue* bg = GlobalCell(system_.Tree, globals::kBgColor);
     s.FillRect(0, 0, clientWidth_, GameHeight(), bg ? static_cast<uint32_t>(ValToInt(*bg)) : 0);
   }
+  phase.Next(48);
   sprites_.DrawSprites(s);
+  phase.Next(49);
   Present(s);
 }
 

@@ -129,7 +129,7 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
          const char* cursor = text.c_str();
          std::unique_ptr<TSGML> item;
          try {
-           item = TSGMLParser(tree.RegExp(), vm.Report()).parseElement(cursor);
+           item = TSGMLParser(tree.RegExp(), vm.Report(), vm.Analyzer).parseElement(cursor);
          } catch (const EScriptError&) {
            throw;
          } catch (const EKelvoError& error) {

@@ -2,6 +2,7 @@
 
 #include "compiler/CompileDriver.h"
 #include "platform/Files.h"
+#include "platform/TimeAnalyzer.h"
 #include "vm/Process.h"
 #include "vm/RunState.h"
 #include "vm/VirtualMachine.h"
@@ -23,6 +24,7 @@ void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
 
 int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
                          bool cacheCode, std::string_view defaultParent) {
+  TTimeSection evaluating(vm_.Analyzer, 70);
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
   TRTTI* cls = vm_.NewClass(name);
@@ -48,7 +50,9 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
     TRunState& rs = vm_.RunState();
     const bool preempted = rs.Preempted;
     // A process without a frame has nothing left to run, halted or not.
+    TTimeSection running(vm_.Analyzer, 72);
     while (!process->Halted && process->Frame) Run(process, TRunState::kStandardBudget);
+    running.End();
     rs.Preempted = preempted;
     result = process->ErrorCode == 0 ? kOk : kRunTimeError;
     FreeProcess(process);

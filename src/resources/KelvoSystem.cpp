@@ -24,6 +24,7 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
       Evaluator(Vm, Driver),
       GcRoots(Tree),
       programDir_(std::move(programDir)) {
+  Vm.Analyzer = &Tm1;
   Vm.RunState().Diagnostics = &Diagnostics;
   Vm.RunState().DescribePosition = [this](const std::string& p) { return DescribePosition(p); };
   Vm.Collector().SetRoots(&GcRoots);

@@ -22,6 +22,7 @@
 #include "platform/KeyState.h"
 #include "platform/Reporter.h"
 #include "platform/SettingsStore.h"
+#include "platform/TimeAnalyzer.h"
 #include "resources/BindingTable.h"
 #include "resources/Boot.h"
 #include "resources/Evaluator.h"
@@ -71,6 +72,8 @@ class TKelvoSystem : public TScriptCaller {
     return Driver.CompileClass(cls, source, report);
   }
 
+  // The performance analyzer every phase bracket of the system uses; it outlives them all.
+  TTimeAnalyzer Tm1;
   Reporter Messages;
   TVirtualMachine Vm;
   // The generator behind rnd(); the kernel checksum draws from it too.

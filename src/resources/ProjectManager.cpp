@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/TimeAnalyzer.h"
 #include "resources/ClassResource.h"
 #include "resources/Generator.h"
 #include "resources/GlobalValue.h"
@@ -270,6 +271,7 @@ void TPrjManager::computeAppHash() {
 int32_t TPrjManager::loadPage(const std::string& path) {
   TResourceTree& tree = system_.Tree;
   TBootState& state = system_.Boot;
+  TTimeSection whole(system_.Tm1, 65);
   if (host_) host_->ShowBusy();
   // Relative to the page that asks (the base directory is its folder).
   const std::string file = ResolvePath(WithBackslashes(path), tree.BaseDir());
@@ -293,7 +295,9 @@ int32_t TPrjManager::loadPage(const std::string& path) {
 
   {
     TAliasesOff off(tree);
+    TTimeSection section(system_.Tm1, 60);
     tree.deleteResource("usr");
+    section.Next(61);
     createResource(tree, file, "usr", TCreateKind::Link);
   }
   // The objects of the page before are let go: Boot starts the new page with no objects.
@@ -306,19 +310,13 @@ int32_t TPrjManager::loadPage(const std::string& path) {
     return 0;
   }
 
-  // The page's classes join the project's class list, unless the list has one of that name.
-  // The clones are made with alias registration on, so they carry their short names.
-  TResourceList* classes = getClassList();
-  if (auto* pageClasses = AsList(tree.Lookup("usr.classes")); pageClasses && classes) {
-    for (const TResourcePtr& c : pageClasses->children()) {
-      if (!dynamic_cast<TClassResource*>(c.get()) || classes->findChild(c->name())) continue;
-      classes->addChild(c->clone());
-    }
-  }
+  TResourceList* classes = mergePageClasses();
 
   system_.StatusText(SJ("コンパイルしています"));
+  TTimeSection section(system_.Tm1, 62);
   state.compiledOK = false;
   state.compiledOK = classes && classes->init();
+  section.Next(63);
 
   // Page patterns are numbered after the kernel's; when the kernel has a pattern list of its
   // own, both are loaded again so that the kernel's keep the lowest numbers. The page's list is
@@ -336,11 +334,24 @@ int32_t TPrjManager::loadPage(const std::string& path) {
     result = pagePatterns && pagePatterns->init() ? 1 : 0;
   }
 
+  section.End();
   DeclarePageGlobal(tree, globals::kScreenWidth, true);
   DeclarePageGlobal(tree, globals::kScreenHeight, true);
   if (state.compiledOK) state.Stopped = false;
   state.forceProjectReload = false;
   return result;
+}
+
+TResourceList* TPrjManager::mergePageClasses() {
+  // The clones are made with alias registration on, so they carry their short names.
+  TResourceList* classes = getClassList();
+  if (auto* pageClasses = AsList(system_.Tree.Lookup("usr.classes")); pageClasses && classes) {
+    for (const TResourcePtr& c : pageClasses->children()) {
+      if (!dynamic_cast<TClassResource*>(c.get()) || classes->findChild(c->name())) continue;
+      classes->addChild(c->clone());
+    }
+  }
+  return classes;
 }
 
 void TPrjManager::runPage(const std::string& file) {
@@ -385,6 +396,7 @@ void TPrjManager::designPage() {
 
 void TPrjManager::unloadPage() {
   if (host_) host_->StopGame();
+  TTimeSection forgetting(system_.Tm1, 1);
   if (TResource* root = system_.Tree.Root()) root->forgetValues();
 }
 

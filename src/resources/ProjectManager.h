@@ -73,6 +73,9 @@ class TPrjManager {
   // "project.classes", created empty when missing; nullptr (after a message) when it cannot be.
   TResourceList* getClassList();
   void computeAppHash();
+  // The page's classes join the project's class list as clones, unless the list has a class
+  // of that name; answers the class list.
+  TResourceList* mergePageClasses();
   // The project's files the last checksum collected.
   std::vector<std::string> projectFiles;
   // The project's help file (its "helpfile" parameter, resolved at start); may be a web address.

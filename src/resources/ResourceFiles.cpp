@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/TimeAnalyzer.h"
 #include "resources/ResourceTree.h"
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
@@ -46,7 +47,9 @@ TResource* createResource(TResourceTree& tree, const std::string& file, std::str
   }
   const char* cursor = text.c_str();
   std::unique_ptr<TSGML> element = TSGML::readElement(cursor);
+  TTimeSection building(tree.Vm().Analyzer, 66);
   TResourcePtr r = element ? tree.buildResource(*element, tree.BaseDir()) : nullptr;
+  building.End();
   if (!r) return nullptr;
   r->setName(last);
   r->setSrc(file);

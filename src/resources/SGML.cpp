@@ -5,6 +5,7 @@
 #include "platform/BRegExp.h"
 #include "platform/Errors.h"
 #include "platform/Reporter.h"
+#include "platform/TimeAnalyzer.h"
 #include "values/ScriptValue.h"
 #include "vm/HostObject.h"
 
@@ -325,13 +326,10 @@ std::unique_ptr<TSGML> TSGMLParser::parseElement(const char*& cursor) {
       --parser.nesting_;
       if (!bracketed) return;
       parser.reporter_.LogLine("/sgml.create");
-      if (parser.leaveSection_) parser.leaveSection_(kAnalyzerSection);
     }
   } close{*this, bracketed};
-  if (bracketed) {
-    reporter_.LogLine("sgml.create");
-    if (enterSection_) enterSection_(kAnalyzerSection);
-  }
+  TTimeSection section(bracketed ? analyzer_ : nullptr, kAnalyzerSection);
+  if (bracketed) reporter_.LogLine("sgml.create");
 
   bool hasContent = false;
   std::unique_ptr<TSGML> root = readTag(cursor, hasContent);

@@ -24,6 +24,7 @@ namespace kelvo {
 
 class Reporter;
 class TBRegExp;
+class TTimeAnalyzer;
 struct TScriptValue;
 
 // One element. It owns its attribute lines and its whole subtree.
@@ -101,7 +102,9 @@ class TSGMLParser {
   // The performance analyzer section that brackets a long pattern reading.
   static constexpr int kAnalyzerSection = 64;
 
-  TSGMLParser(TBRegExp& regExp, Reporter& reporter) : regExp_(regExp), reporter_(reporter) {}
+  // A long reading is timed with the analyzer, when there is one.
+  TSGMLParser(TBRegExp& regExp, Reporter& reporter, TTimeAnalyzer* analyzer = nullptr)
+      : regExp_(regExp), reporter_(reporter), analyzer_(analyzer) {}
 
   // Reads the first tag of the text at `cursor` and, unless it is self-closing or a leaf tag,
   // its content up to the matching closing tag; advances the cursor past it. Attribute values
@@ -112,12 +115,6 @@ class TSGMLParser {
   // and the analyzer section.
   std::unique_ptr<TSGML> parseElement(const char*& cursor);
 
-  // Where the performance analyzer plugs in: called with kAnalyzerSection on entering and
-  // leaving a bracketed reading.
-  void setAnalyzerHooks(std::function<void(int)> enter, std::function<void(int)> leave) {
-    enterSection_ = std::move(enter);
-    leaveSection_ = std::move(leave);
-  }
 
  private:
   std::unique_ptr<TSGML> readTag(const char*& cursor, bool& hasContent);
@@ -125,8 +122,7 @@ class TSGMLParser {
   TBRegExp& regExp_;
   Reporter& reporter_;
   int nesting_ = 0;  // pattern readings in progress
-  std::function<void(int)> enterSection_;
-  std::function<void(int)> leaveSection_;
+  TTimeAnalyzer* analyzer_;
 };
 
 }  // namespace kelvo

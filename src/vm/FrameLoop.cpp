@@ -45,6 +45,7 @@ bool TFrameLoop::Main() {
 }
 
 void TFrameLoop::RunDueSteps() {
+  TTimeSection tick(Analyzer, 45);
   double now = clock_.NowMs();
   int64_t steps = static_cast<int64_t>(std::floor((now - frameBase) / kStepMs));
   if (steps < 0) steps = 0;  // the clock never runs backwards, but a base set ahead may
@@ -61,13 +62,16 @@ void TFrameLoop::RunDueSteps() {
     } else {
       host_.SetDoDraw(0);
     }
+    TTimeSection stepping(Analyzer, 47);
     host_.RunRootProcess(kStepBudget);
     ++stepsRun;
   }
   if (!loopFailed) host_.PumpSequencer();
+  tick.End();
   if (!host_.IsActiveApplication()) clock_.SleepMs(kBackgroundSleepMs);
   clock_.SleepMs(0);
   if (drawStep && !host_.SkipDraw()) {
+    TTimeSection drawing(Analyzer, 46);
     ++framesPresented;
     host_.DrawAll();
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/TimeAnalyzer.h"
 
 namespace kelvo {
 
@@ -59,6 +60,8 @@ class TFrameLoop {
   void WaitForNextStep();
 
   bool runSwitch = false;  // "自動実行"
+  // Times each tick (45), each step of the root process (47) and each presented frame (46).
+  TTimeAnalyzer* Analyzer = nullptr;
   bool loopFailed = false;
   bool drawStep = false;
   double frameBase = 0;

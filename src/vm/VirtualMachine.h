@@ -42,6 +42,8 @@ class TScriptRunner {
   virtual void RunGcMark(TInstance& inst) = 0;
 };
 
+class TTimeAnalyzer;
+
 class TVirtualMachine {
  public:
   explicit TVirtualMachine(Reporter& reporter);
@@ -103,6 +105,9 @@ class TVirtualMachine {
   // the tree are forgotten class by class, a member may still point to a record destroyed
   // earlier in the pass, and its release comes later (TReuseDeferred).
   int32_t RecordReuseDeferred = 0;
+
+  // The performance analyzer of the system the machine belongs to (null: nothing is measured).
+  TTimeAnalyzer* Analyzer = nullptr;
 
   // ---- Processes ----
   // The state around running processes (current process, budgets, counters).

@@ -37,6 +37,7 @@ struct TRunSetup {
   // When above 0, the run is ended after that many seconds of wall-clock time (the status is
   // then 124): a program that waits for ever fails its test instead of stalling the suite.
   int timeoutSeconds = 0;
+  std::string stdinFrom = {};  // a file the program reads as standard input
 };
 
 // Runs `program`; each argument is passed as one word (single-quoted for the shell).
@@ -59,6 +60,7 @@ inline TKelvoRun RunProgram(const std::string& program, const std::vector<std::s
   for (const std::string& a : args) command += " " + quote(a);
   command += " 2>" + quote(errPath);
   if (!setup.stdoutTo.empty()) command += " >" + quote(setup.stdoutTo);
+  if (!setup.stdinFrom.empty()) command += " <" + quote(setup.stdinFrom);
   if (!setup.before.empty()) command = setup.before + "; " + command;
   TKelvoRun result;
   FILE* pipe = popen(command.c_str(), "r");

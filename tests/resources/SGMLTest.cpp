@@ -9,6 +9,7 @@
 
 #include "platform/BRegExp.h"
 #include "platform/Reporter.h"
+#include "platform/TimeAnalyzer.h"
 
 namespace kelvo {
 namespace {
@@ -243,7 +244,8 @@ class SGMLParse : public ::testing::Test {
 
   TBRegExp re;
   Reporter reporter;
-  TSGMLParser parser{re, reporter};
+  TTimeAnalyzer analyzer{[] { return int64_t{0}; }};
+  TSGMLParser parser{re, reporter, &analyzer};
   Lines boxes;
   Lines logs;
 };
@@ -308,21 +310,23 @@ TEST_F(SGMLParse, Errors) {
 }
 
 TEST_F(SGMLParse, LongReadingsAreBracketedOnceOutermost) {
-  std::vector<std::string> sections;
-  parser.setAnalyzerHooks([&](int n) { sections.push_back("enter " + std::to_string(n)); },
-                          [&](int n) { sections.push_back("leave " + std::to_string(n)); });
+  auto passes = [this] { return analyzer.SlotValue(64, TTimeAnalyzer::kPassesColumn); };
   const std::string padding(100, ' ');
   Parse("<a><b/><c/></a>");  // short: not bracketed
   EXPECT_TRUE(logs.empty());
+  EXPECT_EQ(passes(), 0);
 
   Parse("<a><b><c/></b></a>" + padding);
   EXPECT_EQ(logs, (Lines{"sgml.create", "/sgml.create"}));
-  EXPECT_EQ(sections, (Lines{"enter 64", "leave 64"}));
+  EXPECT_EQ(passes(), 1);
+  EXPECT_EQ(analyzer.Depth(64), 0);
 
   // Closed also when the reading fails, and the counter is back to zero afterwards.
   logs.clear();
   EXPECT_THROW(Parse(padding + "no tag"), std::runtime_error);
   EXPECT_EQ(logs, (Lines{"sgml.create", "/sgml.create"}));
+  EXPECT_EQ(passes(), 2);
+  EXPECT_EQ(analyzer.Depth(64), 0);
 
   // A reading that starts while another is in progress is not bracketed again.
   logs.clear();
@@ -334,6 +338,7 @@ TEST_F(SGMLParse, LongReadingsAreBracketedOnceOutermost) {
   Parse("<outer/>" + padding);
   ASSERT_TRUE(inner);
   EXPECT_EQ(logs, (Lines{"sgml.create", "/sgml.create"}));
+  EXPECT_EQ(passes(), 3);
 }
 
 }  // namespace
