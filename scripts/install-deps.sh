@@ -6,10 +6,13 @@ packages=(
   build-essential cmake pkg-config
   libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libimgui-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev libimgui-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho
   libgif-dev
   libfluidsynth-dev fluid-soundfont-gm
   lua5.4
+  # the window's end-to-end test: a bare X server, input, screenshots
+  xvfb xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,13 @@
-#include "app/InputBoxView.h"
+// The input box's view: a window over the main window with the prompt, the field (its text,
+// what the input method composes underlined at the caret, the caret) and the two buttons.
+#include <imgui.h>
 
 #include <algorithm>
+#include <string>
 
-#include "app/WindowLook.h"
+#include "app/InputBoxWindow.h"
+#include "app/Ui.h"
+#include "app/UiDraw.h"
 #include "natives/InputNatives.h"
 #include "platform/ShiftJis.h"
 
@@ -10,102 +15,75 @@ namespace kelvo {
 
 namespace {
 
-bool Inside(TRect r, int32_t x, int32_t y) {
-  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-}
+constexpr float kFieldLeft = 8, kFieldTop = 24, kFieldWidth = 281, kFieldHeight = 21;
+constexpr float kButtonTop = 48, kButtonHeight = 22;
+constexpr float kOkLeft = 130, kCancelLeft = 212;
 
 }  // namespace
 
-void TInputBoxView::Sync(TGameWindow& window) {
-  if (box_.Visible()) {
-    // Drawn and shown again only when something it shows changed.
-    const std::string state = std::to_string(box_.Openings()) + '\n' + box_.Caption() + '\n' +
-                              box_.Prompt() + '\n' + std::to_string(box_.Caret()) + '\n' +
-                              composing_ + '\n' + box_.Text();
-    if (shown_ && state == shownState_) return;
-    window.ShowDialog(Draw(), SjisToUtf8(box_.Caption()), kField);
-    shown_ = true;
-    shownState_ = state;
-  } else if (shown_) {
-    composing_.clear();
-    window.HideDialog();
-    shown_ = false;
+void TInputBoxWindow::Draw(TUi& ui) {
+  const std::string caption = SjisToUtf8(box_.Caption()) + "##inputbox";
+  ui.NeedGlyphs(caption);
+  // A fresh opening comes to the middle of the main window.
+  const bool fresh = shownOpening_ != box_.Openings();
+  shownOpening_ = box_.Openings();
+  CentreNextWindow(fresh ? ImGuiCond_Always : ImGuiCond_Appearing);
+  ImGui::SetNextWindowContentSize(ImVec2(kWidth, kHeight));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  bool open = true;
+  const bool shown = ImGui::Begin(caption.c_str(), &open,
+                                  ImGuiWindowFlags_AlwaysAutoResize |
+                                      ImGuiWindowFlags_NoCollapse |
+                                      ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PopStyleVar();
+  if (shown) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const std::string prompt = SjisToUtf8(box_.Prompt());
+    ui.NeedGlyphs(prompt);
+    draw->AddText(ImVec2(origin.x + 8, origin.y + 8), Colour(kInk), prompt.c_str());
+
+    // The field: white and sunken; the text with the composition at the caret, its end shown
+    // when it is wider than the field.
+    const ImVec2 field(origin.x + kFieldLeft, origin.y + kFieldTop);
+    const ImVec2 fieldEnd(field.x + kFieldWidth, field.y + kFieldHeight);
+    draw->AddRectFilled(field, fieldEnd, Colour(kPaper));
+    DrawSunken(*draw, {static_cast<int32_t>(field.x), static_cast<int32_t>(field.y),
+                       static_cast<int32_t>(fieldEnd.x), static_cast<int32_t>(fieldEnd.y)});
+    const std::string& text = box_.Text();
+    const std::string before = SjisToUtf8(text.substr(0, box_.Caret()));
+    const std::string after = SjisToUtf8(text.substr(box_.Caret()));
+    ui.NeedGlyphs(before + composing_ + after);
+    const float beforeWidth = ImGui::CalcTextSize(before.c_str()).x;
+    const float composingWidth = ImGui::CalcTextSize(composing_.c_str()).x;
+    const float caretX = beforeWidth + composingWidth;
+    const float inner = kFieldWidth - 6;
+    const float scroll = std::max(0.f, caretX + 2 - inner);
+    const float x = field.x + 3 - scroll, y = field.y + 4;
+    draw->PushClipRect(ImVec2(field.x + 2, field.y + 1), ImVec2(fieldEnd.x - 2, fieldEnd.y - 1), true);
+    draw->AddText(ImVec2(x, y), Colour(kInk), before.c_str());
+    if (!composing_.empty()) {
+      draw->AddText(ImVec2(x + beforeWidth, y), Colour(kInk), composing_.c_str());
+      draw->AddLine(ImVec2(x + beforeWidth, y + TUi::kFontPixels + 1),
+                    ImVec2(x + caretX, y + TUi::kFontPixels + 1), Colour(kInk));
+    }
+    draw->AddText(ImVec2(x + caretX, y), Colour(kInk), after.c_str());
+    draw->AddRectFilled(ImVec2(x + caretX, y), ImVec2(x + caretX + 1, y + TUi::kFontPixels),
+                        Colour(kInk));
+    draw->PopClipRect();
+    caret_ = {static_cast<int32_t>(x + caretX), static_cast<int32_t>(field.y),
+              static_cast<int32_t>(x + caretX) + 1, static_cast<int32_t>(fieldEnd.y)};
+
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + kOkLeft, origin.y + kButtonTop));
+    if (ImGui::Button("OK", ImVec2(kButtonWidth, kButtonHeight))) box_.Ok();
+    okButton_ = LastItemRect();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + kCancelLeft, origin.y + kButtonTop));
+    if (ImGui::Button("キャンセル", ImVec2(kButtonWidth, kButtonHeight))) box_.Cancel();
+    cancelButton_ = LastItemRect();
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kHeight));
   }
-}
-
-const TSurface& TInputBoxView::Draw() {
-  TSurface& s = picture_;
-  s.Font = WindowFont();
-  s.Fill(kFaceColour);
-  fonts_.DrawText(s, kLabel.Left, kLabel.Top, box_.Prompt(), kTextColour);
-
-  // The field: a sunken white box; when the text is wider than it, its end shows.
-  s.FillRect(kField.Left, kField.Top, kField.Right, kField.Bottom, kFieldColour);
-  DrawSunken(s, kField);
-  // The text with what the input method composes shown at the caret, underlined.
-  const std::string composing = Utf8ToSjis(composing_);
-  const std::string& text = box_.Text();
-  const std::string before = text.substr(0, box_.Caret()), after = text.substr(box_.Caret());
-  TSurface line(std::max<int32_t>(1, fonts_.Measure(s, text + composing).Width + 2),
-                kField.Height());
-  line.Font = s.Font;
-  line.Fill(kFieldColour);
-  const int32_t beforeWidth = fonts_.Measure(s, before).Width;
-  const int32_t caretX = beforeWidth + fonts_.Measure(s, composing).Width;
-  fonts_.DrawText(line, 0, 3, before, kTextColour);
-  if (!composing.empty()) {
-    fonts_.DrawText(line, beforeWidth, 3, composing, kTextColour);
-    line.FillRect(beforeWidth, line.Height() - 3, caretX, line.Height() - 2, kTextColour);
-  }
-  fonts_.DrawText(line, caretX, 3, after, kTextColour);
-  line.FillRect(caretX, 3, caretX + 1, line.Height() - 3, kTextColour);
-  // The part of the line shown keeps the caret in the field.
-  const int32_t inner = kField.Width() - 6;
-  const int32_t from = std::max(0, caretX + 2 - inner);
-  s.Copy(kField.Left + 3, kField.Top, line, TRect{from, 0, from + inner, line.Height()}, false,
-         false);
-
-  DrawButton(kOkButton, "OK", true);
-  DrawButton(kCancelButton, SJ("キャンセル"), false);
-  return s;
-}
-
-void TInputBoxView::DrawButton(TRect r, const std::string& caption, bool isDefault) {
-  DrawRaised(picture_, r, isDefault);
-  const TTextSize size = fonts_.Measure(picture_, caption);
-  fonts_.DrawText(picture_, r.Left + (r.Width() - size.Width) / 2,
-                  r.Top + (r.Height() - size.Height) / 2, caption, kTextColour);
-}
-
-void TInputBoxView::Text(const std::string& utf8) {
-  composing_.clear();
-  box_.Type(utf8);
-}
-
-void TInputBoxView::Key(int virtualKey) {
-  // While the input method composes, its keys are its own.
-  if (!composing_.empty()) return;
-  switch (virtualKey) {
-    case 0x0D: box_.Ok(); break;
-    case 0x1B: box_.Cancel(); break;
-    case 0x08: box_.Backspace(); break;
-    case 0x2E: box_.Delete(); break;
-    case 0x25: box_.CaretLeft(); break;
-    case 0x27: box_.CaretRight(); break;
-    case 0x24: box_.CaretHome(); break;
-    case 0x23: box_.CaretEnd(); break;
-    default: break;
-  }
-}
-
-void TInputBoxView::Clicked(int32_t x, int32_t y) {
-  if (Inside(kOkButton, x, y)) box_.Ok();
-  else if (Inside(kCancelButton, x, y)) box_.Cancel();
-}
-
-void TInputBoxView::Closed() {
-  composing_.clear();
-  box_.Close();
+  ImGui::End();
+  if (!open) Closed();
 }
 
 }  // namespace kelvo

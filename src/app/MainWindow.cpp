@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "app/MakerPage.h"
+#include "app/OpenPolicy.h"
 #include "app/Player.h"
-#include "app/WindowLook.h"
-#include "graphics/FormScr.h"
 #include "graphics/Graphics.h"
 #include "natives/InputNatives.h"
+#include "platform/Files.h"
+#include "platform/ImageFile.h"
+#include "platform/Paths.h"
 #include "platform/ShellOpen.h"
+#include "platform/ShiftJis.h"
 #include "resources/KelvoSystem.h"
 #include "sound/SoundSystem.h"
 
@@ -15,71 +19,319 @@ namespace kelvo {
 
 namespace {
 
-constexpr int kF3 = 0x72;
-constexpr int kF12 = 0x7B;
-constexpr int kShift = 0x10;
-constexpr int kEscape = 0x1B;
-constexpr int32_t kTitlePadding = 8;
-// Room left of an item's caption for its check mark, and right of it.
-constexpr int32_t kCheckRoom = 22;
-constexpr int32_t kItemRightRoom = 24;
+constexpr int kShift = 0x10, kControl = 0x11, kAlt = 0x12, kEscape = 0x1B;
+constexpr int kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kF9 = 0x78, kF10 = 0x79, kF11 = 0x7A,
+              kF12 = 0x7B, kEnter = 0x0D, kDelete = 0x2E;
+// The splash picture of the loader window, made by the build from its pixel-art text.
+constexpr const char* kSplashFile = "Kernel\\splash.png";
+constexpr const char* kPausedText = "一時停止中";
 
-// A caption as the menu shows it: the access key's "&" taken out.
-std::string Shown(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i)
-    if (utf8[i] != '&' || (i + 1 < utf8.size() && utf8[i + 1] == '&' && ++i)) out += utf8[i];
-  return out;
-}
-
-bool Inside(TRect r, int32_t x, int32_t y) {
-  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+std::shared_ptr<const TSurface> LoadPicture(const std::string& path) {
+  if (!FileExists(path)) return nullptr;
+  try {
+    return LoadImageFile(path);
+  } catch (const std::exception&) {
+    return nullptr;  // a picture that does not load leaves the window white
+  }
 }
 
 }  // namespace
 
 TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& player,
-                         TFormInput& inputBox, TSoundSystem* sound)
+                         TFormInput& inputBox, TSoundSystem* sound, TClock& clock,
+                         TTimers& timers)
     : window_(window),
       system_(system),
       player_(player),
       screen_(TGraphics::Of(system)->Screen),
-      inputView_(inputBox, fonts_),
-      captures_(system, screen_) {
-  TFormScr& screen = screen_;
-  TMenu file{"ファイル(&F)", {{"終了(&X)", [this] { closed_ = true; }, {}, {}}}};
-  TMenu options{"オプション(&O)", {}};
-  if (sound)
-    options.Items.push_back({"サウンド(&S)", [sound] { sound->SetSoundEnabled(!sound->SoundEnabled); },
-                             [sound] { return sound->SoundEnabled; }, {}});
-  TItem drawModes{"描画方法(&D)", {}, {}, {}};
-  const std::pair<const char*, TDrawMode> modes[] = {
-      {"&A方式", TDrawMode::A}, {"&B方式", TDrawMode::B}, {"&C方式", TDrawMode::C}};
-  for (const auto& [caption, mode] : modes)
-    drawModes.Sub.push_back({caption, [&screen, mode] { screen.Draw_AClick(mode); },
-                             [&screen, mode] { return screen.DrawMode() == mode; }, {}});
-  options.Items.push_back(drawModes);
-  options.Items.push_back({"ステータスバーを表示(&B)", [&screen] { screen.B1Click(); },
-                           [&screen] { return screen.StatusBarVisible(); }, {}});
-  menus_ = {file, options};
-  // The object menu's commands belong to the editor; here they only show.
-  objectMenu_ = {"", {{"コピー(&C)\tCtrl+C", {}, {}, {}},
-                      {"切り取り(&X)\tCtrl+X", {}, {}, {}},
-                      {"貼り付け(&P)\tCtrl+V", {}, {}, {}},
-                      {"削除(&D)\tDel", {}, {}, {}}}};
-  screen_.PopupObjectMenu = [this] { OpenObjectMenu(); };
+      sound_(sound),
+      clock_(clock),
+      timers_(timers),
+      captures_(system, screen_),
+      inputBox_(inputBox),
+      about_(system),
+      loader_(
+          clock, [&system] { return system.Boot.SystemReady; },
+          [&player] { player.Loop.runSwitch = true; }) {
+  BindKeys();
+  BuildMenus();
+  // Drawn in this order; later windows stay above earlier ones.
+  windows_.Add(inputBox_);
+  windows_.Add(about_);
+  windows_.Add(fileDialog_);
+  windows_.Add(loader_);
+  windows_.Add(messages_);
+
+  Opener = ShellOpen;
+  inputBox_.Clipboard = [this] { return window_.ClipboardText(); };
+  inputBox_.CtrlHeld = [this] { return modifiers_.count(kControl) > 0; };
+  about_.OpenMakerPage = [this] { OpenMakerPage(); };
+  about_.OpenGameAddress = [this](const std::string& address) { OpenForGame(address); };
+  loader_.OpenMakerPage = [this] { OpenMakerPage(); };
+  loader_.SetPicture(LoadPicture(ResolvePath(kSplashFile, system.ProgramDir())));
+  timers_.Add(loader_.Timer1());
+
+  screen_.PopupObjectMenu = [this] {
+    objectMenuRequest_ = true;
+    uiChanged_ = true;
+  };
   screen_.Flip = [this] { Present(); };
-  // Log lines come during long loads: each one blinks the busy mark while it is on.
-  system_.Diagnostics.SetKeepAlive([this] { screen_.ShowBusy(false); });
+  // While the loader shows, it is the loader that starts the game.
+  player_.HoldStart = [this] { return loader_.Visible(); };
+  player_.ShowLoaderWindowHook = [this] { loader_.FormShow(); };
+  SetCaption("Kelvo System");
 }
 
 TMainWindow::~TMainWindow() {
+  timers_.Remove(loader_.Timer1());
   screen_.PopupObjectMenu = nullptr;
   screen_.Flip = nullptr;
-  system_.Diagnostics.SetKeepAlive(nullptr);
+  player_.HoldStart = nullptr;
+  player_.ShowLoaderWindowHook = nullptr;
 }
 
-void TMainWindow::OpenUrl(const std::string& url) { ShellOpen(url); }
+void TMainWindow::BuildMenus() {
+  TFormScr& screen = screen_;
+  TMenu file{"ファイル(&F)", {{"終了(&X)", "", [this] { Exit2Click(); }, {}, {}, {}}}};
+  TMenu options{"オプション(&O)", {}};
+  if (sound_)
+    options.Items.push_back({"サウンド(&S)", "", [this] { SoundOptClick(); },
+                             [this] { return sound_->SoundEnabled; }, {}, {}});
+  TMenuItem drawModes{"描画方法(&D)", "", {}, {}, {}, {}};
+  const std::pair<const char*, TDrawMode> modes[] = {
+      {"&A方式", TDrawMode::A}, {"&B方式", TDrawMode::B}, {"&C方式", TDrawMode::C}};
+  for (const auto& [caption, mode] : modes)
+    drawModes.Sub.push_back({caption, "", [this, mode] { Draw_AClick(mode); },
+                             [&screen, mode] { return screen.DrawMode() == mode; }, {}, {}});
+  options.Items.push_back(drawModes);
+  options.Items.push_back({"ステータスバーを表示(&B)", "", [this] { B1Click(); },
+                           [&screen] { return screen.StatusBarVisible(); }, {}, {}});
+  TMenu help{"ヘルプ(&H)",
+             {{"ヘルプ(&H)", ChordText(keys_.Named("help")->Chord), [this] { H2Click(); }, {},
+               {}, {}},
+              {"Kelvoホームページ(&T)", "", [this] { KelvoT1Click(); }, {}, {}, {}},
+              {TMenuItem::kSeparator, "", {}, {}, {}, {}},
+              {"&About..", "", [this] { About1Click(); }, {},
+               [this] { return !system_.Boot.Booting; }, {}}}};
+  menus_ = {file, options, help};
+  // The object menu's commands belong to the editor; here they only show.
+  objectMenu_ = {"", {{"コピー(&C)", "", {}, {}, {}, {}},
+                      {"切り取り(&X)", "", {}, {}, {}, {}},
+                      {"貼り付け(&P)", "", {}, {}, {}, {}},
+                      {"削除(&D)", "", {}, {}, {}, {}}}};
+  AttachObjectMenuKeys(true);
+}
+
+void TMainWindow::BindKeys() {
+  keys_.Bind({kF1}, "help", [this] { H2Click(); });
+  keys_.Bind({kF3}, "pause", [this] { P1Click(); });
+  keys_.Bind({kF10, true}, "debugger", [this] { D2Click(); });
+  // The console: a key of a window still to come.
+  keys_.Bind({kF11, true}, "console");
+  keys_.Bind({kF12}, "screenshot", [this] { CaptureKey(false); });
+  keys_.Bind({kF12, false, true}, "gif-recording", [this] { CaptureKey(true); });
+  keys_.Bind({kEnter, false, false, true}, "fullscreen",
+             [this] { window_.SetFullscreen(!window_.Fullscreen()); })
+      .KeepFromGame = true;
+  // The hidden run menu's "最初から実行(&R)" and "停止(&S)": nothing in the player.
+  keys_.Bind({kF9}, "run-from-start");
+  keys_.Bind({kF2}, "stop");
+  // The object menu's keys, in the order of its items, attached while the main window is
+  // active.
+  const std::pair<TKeyChord, const char*> objectKeys[] = {{{'C', true}, "object-copy"},
+                                                          {{'X', true}, "object-cut"},
+                                                          {{'V', true}, "object-paste"},
+                                                          {{kDelete}, "object-delete"}};
+  for (const auto& [chord, name] : objectKeys) keys_.Bind(chord, name);
+}
+
+void TMainWindow::AttachObjectMenuKeys(bool attached) {
+  size_t item = 0;
+  for (TKeyBinding& b : keys_.Bindings()) {
+    if (b.Name.rfind("object-", 0) != 0) continue;
+    b.Attached = attached;
+    if (item < objectMenu_.Items.size())
+      objectMenu_.Items[item++].Keys = attached ? ChordText(b.Chord) : "";
+  }
+}
+
+// ---- Presenting ----
+
+void TMainWindow::Present() {
+  const int32_t width = screen_.ClientWidth(), gameHeight = screen_.GameHeight();
+  const int32_t height = GameTop() + screen_.ClientHeight();
+  if (picture_.Width() != width || picture_.Height() != height) picture_ = TSurface(width, height);
+  picture_.Fill(0);
+  picture_.Copy(0, GameTop(), screen_.PresentedFrame(), TRect{0, 0, width, gameHeight}, false,
+                false);
+  UpdatePause();
+  ui_.Frame(picture_, clock_.NowMs(), [this] { DrawMainWindow(); });
+  window_.Present(picture_, width, height);
+  captures_.AfterPass(clock_.NowMs());
+  // The input method works for the input box, and for ImGui's own fields while one is edited.
+  if (ui_.EditingText()) window_.SetTextInput(true, ui_.TextCaret());
+  else window_.SetTextInput(inputBox_.IsOpen() && !windows_.AnyModalOpen(), inputBox_.Caret());
+  window_.SetHandPointer(ui_.WantsHandPointer());
+  lastPresentMs_ = clock_.NowMs();
+  uiChanged_ = false;
+}
+
+void TMainWindow::Tick() {
+  const double now = clock_.NowMs();
+  timers_.Tick(now);
+  // The player's windows are drawn again now and then while one shows (the splash's bar).
+  if ((windows_.AnyOpen() || ui_.AnyPopupOpen()) && now - lastPresentMs_ >= kBusyPresentMs)
+    uiChanged_ = true;
+  if (uiChanged_) Present();
+}
+
+bool TMainWindow::HandleEvents(double timeoutMs) {
+  const bool any = window_.PumpEvents(*this, timeoutMs);
+  if (uiChanged_) Present();
+  // Commands chosen in that picture run now, outside the drawing.
+  for (const std::function<void()>& command : ui_.TakeLater()) {
+    command();
+    uiChanged_ = true;
+  }
+  if (uiChanged_) Present();
+  return any;
+}
+
+void TMainWindow::RunModal(const std::function<bool()>& open) {
+  Present();
+  while (open() && !closed_) {
+    HandleEvents(kModalWaitMs);
+    Tick();
+  }
+  Present();
+}
+
+void TMainWindow::SetCaption(const std::string& utf8) {
+  caption_ = utf8;
+  messages_.Caption = utf8;
+  UpdatePause();
+}
+
+void TMainWindow::UpdatePause() {
+  if (player_.Loop.runSwitch) pausedByKey_ = false;
+  const bool paused = Paused();
+  statusBar_.SetText(TStatusBar::kPausePanel, paused ? kPausedText : "");
+  // Without the status bar the caption tells it.
+  const std::string caption =
+      paused && !screen_.StatusBarVisible() ? caption_ + " - " + kPausedText : caption_;
+  if (caption != shownCaption_) {
+    shownCaption_ = caption;
+    window_.SetCaption(caption);
+  }
+}
+
+// ---- Commands ----
+
+void TMainWindow::SoundOptClick() {
+  if (sound_) sound_->SetSoundEnabled(!sound_->SoundEnabled);
+}
+
+void TMainWindow::Draw_AClick(TDrawMode mode) { screen_.Draw_AClick(mode); }
+
+void TMainWindow::B1Click() { screen_.B1Click(); }
+
+void TMainWindow::H2Click() {
+  const std::string& help = system_.Projects.helpFile;
+  // Without a help file, or with one that is missing, nothing happens.
+  if (help.empty() || (!IsWebAddress(help) && !FileExists(help))) return;
+  OpenForGame(help);
+}
+
+void TMainWindow::KelvoT1Click() { OpenMakerPage(); }
+
+void TMainWindow::About1Click() {
+  if (!system_.Boot.Booting) about_.Show();
+}
+
+void TMainWindow::P1Click() {
+  if (system_.Boot.Booting || screen_.DesignMode) return;
+  TFrameLoop& loop = player_.Loop;
+  loop.runSwitch = !loop.runSwitch;
+  pausedByKey_ = !loop.runSwitch;
+  UpdatePause();
+}
+
+void TMainWindow::CaptureKey(bool recording) {
+  statusBar_.SetText(TStatusBar::kCapturePanel, captures_.Key(recording, clock_.NowMs()));
+  uiChanged_ = true;
+}
+
+bool TMainWindow::Paused() const { return pausedByKey_ && !player_.Loop.runSwitch; }
+
+void TMainWindow::FormActivate() { AttachObjectMenuKeys(true); }
+
+void TMainWindow::FormDeactivate() { AttachObjectMenuKeys(false); }
+
+void TMainWindow::FormClose() {
+  loader_.FormClose();
+  screen_.LoaderClosing = true;
+  if (sound_) sound_->CloseMainWindow();
+}
+
+bool TMainWindow::OpenPage(bool design) {
+  if (system_.Vm.RunState().DebugStopped) {
+    ShowMessage(SJ("先にデバッグウィンドウの「停止」を押してください"));
+    return false;
+  }
+  std::string file = system_.Boot.pendingPage;
+  if (file.empty()) {
+    fileDialog_.Title = "ファイルを開く";
+    fileDialog_.Execute(CurrentDir());
+    RunModal([this] { return fileDialog_.IsOpen(); });
+    file = fileDialog_.FileName();
+    if (file.empty()) return false;  // cancelled
+  }
+  system_.Boot.pendingPage.clear();
+  loader_.Caption = file;
+  // A class source runs as the one object of an empty page.
+  if (LowerCaseSjis(ExtractFileExt(file)) == ".kelvo") return player_.OpenClassPage(file, design);
+  return system_.Projects.openPage(file, design);
+}
+
+// ---- Message boxes and opening ----
+
+void TMainWindow::ShowMessage(const std::string& text) {
+  const std::string line = SjisToUtf8(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (closed_) return;
+  const int64_t box = messages_.Open(text);
+  RunModal([this, box] { return messages_.IsOpen(box); });
+}
+
+void TMainWindow::OpenForGame(const std::string& target) {
+  if (!GameMayOpen(target, GameFolder(system_))) {
+    ShowMessage(target + SJ("は開けません。開けるのは http:// か https:// のアドレスと、"
+                            "ゲームのフォルダにある文書 (.html .htm .txt .md .pdf) だけです"));
+    return;
+  }
+  Open(target);
+}
+
+void TMainWindow::OpenMakerPage() { Open(MakerPage(system_.ProgramDir())); }
+
+void TMainWindow::Open(const std::string& target) {
+  const std::string opened = IsWebAddress(target) ? SjisToUtf8(target) : ToPosixPath(target);
+  if (!Opener || !Opener(opened))
+    ShowMessage(target + SJ("を開けませんでした (xdg-open がありません)"));
+}
+
+void TMainWindow::OpenUrl(const std::string& url) {
+  if (Opener) Opener(url);
+}
+
+// ---- The keep-alive of log lines ----
+
+void TMainWindow::KeepAlive() {
+  if (system_.Boot.Booting) window_.PumpEvents(*this, 0);
+  screen_.ShowBusy(false);
+  loader_.Timer1Timer();
+  if (loader_.Visible() && clock_.NowMs() - lastPresentMs_ >= kBusyPresentMs) Present();
+}
 
 // ---- The cursor ----
 
@@ -94,215 +346,6 @@ void TMainWindow::MoveCursor(int32_t x, int32_t y) {
                                                                  INT32_MIN, INT32_MAX)));
 }
 
-// ---- Drawing ----
-
-void TMainWindow::Present() {
-  const int32_t width = screen_.ClientWidth(), gameHeight = screen_.GameHeight();
-  const int32_t height = GameTop() + screen_.ClientHeight();
-  if (picture_.Width() != width || picture_.Height() != height) picture_ = TSurface(width, height);
-  picture_.Font = WindowFont();
-  DrawMenuBar();
-  picture_.FillRect(0, GameTop(), width, GameTop() + gameHeight, 0);
-  picture_.Copy(0, GameTop(), screen_.PresentedFrame(), TRect{0, 0, width, gameHeight}, false,
-                false);
-  if (screen_.StatusBarVisible()) DrawStatusBar(GameTop() + gameHeight);
-  DrawOpenMenu();
-  window_.Present(picture_, width, height);
-  captures_.AfterPass(captureClock_.NowMs());
-}
-
-void TMainWindow::DrawMenuBar() {
-  // The bar changes only with the width and the menu open: it is drawn once for each.
-  if (menuBar_.Width() != picture_.Width() || menuBarOpen_ != open_) {
-    menuBar_ = TSurface(picture_.Width(), kMenuBarHeight);
-    menuBar_.Font = WindowFont();
-    menuBarOpen_ = open_;
-    DrawMenuTitles(menuBar_);
-  }
-  picture_.Copy(0, 0, menuBar_, menuBar_.ClientRect(), false, false);
-}
-
-void TMainWindow::DrawMenuTitles(TSurface& bar) {
-  bar.Fill(kFaceColour);
-  int32_t x = 0;
-  for (size_t i = 0; i < menus_.size(); ++i) {
-    TMenu& m = menus_[i];
-    const std::string caption = Utf8ToSjis(Shown(m.Caption));
-    const int32_t w = fonts_.Measure(bar, caption).Width + 2 * kTitlePadding;
-    m.Left = x;
-    m.Right = x + w;
-    if (open_ == static_cast<int>(i)) bar.FillRect(m.Left, 0, m.Right, kMenuBarHeight, kSelectedColour);
-    fonts_.DrawText(bar, x + kTitlePadding, 3, caption,
-                    open_ == static_cast<int>(i) ? kHighlightColour : kTextColour);
-    x += w;
-  }
-}
-
-void TMainWindow::DrawStatusBar(int32_t top) {
-  const int32_t bottom = top + TFormScr::kStatusBarHeight;
-  picture_.FillRect(0, top, picture_.Width(), bottom, kFaceColour);
-  picture_.FillRect(0, top, picture_.Width(), top + 1, kShadowColour);
-  for (int32_t i = 0; i < kPanels; ++i) {
-    const int32_t left = i * kPanelWidth;
-    DrawSunken(picture_, TRect{left, top + 2, left + kPanelWidth - 2, bottom});
-  }
-}
-
-const std::vector<TMainWindow::TItem>* TMainWindow::Items(int level) const {
-  const TMenu* menu = open_ == kObjectMenu ? &objectMenu_
-                      : open_ >= 0 && open_ < static_cast<int>(menus_.size()) ? &menus_[open_]
-                                                                               : nullptr;
-  if (!menu) return nullptr;
-  if (level == 0) return &menu->Items;
-  if (level == 1 && sub_ >= 0 && sub_ < static_cast<int>(menu->Items.size()))
-    return &menu->Items[sub_].Sub;
-  return nullptr;
-}
-
-TRect TMainWindow::ItemRect(int level, int i) const {
-  const std::vector<TItem>* items = Items(level);
-  if (!items || i < 0 || i >= static_cast<int>(items->size())) return {};
-  // The box is as wide as its widest caption; a submenu opens beside its item.
-  int32_t left = menuLeft_, top = menuTop_;
-  if (level == 1) {
-    const TRect parent = ItemRect(0, sub_);
-    left = parent.Right;
-    top = parent.Top - 2;
-  }
-  int32_t width = 0;
-  TSurface measure(1, 1);
-  measure.Font = WindowFont();
-  for (const TItem& item : *items)
-    width = std::max(width, fonts_.Measure(measure, Utf8ToSjis(Shown(item.Caption))).Width +
-                                kCheckRoom + kItemRightRoom);
-  return {left + 2, top + 2 + i * kItemHeight, left + 2 + width, top + 2 + (i + 1) * kItemHeight};
-}
-
-void TMainWindow::DrawOpenMenu() {
-  DrawItems(0);
-  DrawItems(1);
-}
-
-void TMainWindow::DrawItems(int level) {
-  const std::vector<TItem>* items = Items(level);
-  if (!items || items->empty()) return;
-  const int count = static_cast<int>(items->size());
-  const TRect first = ItemRect(level, 0), last = ItemRect(level, count - 1);
-  const TRect box{first.Left - 2, first.Top - 2, first.Right + 2, last.Bottom + 2};
-  picture_.FillRect(box.Left, box.Top, box.Right, box.Bottom, kFaceColour);
-  picture_.FillRect(box.Left, box.Top, box.Right, box.Top + 1, kShadowColour);
-  picture_.FillRect(box.Left, box.Bottom - 1, box.Right, box.Bottom, kShadowColour);
-  picture_.FillRect(box.Left, box.Top, box.Left + 1, box.Bottom, kShadowColour);
-  picture_.FillRect(box.Right - 1, box.Top, box.Right, box.Bottom, kShadowColour);
-  for (int i = 0; i < count; ++i) {
-    const TItem& item = (*items)[i];
-    const TRect r = ItemRect(level, i);
-    const bool active = item.Click || !item.Sub.empty();
-    const bool lit = active && (hover_ == std::pair{level, i} || (level == 0 && sub_ == i));
-    if (lit) picture_.FillRect(r.Left, r.Top, r.Right, r.Bottom, kSelectedColour);
-    const uint32_t ink = lit ? kHighlightColour : (active ? kTextColour : kShadowColour);
-    const int32_t textLeft = r.Left + kCheckRoom;
-    std::string caption = Shown(item.Caption), keys;
-    if (const size_t tab = caption.find('\t'); tab != std::string::npos) {
-      keys = caption.substr(tab + 1);
-      caption.resize(tab);
-    }
-    fonts_.DrawText(picture_, textLeft, r.Top + 4, Utf8ToSjis(caption), ink);
-    if (!keys.empty()) {
-      const std::string k = Utf8ToSjis(keys);
-      fonts_.DrawText(picture_, r.Right - 8 - fonts_.Measure(picture_, k).Width, r.Top + 4, k,
-                      ink);
-    }
-    if (!item.Sub.empty()) {
-      // An arrow pointing to the submenu.
-      const int32_t ax = r.Right - 12, ay = r.Top + kItemHeight / 2;
-      for (int32_t d = 0; d < 4; ++d) picture_.FillRect(ax + d, ay - 3 + d, ax + d + 1, ay + 4 - d, ink);
-    }
-    if (item.Checked && item.Checked()) {
-      // A check mark: a short stroke down, then a long one up.
-      const int32_t cx = textLeft - 16, cy = r.Top + 10;
-      for (int32_t d = 0; d < 2; ++d) {
-        picture_.Line(cx, cy + d, cx + 3, cy + 3 + d, ink);
-        picture_.Line(cx + 3, cy + 3 + d, cx + 9, cy - 3 + d, ink);
-      }
-    }
-  }
-}
-
-// ---- Menus ----
-
-std::pair<int, int> TMainWindow::ItemAt(int32_t x, int32_t y) const {
-  for (int level = 1; level >= 0; --level)
-    if (const std::vector<TItem>* items = Items(level))
-      for (int i = 0; i < static_cast<int>(items->size()); ++i)
-        if (Inside(ItemRect(level, i), x, y)) return {level, i};
-  return {-1, -1};
-}
-
-void TMainWindow::Hover(int32_t x, int32_t y) {
-  const std::pair<int, int> at = ItemAt(x, y);
-  int sub = sub_;
-  if (at.first == 0) {
-    const TItem& item = (*Items(0))[at.second];
-    sub = item.Sub.empty() ? kNone : at.second;
-  }
-  if (at == hover_ && sub == sub_) return;
-  hover_ = at;
-  sub_ = sub;
-  Present();
-}
-
-void TMainWindow::OpenObjectMenu() {
-  open_ = kObjectMenu;
-  sub_ = kNone;
-  hover_ = {-1, -1};
-  menuLeft_ = lastX_;
-  menuTop_ = lastY_;
-  Present();
-}
-
-bool TMainWindow::MenuPress(int32_t x, int32_t y) {
-  if (y >= 0 && y < kMenuBarHeight) {
-    const int was = open_;
-    open_ = kNone;
-    for (size_t i = 0; i < menus_.size(); ++i)
-      if (x >= menus_[i].Left && x < menus_[i].Right && was != static_cast<int>(i)) {
-        open_ = static_cast<int>(i);
-        menuLeft_ = menus_[i].Left;
-        menuTop_ = kMenuBarHeight;
-      }
-    sub_ = kNone;
-    hover_ = {-1, -1};
-    Present();
-    return true;
-  }
-  if (open_ == kNone) return false;
-  // A press outside the open menus closes them and goes no further.
-  if (ItemAt(x, y).first < 0) {
-    open_ = sub_ = kNone;
-    Present();
-  }
-  return true;
-}
-
-bool TMainWindow::MenuRelease(int32_t x, int32_t y) {
-  if (open_ == kNone) return y >= 0 && y < kMenuBarHeight;
-  const auto [level, i] = ItemAt(x, y);
-  if (level < 0) return true;
-  const TItem& item = (*Items(level))[i];
-  if (!item.Sub.empty()) {
-    sub_ = i;
-    Present();
-    return true;
-  }
-  if (!item.Click) return true;
-  const std::function<void()> click = item.Click;
-  open_ = sub_ = kNone;
-  click();
-  Present();
-  return true;
-}
-
 // ---- Events ----
 
 bool TMainWindow::InGame(int32_t x, int32_t y) const {
@@ -310,36 +353,98 @@ bool TMainWindow::InGame(int32_t x, int32_t y) const {
          y < GameTop() + screen_.GameHeight();
 }
 
-void TMainWindow::ApplicationActive(bool active) { player_.Active = active; }
+bool TMainWindow::UiTakesMouse(int32_t x, int32_t y) const {
+  return windows_.AnyModalOpen() || ui_.TakesMouseAt(x, y) || !InGame(x, y);
+}
+
+void TMainWindow::ApplicationActive(bool active) {
+  player_.Active = active;
+  if (active) FormActivate();
+  else FormDeactivate();
+}
 
 void TMainWindow::KeyChanged(int virtualKey, bool down) {
-  system_.Keys.SetKeyDown(virtualKey, down);
-  // Escape closes an open menu.
-  if (down && virtualKey == kEscape && open_ != kNone) {
-    open_ = sub_ = kNone;
-    Present();
+  if (virtualKey == kShift || virtualKey == kControl || virtualKey == kAlt) {
+    if (down) modifiers_.insert(virtualKey);
+    else modifiers_.erase(virtualKey);
   }
-  // F3 pauses and resumes the game, except while booting and in design mode.
-  if (down && virtualKey == kF3 && !system_.Boot.Booting && !screen_.DesignMode)
-    player_.Loop.runSwitch = !player_.Loop.runSwitch;
-  // F12 saves a screenshot of the game area; Shift+F12 starts and ends a recording.
-  if (down && virtualKey == kF12) captures_.Key(system_.Keys.IsKeyDown(kShift), captureClock_.NowMs());
+  ui_.KeyChanged(virtualKey, down);
+  if (ui_.EditingText()) uiChanged_ = true;
+  if (!down) {
+    // A key whose press was the player's own is released for the player only.
+    if (keptFromGame_.erase(virtualKey) == 0) system_.Keys.SetKeyDown(virtualKey, false);
+    return;
+  }
+  bool keep = false;
+  if (!windows_.AnyModalOpen()) {
+    const TKeyChord chord{virtualKey, modifiers_.count(kControl) > 0,
+                          modifiers_.count(kShift) > 0, modifiers_.count(kAlt) > 0};
+    const bool plain = !chord.Ctrl && !chord.Alt;
+    const int menu = chord.Alt && !chord.Ctrl ? MenuWithAccessKey(menus_, virtualKey) : -1;
+    if (menu >= 0) {
+      // Alt and a menu's access key open that menu.
+      openMenuRequest_ = menu;
+      uiChanged_ = true;
+    } else if (MenuOpen() && plain && virtualKey == kEscape) {
+      closeMenusRequest_ = true;
+      uiChanged_ = true;
+    } else if (layout_.Open >= 0 && plain) {
+      // An item's access key chooses it while its menu is open.
+      const std::vector<TMenuItem>& items = menus_[layout_.Open].Items;
+      const int item = ItemWithAccessKey(items, virtualKey);
+      if (item >= 0 && items[item].CanChoose()) {
+        closeMenusRequest_ = true;
+        uiChanged_ = true;
+        ui_.Later(items[item].Click);
+      }
+    } else if (const TKeyBinding* binding = keys_.Find(chord)) {
+      keep = binding->KeepFromGame;
+      if (binding->Action) binding->Action();
+    }
+  }
+  if (keep) keptFromGame_.insert(virtualKey);
+  else system_.Keys.SetKeyDown(virtualKey, true);
+}
+
+void TMainWindow::KeyTyped(int virtualKey) {
+  if (windows_.KeyTyped(virtualKey)) uiChanged_ = true;
+}
+
+void TMainWindow::TextTyped(const std::string& utf8) {
+  if (inputBox_.IsOpen() && !windows_.AnyModalOpen() && !ui_.EditingText()) inputBox_.Text(utf8);
+  else ui_.TextTyped(utf8);
+  uiChanged_ = true;
+}
+
+void TMainWindow::TextComposing(const std::string& utf8) {
+  inputBox_.Composition(utf8);
+  uiChanged_ = true;
 }
 
 void TMainWindow::MouseMoved(int32_t x, int32_t y, bool left, bool right) {
+  const bool wasOverUi = ui_.TakesMouseAt(lastX_, lastY_);
   lastX_ = x;
   lastY_ = y;
-  if (open_ != kNone) {
-    Hover(x, y);
+  ui_.MouseMoved(x, y);
+  if (gameDrag_) {
+    screen_.SP1MapMouseMove({left, right}, x, y - GameTop());
     return;
   }
-  if (gameDrag_ || InGame(x, y)) screen_.SP1MapMouseMove({left, right}, x, y - GameTop());
+  if (uiDrag_ || UiTakesMouse(x, y) || wasOverUi) uiChanged_ = true;
+  if (!uiDrag_ && !UiTakesMouse(x, y)) screen_.SP1MapMouseMove({left, right}, x, y - GameTop());
 }
 
 void TMainWindow::MousePressed(int32_t x, int32_t y, bool left, bool right, bool rightButton) {
   lastX_ = x;
   lastY_ = y;
-  if (MenuPress(x, y) || !InGame(x, y)) return;
+  ui_.MouseMoved(x, y);
+  if (!gameDrag_ && (uiDrag_ || UiTakesMouse(x, y))) {
+    uiDrag_ = true;
+    ui_.MouseButton(rightButton ? 1 : 0, true);
+    // ImGui sees a click only in a frame between the press and the release.
+    Present();
+    return;
+  }
   gameDrag_ = true;
   screen_.SP1MapMouseDown({left, right}, rightButton ? TMouseButton::Right : TMouseButton::Left,
                           x, y - GameTop());
@@ -348,13 +453,23 @@ void TMainWindow::MousePressed(int32_t x, int32_t y, bool left, bool right, bool
 void TMainWindow::MouseReleased(int32_t x, int32_t y, bool rightButton) {
   lastX_ = x;
   lastY_ = y;
-  if (!gameDrag_) {
-    MenuRelease(x, y);
+  ui_.MouseMoved(x, y);
+  if (gameDrag_) {
+    screen_.SP1MapMouseUp(rightButton ? TMouseButton::Right : TMouseButton::Left, x,
+                          y - GameTop());
+    gameDrag_ = screen_.LeftDown || screen_.RightDown;  // the other button still holds it
+    if (objectMenuRequest_) Present();
     return;
   }
-  screen_.SP1MapMouseUp(rightButton ? TMouseButton::Right : TMouseButton::Left, x,
-                        y - GameTop());
-  gameDrag_ = screen_.LeftDown || screen_.RightDown;  // the other button still holds it
+  if (!uiDrag_) return;
+  ui_.MouseButton(rightButton ? 1 : 0, false);
+  uiDrag_ = ui_.AnyButtonDown();
+  Present();
+}
+
+void TMainWindow::MouseWheel(int32_t notches) {
+  ui_.MouseWheel(notches);
+  uiChanged_ = true;
 }
 
 }  // namespace kelvo

@@ -1,29 +1,44 @@
 #pragma once
-// The main window around the game area, drawn by the player itself: the menu bar above the
-// client area ("ファイル(&F)", "オプション(&O)"), the status bar of 19 pixels with three empty
-// panels of width 50 below the game area, the object menu that a right click opens in design
-// mode, the input box's window, the cursor in client coordinates, and the window's events
-// routed to the main window's handlers (TFormScr), the key state and the input box; log lines
-// blink the busy mark while a page loads. It is also the System natives' host with a window:
-// closing it ends the program.
+// The main window around the game area (TFormScr's window): the menu bar above the client
+// area, the status bar below the game area, the object menu a right click opens in design
+// mode, the keys of the menus and of the player, and the player's own windows over it all
+// (the input box, About, the page file dialog, the loader's splash, message boxes) — each a
+// display-free class with a thin ImGui view. It routes the window's events to ImGui, to the
+// main window's mouse handlers, to the key state and to the key table; composes the picture
+// the window shows (the frame the main window last presented, with ImGui drawing over it);
+// waits for modal windows while handling events and timers; and is the System natives' host
+// with a window: closing it ends the program.
+//
+// Every command is a method named as the window's handler (Exit2Click, H2Click, …), so tests
+// call them, choose them from the menus or press their keys, all without a display.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "app/AboutWindow.h"
 #include "app/Captures.h"
-#include "app/InputBoxView.h"
+#include "app/FileDialog.h"
+#include "app/InputBoxWindow.h"
+#include "app/KeyTable.h"
+#include "app/LoaderWindow.h"
+#include "app/Menus.h"
+#include "app/MessageBoxes.h"
+#include "app/StatusBar.h"
+#include "app/Timers.h"
+#include "app/ToolWindows.h"
+#include "app/Ui.h"
+#include "graphics/FormScr.h"
 #include "natives/SystemHost.h"
 #include "platform/Clock.h"
-#include "platform/Fonts.h"
 #include "platform/GameWindow.h"
 #include "platform/InputDevices.h"
 #include "platform/Surface.h"
 
 namespace kelvo {
 
-class TFormScr;
 class TFormInput;
 class TKelvoSystem;
 class TPlayer;
@@ -31,40 +46,137 @@ class TSoundSystem;
 
 class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
  public:
+  // The menu bar's height: the game area begins below it.
   static constexpr int32_t kMenuBarHeight = 20;
-  static constexpr int32_t kPanelWidth = 50;
-  static constexpr int32_t kPanels = 3;
-  static constexpr int32_t kItemHeight = 20;
+  // How long a modal window's loop waits for an event before it ticks the timers again.
+  static constexpr double kModalWaitMs = 20;
+  // During long loads (the busy mark on) the picture is shown at most this often.
+  static constexpr double kBusyPresentMs = 30;
 
-  // `sound` may be null (no sound menu item then).
+  // `sound` may be null: no sound menu item then, and nothing to pump. The timers are the
+  // run's; the loader window's timer joins them.
   TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& player, TFormInput& inputBox,
-              TSoundSystem* sound);
+              TSoundSystem* sound, TClock& clock, TTimers& timers);
   ~TMainWindow() override;
   TMainWindow(const TMainWindow&) = delete;
   TMainWindow& operator=(const TMainWindow&) = delete;
 
-  // Composes the window's picture (menu bar, the frame the main window last presented, the
-  // status bar when it shows, an open menu) and shows it. The main window's flips come here.
+  // Composes the picture (the menu bar, the frame the main window last presented, the
+  // status bar, the player's windows) and shows it. The main window's flips come here.
   void Present();
-  // Shows or hides the input box's window as the box is open or closed.
-  void SyncDialogs() { inputView_.Sync(window_); }
-  const TSurface& Picture() const { return picture_; }
+  // Ticks the timers on the clock.
+  void Tick();
+  // Handles the window's events until none is waiting (or until `timeoutMs` passed without
+  // one), then shows the picture when the events changed what the player's windows show.
+  // Answers whether any event came.
+  bool HandleEvents(double timeoutMs);
+  // Runs the main window's own loop (events, timers, the picture) until `open` answers false
+  // or the window closes: how a modal window is waited for.
+  void RunModal(const std::function<bool()>& open);
 
+  const TSurface& Picture() const { return picture_; }
+  TUi& Ui() { return ui_; }
   // Whether the window was closed (by the user, the "終了(&X)" item or a script).
   bool IsClosed() const { return closed_; }
+  // The caption: the project's title and version (or "Kelvo System"), followed by the pause
+  // while the status bar, which otherwise shows it, is hidden.
+  void SetCaption(const std::string& utf8);
+  const std::string& ShownCaption() const { return shownCaption_; }
+
+  // ---- Commands of the menus and keys ----
+  void Exit2Click() { closed_ = true; }
+  void SoundOptClick();
+  void Draw_AClick(TDrawMode mode);
+  void B1Click();
+  // Help: the project's help file, a document of the game's folder or a web address.
+  void H2Click();
+  // The maker's web page.
+  void KelvoT1Click();
+  void About1Click();
+  // F3: pauses or resumes the game (the run switch), except while booting or designing.
+  void P1Click();
+  // F12: a screenshot of the game area; Shift+F12: a recording starts or ends. What became of
+  // it shows in the status bar and the log.
+  void CaptureKey(bool recording);
+  // Ctrl+F10: the debugger window (not built yet: nothing happens).
+  void D2Click() {}
+  void FormActivate();
+  void FormDeactivate();
+  void FormClose();
+  // Whether F3 paused the game and it has not been resumed since.
+  bool Paused() const;
+
+  // The client area with the menu bar, in picture pixels.
+  TRect ClientRect() const {
+    return {0, 0, screen_.ClientWidth(), GameTop() + screen_.ClientHeight()};
+  }
+  // The loader window as the application creates it: centred over the main window, shown.
+  void ShowLoaderWindow() {
+    loader_.FormCreate(ClientRect());
+    loader_.FormShow();
+  }
+
+  // ---- The loader window's Open command ----
+  // Opens the page the start named (the system's pending page), or else one chosen with the
+  // page file dialog; a missing file is created from the empty page template. Answers
+  // whether a page was opened and its classes compiled.
+  bool OpenPage(bool design);
+
+  // ---- Message boxes ----
+  // Shows the text (Shift-JIS) in a modal message box and returns once it is closed,
+  // handling events and timers meanwhile; also written to standard error. Once the window is
+  // closed nothing waits.
+  void ShowMessage(const std::string& text);
+  // Opens what a game names (its help file, its web address) when the address policy lets
+  // it, else tells the user why not.
+  void OpenForGame(const std::string& target);
+  // The desktop's opener: gets a web address or a file's path (UTF-8), answers whether it
+  // started. ShellOpen (xdg-open); tests put their own.
+  std::function<bool(const std::string&)> Opener;
+
+  // The log line's keep-alive in a window run: window events during the boot, the busy mark,
+  // and the loader window's timer (with its picture).
+  void KeepAlive();
+
+  // ---- Parts, for the run and for tests ----
+  const std::vector<TMenu>& Menus() const { return menus_; }
+  const TMenu& ObjectMenu() const { return objectMenu_; }
+  TKeyTable& Keys() { return keys_; }
+  TStatusBar& StatusBar() { return statusBar_; }
+  TCaptureKeys& Captures() { return captures_; }
+  TLoaderWindow& Loader() { return loader_; }
+  TAboutWindow& About() { return about_; }
+  TMessageBoxes& MessageBoxes() { return messages_; }
+  TFileDialog& FileDialog() { return fileDialog_; }
+  TToolWindows& Windows() { return windows_; }
+  TInputBoxWindow& InputBox() { return inputBox_; }
+
+  // Where the menus were drawn in the last frame, in picture pixels: the titles on the bar,
+  // the items of the open menu (-1 when none is open; kObjectMenu for the object menu) and
+  // of its open submenu.
+  static constexpr int kObjectMenu = -2;
+  struct TMenuLayout {
+    std::vector<TRect> Titles;
+    int Open = -1;
+    std::vector<TRect> Items;
+    int OpenSub = -1;  // the item whose submenu is open
+    std::vector<TRect> SubItems;
+  };
+  const TMenuLayout& MenuLayout() const { return layout_; }
+  // The status bar's top, in picture pixels, and each panel's rectangle in the last frame.
+  const std::vector<TRect>& PanelRects() const { return panelRects_; }
 
   // ---- TWindowEvents ----
   void KeyChanged(int virtualKey, bool down) override;
+  void KeyTyped(int virtualKey) override;
+  void TextTyped(const std::string& utf8) override;
+  void TextComposing(const std::string& utf8) override;
   void MouseMoved(int32_t x, int32_t y, bool left, bool right) override;
   void MousePressed(int32_t x, int32_t y, bool left, bool right, bool rightButton) override;
   void MouseReleased(int32_t x, int32_t y, bool rightButton) override;
+  void MouseWheel(int32_t notches) override;
   void Closed() override { closed_ = true; }
   void ApplicationActive(bool active) override;
-  void DialogKey(int virtualKey) override { inputView_.Key(virtualKey); }
-  void DialogText(const std::string& utf8) override { inputView_.Text(utf8); }
-  void DialogComposition(const std::string& utf8) override { inputView_.Composition(utf8); }
-  void DialogClicked(int32_t x, int32_t y) override { inputView_.Clicked(x, y); }
-  void DialogClosed() override { inputView_.Closed(); }
 
   // ---- TSystemHost ----
   void CloseMainWindow() override { closed_ = true; }
@@ -75,68 +187,66 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   void MoveCursor(int32_t x, int32_t y) override;
   void ShowCursor(bool visible) override { window_.ShowCursor(visible); }
 
-  // ---- Menus ----
-  struct TItem {
-    std::string Caption;  // UTF-8, "&" before the access key, a tab before the keys shown
-    std::function<void()> Click;    // empty: the item only shows (greyed)
-    std::function<bool()> Checked;  // empty: no check mark
-    std::vector<TItem> Sub;         // a submenu, opened from the item
-  };
-  struct TMenu {
-    std::string Caption;
-    std::vector<TItem> Items;
-    int32_t Left = 0, Right = 0;  // its title on the menu bar
-  };
-  // The menu open: an index into the menu bar's menus, kObjectMenu for the object menu, or
-  // kNone; and the item of it whose submenu shows, or kNone.
-  static constexpr int kNone = -1;
-  static constexpr int kObjectMenu = -2;
-  int OpenMenu() const { return open_; }
-  int OpenSubmenu() const { return sub_; }
-  const std::vector<TMenu>& Menus() const { return menus_; }
-  // The rectangle of item i of the open menu (level 0) or of its open submenu (level 1), in
-  // picture coordinates.
-  TRect ItemRect(int level, int i) const;
-
  private:
-  // The items shown at a level (0 the open menu, 1 its open submenu); nullptr when none.
-  const std::vector<TItem>* Items(int level) const;
+  void BuildMenus();
+  void BindKeys();
+  // Attaches or removes the object menu's keys (shown beside its items while attached).
+  void AttachObjectMenuKeys(bool attached);
+  // The views of the menu bar, the status bar and the object menu (MainWindowView.cpp).
+  void DrawMainWindow();
   void DrawMenuBar();
-  void DrawMenuTitles(TSurface& bar);
-  void DrawStatusBar(int32_t top);
-  void DrawOpenMenu();
-  void DrawItems(int level);
-  // The level and item of the open menus under the point; level -1 when none.
-  std::pair<int, int> ItemAt(int32_t x, int32_t y) const;
-  // The mouse over an item: it lights, and an item with a submenu opens it.
-  void Hover(int32_t x, int32_t y);
-  // A press or release while a menu is open, or on the menu bar: true when the menus took it.
-  bool MenuPress(int32_t x, int32_t y);
-  bool MenuRelease(int32_t x, int32_t y);
-  void OpenObjectMenu();
+  void DrawItems(const std::vector<TMenuItem>& items, std::vector<TRect>* rects, bool sub);
+  void DrawStatusBar();
+  void DrawObjectMenu();
+  // The maker's page: the configured address, opened as it is.
+  void OpenMakerPage();
+  // Hands a web address or a system path to the opener; tells the user when it did not start.
+  void Open(const std::string& target);
+  void UpdatePause();
   int32_t GameTop() const { return kMenuBarHeight; }
   bool InGame(int32_t x, int32_t y) const;
+  bool UiTakesMouse(int32_t x, int32_t y) const;
+  bool MenuOpen() const { return layout_.Open != -1; }
 
   TGameWindow& window_;
   TKelvoSystem& system_;
   TPlayer& player_;
   TFormScr& screen_;
-  mutable TFontRenderer fonts_;  // measuring opens fonts
-  TInputBoxView inputView_;
-  TCaptureKeys captures_;  // F12 and Shift+F12; a recording takes each frame presented
-  TRealClock captureClock_;
+  TSoundSystem* sound_;
+  TClock& clock_;
+  TTimers& timers_;
+  TUi ui_;
   std::vector<TMenu> menus_;
   TMenu objectMenu_;
-  int open_ = kNone;
-  int sub_ = kNone;
-  std::pair<int, int> hover_{-1, -1};  // the level and item lit
-  int32_t menuLeft_ = 0, menuTop_ = 0;  // where the open menu's box begins
-  int32_t lastX_ = 0, lastY_ = 0;       // the last mouse position, in picture coordinates
-  bool gameDrag_ = false;               // a button went down in the game area and is held
-  bool closed_ = false;
+  TKeyTable keys_;
+  TStatusBar statusBar_;
+  TCaptureKeys captures_;  // a recording takes each frame presented
+  TToolWindows windows_;
+  TInputBoxWindow inputBox_;
+  TAboutWindow about_;
+  TFileDialog fileDialog_;
+  TLoaderWindow loader_;
+  TMessageBoxes messages_;
+
   TSurface picture_{1, 1};
-  TSurface menuBar_{1, 1};
-  int menuBarOpen_ = kNone;
+  TMenuLayout layout_;
+  std::vector<TRect> panelRects_;
+  // What the next frame does to the menus: open a menu of the bar (its index), open the
+  // object menu at the mouse, close whatever is open.
+  int openMenuRequest_ = -1;
+  bool objectMenuRequest_ = false;
+  bool closeMenusRequest_ = false;
+  bool uiChanged_ = false;  // events went to the player's windows since the last picture
+  double lastPresentMs_ = -1e9;
+  int32_t lastX_ = 0, lastY_ = 0;  // the mouse, in picture pixels
+  bool gameDrag_ = false;          // a button went down in the game area and is held
+  bool uiDrag_ = false;            // a button went down on the player's windows and is held
+  bool closed_ = false;
+  std::set<int> modifiers_;        // Shift, Ctrl and Alt as they are held
+  std::set<int> keptFromGame_;     // keys whose press the key table kept from the game
+  bool pausedByKey_ = false;
+  std::string caption_ = "Kelvo System";
+  std::string shownCaption_;
 };
 
 }  // namespace kelvo

@@ -95,7 +95,7 @@ void TPlayer::StartBoot(TRTTI& bootClass, bool design) {
   SetObject(bootObject_, bootClass.NewInstance());
   root_ = CreateProcess(system_.Vm, GetObject(bootObject_), design ? "design" : "execute");
   Loop.loopFailed = false;
-  Loop.runSwitch = !design;
+  Loop.runSwitch = !design && !(HoldStart && HoldStart());
   Loop.frameBase = clock_.NowMs();
 }
 
@@ -142,7 +142,11 @@ void TPlayer::Deliver(const TInputEvent& e) {
 
 // ---- TFrameHost ----
 
-void TPlayer::RunRootProcess(int32_t budget) { Run(root_, budget); }
+void TPlayer::RunRootProcess(int32_t budget) {
+  Run(root_, budget);
+  // A key pressed and released since the last step has now been seen down for one step.
+  system_.Keys.EndStep();
+}
 
 void TPlayer::FreeRootProcess() {
   if (root_) {

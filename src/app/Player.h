@@ -47,6 +47,11 @@ class TPlayer : public TFrameHost, public TPageHost {
   std::function<void()> PumpSequencerHook;
   std::function<void()> StopAllEffectsHook;
   bool Active = true;
+  // While this answers true a page that starts leaves the run switch off: the loader window
+  // ticks it once it hides.
+  std::function<bool()> HoldStart;
+  // Shows the loader window again (after an error escaped a frame-loop pass).
+  std::function<void()> ShowLoaderWindowHook;
 
   // ---- TFrameHost ----
   bool HasRootProcess() override { return root_ != nullptr; }
@@ -64,7 +69,9 @@ class TPlayer : public TFrameHost, public TPageHost {
   void SetSkipDraw() override;
   void DrawAll() override;
   void CarryOutPageChange() override;
-  void ShowLoaderWindow() override {}
+  void ShowLoaderWindow() override {
+    if (ShowLoaderWindowHook) ShowLoaderWindowHook();
+  }
   void LogLine(const std::string& text) override;
   void Report(const std::string& text, bool showDialog) override;
   int64_t HeldBlocks() override;

@@ -13,8 +13,6 @@ class TPlayer;
 
 namespace kelvo::cli {
 
-inline constexpr const char* kVersionText = "1.11";
-
 // Options that come before the command.
 struct TOptions {
   // The program directory as the user gave it (a POSIX path); empty: the executable's.
@@ -71,6 +69,12 @@ int RunCheck(const TOptions& options, const char* path);
 // renders the song to a WAV file on a fixed schedule (2205 samples a render, 20 renders a second). 1 when the song does
 // not load (status 1 or 3) or the tone file cannot be read, 2 for bad arguments.
 int RunRender(const TOptions& options, int argc, char** argv);
+
+// kelvo about [PAGE.cmml | PROJECT.kelvoprj] (`path` may be null: the default project):
+// boots the kernel, opens the project (that of the page's folder for a page) without writing
+// anything, and prints the About window's fields as "LABEL: VALUE" lines, then
+// "Kelvo-kernel-ID : N" and "Kelvo System ver 1.11". 1 when the file or the kernel is missing.
+int RunAbout(const TOptions& options, const char* path);
 
 // kelvo card FILE [KEY VALUE]: creates the memory card FILE when it does not exist; without a
 // key lists its entries, one "KEY<tab>VALUE" line each in file order; with one stores VALUE

@@ -15,6 +15,7 @@
 
 #include "cli/Commands.h"
 #include "platform/ShiftJis.h"
+#include "resources/Boot.h"
 
 namespace {
 
@@ -27,10 +28,12 @@ constexpr const char* kUsage =
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo card FILE [KEY VALUE]\n"
+    "       kelvo [options] about [PAGE.cmml | PROJECT.kelvoprj]\n"
     "       kelvo --help | --version\n"
     "\n"
     "Playing:\n"
-    "  (no page)           open Usr/default.kelvoprj and play its main page\n"
+    "  (no page)           open Usr/default.kelvoprj and play its main page (in a\n"
+    "                      window without one: a page chosen in the file dialog)\n"
     "  PAGE.cmml           play the page, in the project of its folder (default.kelvoprj,\n"
     "                      created when missing); a missing page is created empty.\n"
     "                      Exit status 0, 2 when the page does not load or compile\n"
@@ -55,6 +58,8 @@ constexpr const char* kUsage =
     "  --fullscreen        full screen (also Alt+Enter)\n"
     "  --profile FILE      time the phases of the run and write the analyzer's table\n"
     "                      to FILE when it ends (tab-separated, one line per slot)\n"
+    "  In the window: F1 help, F3 pause, Alt+Enter full screen; Alt+F, Alt+O and Alt+H\n"
+    "  open the menus. Without a display a window run ends with exit status 2\n"
     "\n"
     "Commands:\n"
     "  debug [play options] PAGE\n"
@@ -86,6 +91,10 @@ constexpr const char* kUsage =
     "                      its entries, one KEY, a tab and VALUE per line (a backslash,\n"
     "                      tab and line ends in them written \\\\, \\t, \\n, \\r)\n"
     "  card FILE KEY VALUE store VALUE under KEY in the memory card FILE\n"
+    "  about [PAGE.cmml | PROJECT.kelvoprj]\n"
+    "                      print what the About window shows of the project (of the\n"
+    "                      page's folder; without an argument Usr/default.kelvoprj), one\n"
+    "                      \"LABEL: VALUE\" a line, then the kernel's ID and the version\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -166,7 +175,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::printf("Kelvo System ver %s\n", kelvo::cli::kVersionText);
+      std::printf("Kelvo System ver %s\n", kelvo::kVersionText);
       return 0;
     }
     if (arg == "--root") {
@@ -245,6 +254,13 @@ int main(int argc, char** argv) {
   const bool isPage = EndsWithNoCase(command, ".kelvo") || EndsWithNoCase(command, ".cmml");
   if (play.Debug && !isPage) return Usage("debug plays a page: PAGE.cmml or FILE.kelvo");
   if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
+  if (command == "about") {
+    if (argc - i > 2) {
+      std::fputs("Usage: kelvo about [PAGE.cmml | PROJECT.kelvoprj]\n", stderr);
+      return 2;
+    }
+    return kelvo::cli::RunAbout(options, argc - i == 2 ? argv[i + 1] : nullptr);
+  }
   if (command == "card") {
     if (argc - i != 2 && argc - i != 4) {
       std::fputs("Usage: kelvo card FILE [KEY VALUE]\n", stderr);

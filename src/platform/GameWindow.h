@@ -1,8 +1,9 @@
 #pragma once
-// The game's window as the player sees it: a caption, a client area that shows pictures the
-// player composes (the game area with the menu bar above and the status bar below), the
-// cursor over it, a dialog window beside it (the input box), and the user's input as events.
-// The SDL implementation lives in platform/sdl/; nothing else needs a display.
+// The game's window as the player sees it: a caption, a client area that shows the pictures
+// the player composes (the game area with the menu bar above, the status bar below and the
+// player's own windows over them), the cursor over it, text input through the system's input
+// method, desktop full screen, and the user's input as events. The SDL implementation lives
+// in platform/sdl/; nothing else needs a display.
 #include <cstdint>
 #include <string>
 
@@ -15,23 +16,24 @@ namespace kelvo {
 class TWindowEvents {
  public:
   virtual ~TWindowEvents() = default;
-  // The key state, whichever window has the focus (as the asynchronous key state is).
+  // A key went down or up (automatic repeats are not changes): the key state, which is the
+  // same whichever of the player's windows has the focus, as the asynchronous key state is.
   virtual void KeyChanged(int virtualKey, bool down) = 0;
+  // A key press, automatic repeats included: editing in the player's own windows.
+  virtual void KeyTyped(int virtualKey) {}
+  // While text input is on: text typed (UTF-8, after the input method), and the text the
+  // input method is composing (empty when it is done).
+  virtual void TextTyped(const std::string& utf8) {}
+  virtual void TextComposing(const std::string& utf8) {}
   virtual void MouseMoved(int32_t x, int32_t y, bool left, bool right) = 0;
   virtual void MousePressed(int32_t x, int32_t y, bool left, bool right, bool rightButton) = 0;
   virtual void MouseReleased(int32_t x, int32_t y, bool rightButton) = 0;
+  // The wheel turned by whole notches: positive away from the user.
+  virtual void MouseWheel(int32_t notches) {}
   virtual void Closed() = 0;
-  // The program's windows lost or regained the keyboard focus (another program is in front,
-  // or one of ours is again): a game in the background runs its frame loop slower.
+  // The window lost or regained the keyboard focus (another program is in front, or ours is
+  // again): a game in the background runs its frame loop slower.
   virtual void ApplicationActive(bool active) {}
-  // The dialog window: a key pressed while it has the focus, text typed into it (UTF-8, after
-  // the input method), the text the input method is composing (empty when done), a click,
-  // and its close box.
-  virtual void DialogKey(int virtualKey) {}
-  virtual void DialogText(const std::string& utf8) {}
-  virtual void DialogComposition(const std::string& utf8) {}
-  virtual void DialogClicked(int32_t x, int32_t y) {}
-  virtual void DialogClosed() {}
 };
 
 class TGameWindow {
@@ -48,13 +50,19 @@ class TGameWindow {
   virtual bool CursorPosition(int32_t& x, int32_t& y) = 0;
   virtual void MoveCursor(int32_t x, int32_t y) = 0;
   virtual void ShowCursor(bool visible) = 0;
+  // The pointer's shape: the hand over something that opens a page when clicked, else the
+  // arrow.
+  virtual void SetHandPointer(bool hand) {}
 
-  // The dialog window: shown (created on first use, centred over the main window) with the
-  // picture as its client area and the caption, taking text through the input method; the
-  // text cursor's rectangle places the input method's candidate window. Hidden again.
-  virtual void ShowDialog(const TSurface& picture, const std::string& captionUtf8,
-                          TRect textCursor) = 0;
-  virtual void HideDialog() = 0;
+  // Text input through the input method on (its candidate window placed by `caret`, in
+  // pixels of the client picture) or off.
+  virtual void SetTextInput(bool on, TRect caret) = 0;
+  // The clipboard's text (UTF-8), empty when it holds none.
+  virtual std::string ClipboardText() { return {}; }
+
+  // Desktop full screen on or off; off returns to the window's size and place before.
+  virtual void SetFullscreen(bool on) = 0;
+  virtual bool Fullscreen() const = 0;
 };
 
 }  // namespace kelvo

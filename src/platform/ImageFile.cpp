@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -248,6 +249,48 @@ void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
   codecs.Sdl.FreeSurface(rgb);
   if (result != 0) throw EImageError(hostPath + ": " + DecoderError());
   WriteHostFile(hostPath, png);
+}
+
+void WriteBmpFile(const TSurface& surface, int32_t width, int32_t height,
+                  const std::string& hostPath) {
+  width = std::clamp(width, 0, surface.Width());
+  height = std::clamp(height, 0, surface.Height());
+  if (width == 0 || height == 0) throw EImageError("empty frame: nothing to write");
+  // The file header, the 40-byte info header, then the rows bottom up, each blue, green, red
+  // and padded to four bytes.
+  const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(height);
+  std::string bmp;
+  auto le = [&bmp](uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) bmp += static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  bmp += "BM";
+  le(14 + 40 + pixelBytes, 4);
+  le(0, 4);
+  le(14 + 40, 4);
+  le(40, 4);
+  le(static_cast<uint32_t>(width), 4);
+  le(static_cast<uint32_t>(height), 4);
+  le(1, 2);   // planes
+  le(24, 2);  // bits per pixel
+  le(0, 4);   // no compression
+  le(pixelBytes, 4);
+  le(2835, 4);  // 72 dots per inch
+  le(2835, 4);
+  le(0, 4);
+  le(0, 4);
+  for (int32_t y = height - 1; y >= 0; --y) {
+    const uint32_t* src = surface.Row(y);
+    for (int32_t x = 0; x < width; ++x) {
+      bmp += static_cast<char>((src[x] >> 16) & 0xFF);
+      bmp += static_cast<char>((src[x] >> 8) & 0xFF);
+      bmp += static_cast<char>(src[x] & 0xFF);
+    }
+    bmp.append(rowBytes - static_cast<uint32_t>(width) * 3, '\0');
+  }
+  std::ofstream out(hostPath, std::ios::binary);
+  out.write(bmp.data(), static_cast<std::streamsize>(bmp.size()));
+  if (!out.flush()) throw EImageError(hostPath + ": cannot be written");
 }
 
 }  // namespace kelvo

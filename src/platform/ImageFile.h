@@ -1,7 +1,8 @@
 #pragma once
-// Image files to surfaces, and surfaces to PNG files. A file whose extension, upper-cased, is
-// ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth, palettes, RLE, and
-// 16- and 32-bit pixels laid out by any valid colour masks, whole bytes or not).
+// Image files to surfaces, and surfaces to PNG and bitmap files. A file whose extension,
+// upper-cased, is ".PNG" is decoded as PNG; any other as a Windows bitmap (every bit depth,
+// palettes, RLE, and 16- and 32-bit pixels laid out by any valid colour masks, whole bytes or
+// not).
 // An image whose header claims a size larger than a surface may have is refused before
 // anything is decoded. Decoding needs no display.
 #include <memory>
@@ -38,6 +39,9 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png);
 // file at the host path (UTF-8). Raises EImageError when it cannot be written completely (a
 // full disk included).
 void WritePngFile(const TSurface& surface, int32_t width, int32_t height,
+                  const std::string& hostPath);
+// The same as a 24-bit Windows bitmap.
+void WriteBmpFile(const TSurface& surface, int32_t width, int32_t height,
                   const std::string& hostPath);
 
 }  // namespace kelvo

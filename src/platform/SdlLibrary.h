@@ -26,21 +26,23 @@ class ESdlLibraryMissing : public EKelvoError {
 };
 
 // The functions used, by library, without their prefix.
-#define KELVO_SDL_FUNCTIONS(X)                                                                 \
+#define KELVO_SDL_FUNCTIONS(X)                                                                \
   X(CloseAudioDevice) X(ConvertSurfaceFormat) X(CreateRGBSurfaceWithFormat) X(CreateRenderer) \
-  X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) X(DestroyWindow)       \
-  X(FreeSurface) X(GameControllerClose) X(GameControllerGetAxis) X(GameControllerGetButton)    \
-  X(GameControllerGetJoystick) X(GameControllerOpen) X(GameControllerUpdate)                   \
-  X(GetClipboardText) X(GetError) X(GetGlobalMouseState) X(GetMouseState) X(GetWindowFlags)    \
-  X(GetWindowID) X(GetWindowPosition) X(GetWindowSize) X(HideWindow) X(InitSubSystem)          \
-  X(IsGameController) X(JoystickClose) X(JoystickGetAttached) X(JoystickGetAxis)               \
-  X(JoystickGetButton) X(JoystickGetHat) X(JoystickNumAxes) X(JoystickNumButtons)              \
-  X(JoystickNumHats) X(JoystickOpen) X(JoystickUpdate) X(LoadBMP_RW) X(LockTexture)            \
-  X(NumJoysticks) X(OpenAudioDevice) X(PauseAudioDevice) X(PollEvent) X(QuitSubSystem)         \
-  X(RWFromConstMem) X(RWclose) X(RaiseWindow) X(RenderClear) X(RenderCopy)                     \
-  X(RenderLogicalToWindow) X(RenderPresent) X(RenderSetLogicalSize) X(RenderWindowToLogical)   \
-  X(SetHint) X(SetRenderDrawColor) X(SetTextInputRect) X(SetWindowFullscreen)                  \
-  X(SetWindowSize) X(SetWindowTitle) X(ShowCursor) X(ShowWindow) X(StartTextInput)             \
+  X(CreateSystemCursor) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) \
+  X(DestroyWindow) X(FreeCursor) X(FreeSurface) X(GameControllerClose)                        \
+  X(GameControllerGetAxis) X(GameControllerGetButton) X(GameControllerGetJoystick)            \
+  X(GameControllerOpen) X(GameControllerUpdate) X(GetClipboardText) X(GetCurrentVideoDriver)  \
+  X(GetDefaultCursor) X(GetDisplayBounds) X(GetError) X(GetGlobalMouseState) X(GetMouseState) \
+  X(GetWindowDisplayIndex) X(GetWindowFlags) X(GetWindowPosition) X(GetWindowSize)            \
+  X(InitSubSystem) X(IsGameController) X(IsTextInputActive)                \
+  X(JoystickClose) X(JoystickGetAttached) X(JoystickGetAxis) X(JoystickGetButton)             \
+  X(JoystickGetHat) X(JoystickNumAxes) X(JoystickNumButtons) X(JoystickNumHats)               \
+  X(JoystickOpen) X(JoystickUpdate) X(LoadBMP_RW) X(LockTexture) X(NumJoysticks)              \
+  X(OpenAudioDevice) X(PauseAudioDevice) X(PollEvent) X(QuitSubSystem) X(RWFromConstMem)      \
+  X(RWclose) X(RenderClear) X(RenderCopy) X(RenderLogicalToWindow) X(RenderPresent)           \
+  X(RenderSetLogicalSize) X(RenderWindowToLogical) X(SetCursor) X(SetHint)                    \
+  X(SetRenderDrawColor) X(SetTextInputRect) X(SetWindowBordered) X(SetWindowFullscreen)       \
+  X(SetWindowPosition) X(SetWindowSize) X(SetWindowTitle) X(ShowCursor) X(StartTextInput)     \
   X(StopTextInput) X(UnlockTexture) X(WaitEventTimeout) X(WarpMouseInWindow) X(free)
 #define KELVO_SDL_IMAGE_FUNCTIONS(X) X(LoadPNG_RW) X(SavePNG_RW)
 #define KELVO_SDL_TTF_FUNCTIONS(X)                                                          \

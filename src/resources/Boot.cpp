@@ -17,7 +17,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr const char* kVersionText = "1.11";
 // 2^30 div 3: a draw divided by it gives 0 to 3.
 constexpr uint32_t kDrawThird = 357913941;
 
@@ -173,9 +172,11 @@ void startProject(TKelvoSystem& system) {
   projects.openProject(ResolvePath("default.kelvoprj", usrDir));
   const std::string mainPage = projects.getParam("mainPage");
   const std::string helpFile = projects.getParam("helpfile");
-  projects.helpFile = helpFile.find("http://") == std::string::npos && !helpFile.empty()
-                          ? ResolvePath(helpFile, system.ProgramDir())
-                          : helpFile;
+  // A web address (secure ones too) stays as it is; a file is found from the program directory.
+  const bool webAddress =
+      helpFile.find("http://") != std::string::npos || helpFile.find("https://") != std::string::npos;
+  projects.helpFile =
+      webAddress || helpFile.empty() ? helpFile : ResolvePath(helpFile, system.ProgramDir());
   if (system.Boot.pendingPage.empty()) {
     TResource* entry = nullptr;
     if (TResourceList* pages = projects.pageList()) {

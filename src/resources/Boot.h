@@ -12,6 +12,9 @@
 
 namespace kelvo {
 
+// The system's version, as the boot's banner, the About window and --version write it.
+inline constexpr const char* kVersionText = "1.11";
+
 class TKelvoSystem;
 class TScriptRandom;
 

@@ -11,8 +11,8 @@
 //   TNullAudioStream on the simulated clock (44100 x elapsed ms / 1000);
 // - the MIDI player: UseMidiLink(MakeMidiPlayerLink()) (sound/MidiPlayerLink.h);
 // - the system start (first paint): StartSystem();
-// - Pump() from the frame loop (after the steps of a pass, unless the pass failed), from the log line's
-//   keep-alive hook, and MZ.OnTimer() every MZ.Interval ms from the window's loop;
+// - Pump() from the frame loop (after the steps of a pass, unless the pass failed) and from the
+//   log line's keep-alive hook, and OnTimer() every MZ.Interval ms from the run's loops;
 // - the frame loop's StopGame: StopAllEffects(); the Sound menu item: SetSoundEnabled(on);
 //   closing the main window: CloseMainWindow(); `--wav FILE`: WriteRenderedSamplesTo(FILE).
 #include <cstdint>
@@ -98,6 +98,11 @@ class TSoundSystem {
   void Pump() {
     MZ.Pump();
     if (wav_.IsOpen()) wav_.Flush();
+  }
+  // The sequencer's timer, every MZ.Interval ms whatever the frame loop does: pumps while the
+  // timer is enabled and a song has installed its handler.
+  void OnTimer() {
+    if (MZ.TimerEnabled && MZ.PumpInstalled()) Pump();
   }
 
   // Receives the line for a sound file that is refused unread (a pipe or a device named as

@@ -264,5 +264,27 @@ while (1) {
   EXPECT_EQ(Shown(140, 103), 0u);
 }
 
+TEST_F(PlayerTest, AKeyTappedBetweenTwoStepsIsSeenDownForOneStep) {
+  ASSERT_TRUE(player->OpenClassPage(
+      Class("Keys", "extends classes.game.Char;\nwhile (1) { print(\"\" + getkey(65)); suspend(); }\n"),
+      false))
+      << Boxes();
+  auto steps = [&](int n) {
+    printed.clear();
+    Passes(n);
+    return printed;
+  };
+  EXPECT_EQ(steps(1), std::vector<std::string>{"0"});
+  // Pressed and released before the next step: seen for that step only.
+  system->Keys.SetKeyDown(65, true);
+  system->Keys.SetKeyDown(65, false);
+  EXPECT_EQ(steps(2), (std::vector<std::string>{"1", "0"}));
+  // Held, getkey counts as before.
+  system->Keys.SetKeyDown(65, true);
+  EXPECT_EQ(steps(3), (std::vector<std::string>{"1", "2", "3"}));
+  system->Keys.SetKeyDown(65, false);
+  EXPECT_EQ(steps(1), std::vector<std::string>{"0"});
+}
+
 }  // namespace
 }  // namespace kelvo::testing

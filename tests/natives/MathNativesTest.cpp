@@ -195,6 +195,7 @@ TEST_F(MathNativesTest, GetkeyCountsConsecutiveCallsThatFindTheKeyDown) {
   EXPECT_EQ(Obj("getkey", {FloatValue(65.9f)}).Int, 3);  // reads key 65
   EXPECT_EQ(Obj("getkey", {IntValue(66)}).Int, 0);       // other keys count apart
   keys.SetKeyDown(65, false);
+  keys.EndStep();  // a press is seen for the step after it, however short it was
   EXPECT_EQ(Obj("getkey", {IntValue(65)}).Int, 0);
   keys.SetKeyDown(65, true);
   EXPECT_EQ(Obj("getkey", {IntValue(65)}).Int, 1);  // counting starts over

@@ -1,5 +1,6 @@
-// kelvo-paint ART.txt OUTDIR: paints the pixel-art sprites of a text file, one PNG per sprite
-// (OUTDIR/NAME.png). docs/tools.md describes the text:
+// kelvo-paint [--bmp] ART.txt OUTDIR: paints the pixel-art sprites of a text file, one PNG per
+// sprite (OUTDIR/NAME.png), or with --bmp one Windows bitmap (OUTDIR/NAME.bmp). docs/tools.md
+// describes the text:
 //
 //   colour . transparent      # a character and what it paints
 //   colour W FFFFFF           # RRGGBB in hexadecimal
@@ -142,21 +143,27 @@ std::vector<TSprite> Read(std::istream& in) {
   return sprites;
 }
 
-void Paint(const TSprite& s, const std::filesystem::path& dir) {
+void Paint(const TSprite& s, const std::filesystem::path& dir, bool bitmap) {
   const int32_t w = static_cast<int32_t>(s.rows[0].size()) * s.scale;
   const int32_t h = static_cast<int32_t>(s.rows.size()) * s.scale;
   kelvo::TSurface surface(w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       surface.SetPixel(x, y, s.palette.at(s.rows[y / s.scale][x / s.scale]));
-  kelvo::WritePngFile(surface, w, h, (dir / (s.name + ".png")).string());
+  if (bitmap) kelvo::WriteBmpFile(surface, w, h, (dir / (s.name + ".bmp")).string());
+  else kelvo::WritePngFile(surface, w, h, (dir / (s.name + ".png")).string());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool bitmap = argc == 4 && std::string(argv[1]) == "--bmp";
+  if (bitmap) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "Usage: kelvo-paint ART.txt OUTDIR\n");
+    std::fprintf(stderr, "Usage: kelvo-paint [--bmp] ART.txt OUTDIR\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -168,7 +175,7 @@ int main(int argc, char** argv) {
     const std::vector<TSprite> sprites = Read(in);
     if (sprites.empty()) throw TPaintError{1, 1, "no sprite in the file"};
     std::filesystem::create_directories(argv[2]);
-    for (const TSprite& s : sprites) Paint(s, argv[2]);
+    for (const TSprite& s : sprites) Paint(s, argv[2], bitmap);
   } catch (const TPaintError& e) {
     std::fprintf(stderr, "%s:%d:%d: %s\n", argv[1], e.line, e.column, e.message.c_str());
     return 1;

@@ -1,0 +1,163 @@
+// Window runs: without a display the run says so and ends; on an X server of the test's own
+// (Xvfb, driven with xdotool, photographed with xwd) the splash, the help menu, the About
+// window and a message box show, and the menu's exit ends the program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "e2e/RunKelvo.h"
+#include "e2e/XServer.h"
+#include "platform/ImageFile.h"
+#include "support/ScratchDir.h"
+
+namespace kelvo::testing {
+namespace {
+
+TEST(WindowRunTest, WithoutADisplayAWindowRunSaysSoAndEnds) {
+  ScratchDir dir;
+  dir.Write("Game.kelvo", "extends classes.game.Char;\nwhile (1) suspend();\n");
+  const TKelvoRun run = RunKelvo({dir.HostPath("Game.kelvo")},
+                                 {"unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("cannot open a window: no display (use --headless)"), std::string::npos)
+      << run.err;
+}
+
+// A game of one object: a grey background, a red square at (20, 20)-(60, 60), and a run-time
+// error (a message box) when M is pressed.
+constexpr const char* kGame =
+    "extends classes.game.Char;\n"
+    "$bgcolor = 2105376;\n"
+    "while (1) {\n"
+    "  if ($_doDraw) fillRect(20, 20, 60, 60, 255);\n"
+    "  if (getkey(77)) { x = 0; x.boom(); }\n"
+    "  suspend();\n"
+    "}\n";
+
+constexpr uint32_t kBarColour = 0xD0E0A3;
+constexpr uint32_t kSquare = 0x0000FF;
+constexpr uint32_t kBackground = 2105376;
+constexpr uint32_t kFace = 0xF0F0F0;
+constexpr uint32_t kSelection = 0xD77800;  // the menus' selection blue
+constexpr uint32_t kBannerNavy = 0x50231A;
+
+class WindowOnXTest : public ::testing::Test {
+ protected:
+  // Where the screenshots are kept for a person to look at.
+  static std::string ShotDir() {
+    const std::string d = ::testing::TempDir() + "kelvo-window-shots";
+    std::filesystem::create_directories(d);
+    return d;
+  }
+  // Screenshots until `seen` holds for one (at most `ms`, generous for a loaded machine: a
+  // picture that is right returns at once); the last is kept as NAME.png.
+  bool Until(const std::string& name, int ms, const std::function<bool(const TSurface&)>& seen) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
+      screen = x.Screenshot();
+      const bool ok = screen && seen(*screen);
+      if (ok || std::chrono::steady_clock::now() > end) {
+        if (screen) WritePngFile(*screen, screen->Width(), screen->Height(), ShotDir() + "/" + name + ".png");
+        return ok;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // A pixel of the window's client picture.
+  uint32_t At(const TSurface& s, int32_t px, int32_t py) const {
+    return s.Pixel(left + px, top + py) & 0xFFFFFF;
+  }
+  int32_t Count(const TSurface& s, TRect r, uint32_t colour) const {
+    int32_t n = 0;
+    for (int32_t py = r.Top; py < r.Bottom; ++py)
+      for (int32_t px = r.Left; px < r.Right; ++px) n += At(s, px, py) == colour;
+    return n;
+  }
+  void Keys(const std::string& keys) { x.Run("xdotool key --delay 60 " + keys); }
+
+  TXServer x;
+  std::unique_ptr<TSurface> screen;
+  int32_t left = 0, top = 0;  // the window's place on the screen
+};
+
+TEST_F(WindowOnXTest, TheSplashTheHelpMenuAboutAndAMessageBoxShow) {
+  if (!x.Started())
+    GTEST_SKIP() << "no X server could be started: Xvfb is missing or did not start "
+                    "(scripts/install-deps.sh installs it)";
+  ASSERT_FALSE(x.Run("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+  ASSERT_FALSE(x.Run("command -v xwd").empty()) << "xwd is missing (scripts/install-deps.sh)";
+  ScratchDir dir;
+  dir.Write("Game.kelvo", kGame);
+  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env()}, dir.HostPath("err.txt"));
+
+  // The window, and where it is (there is no window manager to move it).
+  std::string id;
+  for (int i = 0; i < 200 && id.empty(); ++i) {
+    id = x.Run("xdotool search --class kelvo");
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_FALSE(id.empty()) << ReadWholeFile(dir.HostPath("err.txt"));
+  id = id.substr(0, id.find('\n'));
+  std::smatch m;
+  const std::string geometry = x.Run("xdotool getwindowgeometry " + id);
+  ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Position: (\\d+),(\\d+)"))) << geometry;
+  left = std::stoi(m[1]);
+  top = std::stoi(m[2]);
+  ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Geometry: (\\d+)x(\\d+)"))) << geometry;
+  EXPECT_EQ(m[1], "560");
+  EXPECT_EQ(m[2], "423");
+  x.Run("xdotool windowfocus --sync " + id);
+
+  // The splash, centred over the client area (menu bar included), its bar growing along its
+  // bottom 4 rows.
+  const int32_t splashLeft = (560 - 193) / 2, splashBottom = (423 - 114) / 2 + 114;
+  EXPECT_TRUE(Until("1-splash", 10000, [&](const TSurface& s) {
+    return At(s, splashLeft + 1, splashBottom - 1) == kBarColour &&
+           At(s, splashLeft + 1, splashBottom - 4) == kBarColour &&
+           At(s, splashLeft + 1, splashBottom - 5) != kBarColour;
+  })) << ReadWholeFile(dir.HostPath("err.txt"));
+  // Once ready and 2 seconds on it has gone, and the game runs under the menu bar.
+  EXPECT_TRUE(Until("2-game", 15000, [&](const TSurface& s) {
+    return At(s, splashLeft + 1, splashBottom - 1) == kBackground &&
+           At(s, 40, 20 + 40) == kSquare && At(s, 300, 5) == kFace;
+  })) << ReadWholeFile(dir.HostPath("err.txt"));
+
+  // Alt+H opens the help menu: its title lit, its four items below.
+  Keys("alt+h");
+  EXPECT_TRUE(Until("3-help-menu", 10000, [&](const TSurface& s) {
+    return Count(s, {120, 0, 260, 20}, kSelection) > 100 &&
+           Count(s, {120, 24, 260, 80}, kFace) > 2000;
+  }));
+  // And A its "&About..": the About window with its banner.
+  Keys("a");
+  EXPECT_TRUE(Until("4-about", 10000, [&](const TSurface& s) {
+    return Count(s, {0, 20, 560, 403}, kBannerNavy) > 2000;
+  }));
+  Keys("Escape");
+  EXPECT_TRUE(Until("5-about-closed", 10000, [&](const TSurface& s) {
+    return Count(s, {0, 20, 560, 403}, kBannerNavy) == 0;
+  }));
+
+  // M makes a run-time error: a message box in the middle, which Enter closes.
+  Keys("m");
+  EXPECT_TRUE(Until("6-message-box", 10000, [&](const TSurface& s) {
+    return Count(s, {180, 180, 380, 240}, kFace) > 3000;
+  }));
+  EXPECT_NE(ReadWholeFile(dir.HostPath("err.txt")).find("メソッドboomを呼び出せません"),
+            std::string::npos);
+  Keys("Return");
+  EXPECT_TRUE(Until("7-message-closed", 10000, [&](const TSurface& s) {
+    return Count(s, {180, 180, 380, 240}, kFace) == 0;
+  }));
+
+  // The menu's exit ends the program.
+  Keys("alt+f x");
+  EXPECT_EQ(kelvo.Wait(5000), 0);
+}
+
+}  // namespace
+}  // namespace kelvo::testing
