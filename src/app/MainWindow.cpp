@@ -56,6 +56,7 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
   BindKeys();
   BuildMenus();
   // Drawn in this order; later windows stay above earlier ones.
+  windows_.Add(console_);
   windows_.Add(inputBox_);
   windows_.Add(about_);
   windows_.Add(fileDialog_);
@@ -126,8 +127,7 @@ void TMainWindow::BindKeys() {
   keys_.Bind({kF1}, "help", [this] { H2Click(); });
   keys_.Bind({kF3}, "pause", [this] { P1Click(); });
   keys_.Bind({kF10, true}, "debugger", [this] { D2Click(); });
-  // The console: a key of a window still to come.
-  keys_.Bind({kF11, true}, "console");
+  keys_.Bind({kF11, true}, "console", [this] { ConsoleKey(); });
   keys_.Bind({kF12}, "screenshot", [this] { CaptureKey(false); });
   keys_.Bind({kF12, false, true}, "gif-recording", [this] { CaptureKey(true); });
   keys_.Bind({kEnter, false, false, true}, "fullscreen",
@@ -256,6 +256,11 @@ void TMainWindow::P1Click() {
   UpdatePause();
 }
 
+void TMainWindow::ConsoleKey() {
+  console_.Toggle();
+  uiChanged_ = true;
+}
+
 void TMainWindow::CaptureKey(bool recording) {
   statusBar_.SetText(TStatusBar::kCapturePanel, captures_.Key(recording, clock_.NowMs()));
   uiChanged_ = true;
@@ -294,6 +299,19 @@ bool TMainWindow::OpenPage(bool design) {
 }
 
 // ---- Message boxes and opening ----
+
+void TMainWindow::TakeSystemMessages() {
+  system_.Messages.SetLogLineSink([this, next = system_.Messages.LogLineSink()](const std::string& text) {
+    if (next) next(text);
+    console_.LogLine(text);
+    if (console_.IsOpen()) uiChanged_ = true;
+  });
+  system_.Diagnostics.SetPrintSink([this](const std::string& text) { console_.Printed(text); });
+  system_.Messages.SetMessageBoxSink([this](const std::string& text) {
+    console_.MessageShown(text);
+    ShowMessage(text);
+  });
+}
 
 void TMainWindow::ShowMessage(const std::string& text) {
   const std::string line = SjisToUtf8(text) + "\n";

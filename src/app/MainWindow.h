@@ -20,6 +20,7 @@
 
 #include "app/AboutWindow.h"
 #include "app/Captures.h"
+#include "app/Console.h"
 #include "app/FileDialog.h"
 #include "app/InputBoxWindow.h"
 #include "app/KeyTable.h"
@@ -98,6 +99,8 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   // F12: a screenshot of the game area; Shift+F12: a recording starts or ends. What became of
   // it shows in the status bar and the log.
   void CaptureKey(bool recording);
+  // Ctrl+F11: shows or hides the console.
+  void ConsoleKey();
   // Ctrl+F10: the debugger window (not built yet: nothing happens).
   void D2Click() {}
   void FormActivate();
@@ -122,7 +125,10 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   // whether a page was opened and its classes compiled.
   bool OpenPage(bool design);
 
-  // ---- Message boxes ----
+  // ---- Message boxes and the console ----
+  // The system's message boxes wait in the window from now on, and the console takes every
+  // log line (which still goes where it went), print line and message box.
+  void TakeSystemMessages();
   // Shows the text (Shift-JIS) in a modal message box and returns once it is closed,
   // handling events and timers meanwhile; also written to standard error. Once the window is
   // closed nothing waits.
@@ -144,6 +150,7 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   TKeyTable& Keys() { return keys_; }
   TStatusBar& StatusBar() { return statusBar_; }
   TCaptureKeys& Captures() { return captures_; }
+  TConsole& Console() { return console_; }
   TLoaderWindow& Loader() { return loader_; }
   TAboutWindow& About() { return about_; }
   TMessageBoxes& MessageBoxes() { return messages_; }
@@ -221,6 +228,7 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   TKeyTable keys_;
   TStatusBar statusBar_;
   TCaptureKeys captures_;  // a recording takes each frame presented
+  TConsole console_;
   TToolWindows windows_;
   TInputBoxWindow inputBox_;
   TAboutWindow about_;

@@ -90,7 +90,10 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   struct TRestoreHosts {
     TKelvoSystem& system;
     TNativeLibrary& library;
+    Reporter::Sink logLine = system.Messages.LogLineSink();
     ~TRestoreHosts() {
+      system.Messages.SetLogLineSink(logLine);
+      system.Diagnostics.SetPrintSink(nullptr);
       library.UseSystemHost(library.HeadlessHost());
       library.Input().UseCursor(library.Input().RecordedCursor);
       library.Input().UseJoysticks(library.Input().ScriptedJoysticks);
@@ -102,8 +105,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     library.Input().UseJoysticks(devices->Joysticks);
     library.Input().UseCursor(*mainWindow);
     library.UseSystemHost(*mainWindow);
-    system.Messages.SetMessageBoxSink(
-        [main = mainWindow.get()](const std::string& text) { main->ShowMessage(text); });
+    mainWindow->TakeSystemMessages();
   }
   // A log line keeps the program alive during long work: it pumps the sequencer, and with a
   // window it handles events during the boot, blinks the busy mark and moves the splash.

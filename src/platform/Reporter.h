@@ -13,6 +13,7 @@ class Reporter {
 
   void SetMessageBoxSink(Sink sink) { messageBox_ = std::move(sink); }
   void SetLogLineSink(Sink sink) { logLine_ = std::move(sink); }
+  const Sink& LogLineSink() const { return logLine_; }
 
   // Shows `text` and returns when the user has closed it.
   void MessageBox(const std::string& text) const;

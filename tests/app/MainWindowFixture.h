@@ -78,6 +78,8 @@ class MainWindowFixture : public KernelFixture {
     if (system) {
       system->Diagnostics.SetKeepAlive(nullptr);
       system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
+      system->Messages.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+      system->Diagnostics.SetPrintSink([this](const std::string& t) { printed.push_back(t); });
     }
     main.reset();
     player.reset();
