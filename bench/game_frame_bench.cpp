@@ -93,9 +93,9 @@ void BM_StarKelvoGamePage(benchmark::State& state) {
   int64_t passes = 0, dropped = 0, droppedByWork = 0, errors = 0, pageChanges = 0;
   for (auto _ : state) {
     TKelvoSystem system(FromPosixPath(dir.host));
-    system.Messages.SetMessageBoxSink([&errors](const std::string&) { ++errors; });
-    system.Messages.SetLogLineSink([&pageChanges](const std::string& line) {
-      if (line.rfind("Loading Page", 0) == 0) ++pageChanges;
+    system.Messages.SetSink([&errors, &pageChanges](const TReport& r) {
+      if (r.Box) ++errors;
+      if (r.Text.rfind("Loading Page", 0) == 0) ++pageChanges;
     });
     TGraphics& graphics = InstallGraphics(system);
     InstallNativeLibrary(system);

@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/ImageFile.h"
 #include "platform/Reporter.h"
+#include "vm/Diagnostics.h"
 
 namespace {
 
@@ -77,8 +78,9 @@ struct TSheetWorld {
   ~TSheetWorld() { std::filesystem::remove_all(std::filesystem::path(ToPosixPath(path)).parent_path()); }
   std::string path;
   Reporter reporter;
+  TDiagnostics diagnostics{reporter};
   TPatCache cache{nullptr, nullptr};
-  TPatternList patterns{cache, reporter};
+  TPatternList patterns{cache, diagnostics};
   TFontRenderer fonts;
   TSpriteContext context{patterns, fonts, {}};
 };

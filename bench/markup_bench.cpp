@@ -7,6 +7,7 @@
 #include "platform/BRegExp.h"
 #include "platform/Reporter.h"
 #include "resources/SGML.h"
+#include "vm/Diagnostics.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ BENCHMARK(BM_ReadElement<NestedLists>)->RangeMultiplier(10)->Range(1000, 100000)
 void BM_ParseElementShort(benchmark::State& state) {
   kelvo::TBRegExp regExp;
   kelvo::Reporter reporter;
-  kelvo::TSGMLParser parser(regExp, reporter);
+  kelvo::TDiagnostics diagnostics(reporter);
+  kelvo::TSGMLParser parser(regExp, diagnostics);
   const std::string text = "<custom name=\"c\" a=\"1\" b=\"%253c\"><item v=\"x\"/><item v=\"y\"/></custom>";
   for (auto _ : state) {
     const char* cursor = text.c_str();

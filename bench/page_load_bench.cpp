@@ -76,8 +76,6 @@ struct Session {
     TGraphics& g = InstallGraphics(system);
     InstallNativeLibrary(system);
     g.Screen.CreateBackBuffer();
-    system.Messages.SetMessageBoxSink([](const std::string&) {});
-    system.Messages.SetLogLineSink([](const std::string&) {});
     startProject(system);
     g.Screen.FormResize(false);
     player = std::make_unique<TPlayer>(system, g, clock);

@@ -31,8 +31,6 @@ inline std::string NewProgramDir(const char* name) {
 // A system on the program directory (a system path), its natives installed, booted.
 inline std::unique_ptr<TKelvoSystem> NewBootedSystem(const std::string& programDir) {
   auto system = std::make_unique<TKelvoSystem>(programDir);
-  system->Messages.SetMessageBoxSink([](const std::string&) {});
-  system->Messages.SetLogLineSink([](const std::string&) {});
   system->Diagnostics.SetPrintSink([](const std::string&) {});
   InstallNativeLibrary(*system);
   bootKernel(*system);  // the kernel is ours: a failure here is a fault, and aborts

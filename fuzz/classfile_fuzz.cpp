@@ -53,8 +53,6 @@ void List(const TVirtualMachine& vm, const TCodeBlock* block) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reporter reporter;
-  reporter.SetMessageBoxSink([](const std::string&) {});
-  reporter.SetLogLineSink([](const std::string&) {});
   TVirtualMachine vm(reporter);
   TBRegExp regExp;
   TDiagnostics diagnostics(reporter);

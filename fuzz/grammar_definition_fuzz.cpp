@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::vector<std::string> messages;
   kelvo::Reporter reporter;
-  reporter.SetMessageBoxSink([&](const std::string& text) { messages.push_back(text); });
+  reporter.SetSink([&](const kelvo::TReport& r) { messages.push_back(r.Text); });
   kelvo::TYup yup(reporter);
   const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const size_t zero = input.find('\0');

@@ -11,6 +11,7 @@
 #include "graphics/Sprites.h"
 #include "platform/ImageFile.h"
 #include "platform/Reporter.h"
+#include "vm/Diagnostics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvo;
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
   }
   Reporter reporter;
-  TPatternList list(cache, reporter);
+  TDiagnostics diagnostics(reporter);
+  TPatternList list(cache, diagnostics);
   list.AddSheet(sheet);
   static TFontRenderer fonts;  // glyphs are not drawn here; one renderer serves every run
   TSpriteContext context{list, fonts, {}};

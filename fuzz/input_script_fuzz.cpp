@@ -1,9 +1,8 @@
 // Arbitrary text as the scripted input of a headless run (--input FILE, a file a game may ship
-// for its demo). Parsing either gives events or raises std::invalid_argument; the events come
+// for its demo). Parsing either gives events or raises EInputScriptError; the events come
 // in frame order, each of a kind the player delivers, with a frame of at least 1.
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TInputEvent> events;
   try {
     events = kelvo::ParseInputScript(std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const std::invalid_argument&) {
+  } catch (const kelvo::EInputScriptError&) {
     return 0;
   }
   for (size_t i = 0; i < events.size(); ++i) {

@@ -15,7 +15,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvo;
   Reporter reporter;
-  reporter.SetMessageBoxSink([](const std::string&) {});
   TVirtualMachine vm(reporter);
   TProcessRunner runner(vm);
   TRTTI* str = vm.NewClass("String", "classes.lang.String");

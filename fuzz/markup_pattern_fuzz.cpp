@@ -10,13 +10,15 @@
 #include "platform/BRegExp.h"
 #include "platform/Reporter.h"
 #include "resources/SGML.h"
+#include "vm/Diagnostics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kelvo::TBRegExp regExp;  // shared as in the program; it keeps no state between calls
   kelvo::Reporter reporter;
   size_t boxes = 0;
-  reporter.SetMessageBoxSink([&](const std::string&) { ++boxes; });
-  kelvo::TSGMLParser parser(regExp, reporter);
+  reporter.SetSink([&](const kelvo::TReport& r) { boxes += r.Box ? 1 : 0; });
+  kelvo::TDiagnostics diagnostics(reporter);
+  kelvo::TSGMLParser parser(regExp, diagnostics);
 
   std::vector<char> text(data, data + size);
   text.push_back('\0');

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvo;
   const std::string text(reinterpret_cast<const char*>(data), size);
   Reporter reporter;
-  reporter.SetMessageBoxSink([](const std::string&) {});
   TVirtualMachine vm(reporter);
   TBRegExp regExp;
   TDiagnostics diagnostics(reporter);

@@ -8,12 +8,10 @@ namespace kelvo {
 
 namespace {
 
-// "FILE:LINE:COLUMN: " at the start of a line, as compile errors and warnings begin.
-TConsoleKind KindOfLogLine(const std::string& sjis) {
-  static const std::regex place(R"(^[^\r\n]*?:\d+:\d+: (warning: )?)");
-  std::smatch m;
-  if (!std::regex_search(sjis, m, place)) return TConsoleKind::Log;
-  return m[1].matched ? TConsoleKind::Warning : TConsoleKind::Error;
+// "FILE:LINE:COLUMN: warning: " at the start of the text, as the checker's warnings begin.
+bool IsWarning(const std::string& sjis) {
+  static const std::regex place(R"(^[^\r\n]*?:\d+:\d+: warning: )");
+  return std::regex_search(sjis, place);
 }
 
 }  // namespace
@@ -24,17 +22,16 @@ void TConsole::Add(const std::string& sjis, TConsoleKind kind) {
   scrollToEnd_ = true;
 }
 
-void TConsole::LogLine(const std::string& sjis) { Add(sjis, KindOfLogLine(sjis)); }
+void TConsole::Report(const TReport& report) {
+  if (report.Error) Add(report.Text, TConsoleKind::Error);
+  else Add(report.Text, IsWarning(report.Text) ? TConsoleKind::Warning : TConsoleKind::Log);
+  if (report.Error && report.Box)
+    banner_ = SjisToUtf8(report.Text.substr(0, report.Text.find_first_of("\r\n")));
+}
 
 void TConsole::Printed(const std::string& sjis) {
   if (!lines_.empty() && lines_.back().Text == sjis) lines_.back().Kind = TConsoleKind::Print;
   else Add(sjis, TConsoleKind::Print);
-}
-
-void TConsole::MessageShown(const std::string& sjis) {
-  if (!lines_.empty() && lines_.back().Text == sjis) lines_.back().Kind = TConsoleKind::Error;
-  else Add(sjis, TConsoleKind::Error);
-  banner_ = SjisToUtf8(sjis.substr(0, sjis.find_first_of("\r\n")));
 }
 
 std::vector<const TConsoleLine*> TConsole::Shown() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ToolWindows.h"
+#include "platform/Reporter.h"
 #include "platform/Surface.h"
 
 namespace kelvo {
@@ -28,14 +29,12 @@ class TConsole : public TToolWindow {
   // The oldest lines go beyond this many.
   static constexpr size_t kMaxLines = 5000;
 
-  // A log line. One that names a place in a source ("FILE:LINE:COLUMN: …") is a compile error,
-  // or a warning when "warning:" follows the place.
-  void LogLine(const std::string& sjis);
+  // A report of the system: an error (a compile, run-time, load or file error) is an error
+  // line, and one shown in a message box also raises the banner with its first line; a log
+  // line that names a place of a source followed by "warning:" is a warning.
+  void Report(const TReport& report);
   // A print line of the game: the log line just added with the same text becomes one.
   void Printed(const std::string& sjis);
-  // The text of a message box: the log line just added with the same text (or a new line)
-  // becomes an error, and its first line the banner.
-  void MessageShown(const std::string& sjis);
 
   const std::deque<TConsoleLine>& Lines() const { return lines_; }
   // The lines the console shows: all of them, or with the filter only errors and warnings.

@@ -8,6 +8,7 @@
 #include "code/CodeListing.h"
 #include "code/CompiledInfo.h"
 #include "code/Instructions.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -118,8 +119,8 @@ std::vector<std::string> TDebugger::HeldListing() const {
   const TCodeBlock& code = *held_->Frame->Code;
   try {
     ListCode(code.Code.data(), code.Code.size(), TMachineListingNames(system_.Vm), lines);
-  } catch (const std::exception& e) {
-    lines.push_back(e.what());  // "異常な命令が入っています" after the lines listed
+  } catch (...) {
+    lines.push_back(CaughtErrorText());  // "異常な命令が入っています" after the lines listed
   }
   return lines;
 }
@@ -236,8 +237,8 @@ bool TDebugger::DisplayCode() {
   if (!code) return true;
   try {
     ListCode(code->Code.data(), code->Code.size(), TMachineListingNames(system_.Vm), ListOpr);
-  } catch (const std::exception& e) {
-    ListOpr.push_back(e.what());
+  } catch (...) {
+    ListOpr.push_back(CaughtErrorText());
   }
   if (const auto* info = dynamic_cast<const TCompiledInfo*>(code)) info->Dump(ListObj);
   return true;

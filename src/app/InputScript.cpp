@@ -4,7 +4,6 @@
 #include <charconv>
 #include <sstream>
 #include <string>
-#include <stdexcept>
 
 namespace kelvo {
 
@@ -30,7 +29,7 @@ std::vector<TInputEvent> ParseInputScript(const std::string& text, const std::st
   while (std::getline(in, line)) {
     ++lineNo;
     auto fail = [lineNo](const std::string& why) {
-      throw std::invalid_argument("input line " + std::to_string(lineNo) + ": " + why);
+      throw EInputScriptError("input line " + std::to_string(lineNo) + ": " + why);
     };
     // Words up to a "#"; a quoted text is one word (without its quotes).
     std::vector<std::string> w;

@@ -18,7 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Errors.h"
+
 namespace kelvo {
+
+// A line of an input script that does not parse; the message names its line number.
+class EInputScriptError : public EKelvoError {
+ public:
+  using EKelvoError::EKelvoError;
+};
 
 struct TInputEvent {
   enum class TKind {
@@ -37,8 +45,8 @@ struct TInputEvent {
 };
 
 // The events of the script in frame order (lines of one frame keep their order). A line that
-// does not parse raises std::invalid_argument naming its line number.
-// `fileDir` is the folder relative paths of touch and copy are read from (a host path).
+// does not parse raises EInputScriptError naming its line number. `fileDir` is the folder
+// relative paths of touch and copy are read from (a host path).
 std::vector<TInputEvent> ParseInputScript(const std::string& text, const std::string& fileDir = {});
 
 }  // namespace kelvo

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 #include "resources/KelvoSystem.h"
 #include "sound/SoundSystem.h"
 
@@ -238,7 +239,8 @@ void TMainWindow::B1Click() { screen_.B1Click(); }
 void TMainWindow::H2Click() {
   const std::string& help = system_.Projects.helpFile;
   // Without a help file, or with one that is missing, nothing happens.
-  if (help.empty() || (!IsWebAddress(help) && !FileExists(help))) return;
+  const bool web = StartsWithNoCase(help, "http://") || StartsWithNoCase(help, "https://");
+  if (help.empty() || (!web && !FileExists(help))) return;
   OpenForGame(help);
 }
 
@@ -300,42 +302,46 @@ bool TMainWindow::OpenPage(bool design) {
 
 // ---- Message boxes and opening ----
 
-void TMainWindow::TakeSystemMessages() {
-  system_.Messages.SetLogLineSink([this, next = system_.Messages.LogLineSink()](const std::string& text) {
-    if (next) next(text);
-    console_.LogLine(text);
-    if (console_.IsOpen()) uiChanged_ = true;
+void TMainWindow::TakeSystemMessages(Reporter::Sink next) {
+  system_.Messages.SetSink([this, next = std::move(next)](const TReport& report) {
+    if (next) next(report);
+    console_.Report(report);
+    if (console_.IsOpen() || !console_.Banner().empty()) uiChanged_ = true;
+    if (report.Box) WaitForMessageBox(report.Text);
   });
   system_.Diagnostics.SetPrintSink([this](const std::string& text) { console_.Printed(text); });
-  system_.Messages.SetMessageBoxSink([this](const std::string& text) {
-    console_.MessageShown(text);
-    ShowMessage(text);
-  });
 }
 
 void TMainWindow::ShowMessage(const std::string& text) {
-  const std::string line = SjisToUtf8(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  WriteTerminalLine(stderr, text);
+  WaitForMessageBox(text);
+}
+
+void TMainWindow::WaitForMessageBox(const std::string& text) {
   if (closed_) return;
   const int64_t box = messages_.Open(text);
   RunModal([this, box] { return messages_.IsOpen(box); });
 }
 
 void TMainWindow::OpenForGame(const std::string& target) {
-  if (!GameMayOpen(target, GameFolder(system_))) {
+  const TOpenDecision decision = JudgeGameTarget(target, GameFolder(system_));
+  if (decision.Kind == TOpenKind::Refused) {
     ShowMessage(target + SJ("は開けません。開けるのは http:// か https:// のアドレスと、"
                             "ゲームのフォルダにある文書 (.html .htm .txt .md .pdf) だけです"));
     return;
   }
-  Open(target);
+  Open(decision.Kind == TOpenKind::WebPage ? SjisToUtf8(decision.Target) : decision.Target,
+       target);
 }
 
-void TMainWindow::OpenMakerPage() { Open(MakerPage(system_.ProgramDir())); }
+void TMainWindow::OpenMakerPage() {
+  const std::string page = MakerPage(system_.ProgramDir());
+  Open(page.find("://") != std::string::npos ? SjisToUtf8(page) : ToPosixPath(page), page);
+}
 
-void TMainWindow::Open(const std::string& target) {
-  const std::string opened = IsWebAddress(target) ? SjisToUtf8(target) : ToPosixPath(target);
+void TMainWindow::Open(const std::string& opened, const std::string& shown) {
   if (!Opener || !Opener(opened))
-    ShowMessage(target + SJ("を開けませんでした (xdg-open がありません)"));
+    ShowMessage(shown + SJ("を開けませんでした (xdg-open がありません)"));
 }
 
 void TMainWindow::OpenUrl(const std::string& url) {

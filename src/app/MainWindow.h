@@ -126,12 +126,14 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   bool OpenPage(bool design);
 
   // ---- Message boxes and the console ----
-  // The system's message boxes wait in the window from now on, and the console takes every
-  // log line (which still goes where it went), print line and message box.
-  void TakeSystemMessages();
+  // The system's reports go to `next` (standard error, the log) and the console from now on,
+  // and a box then waits in the window until it is closed; print lines go to the console too.
+  void TakeSystemMessages(Reporter::Sink next);
   // Shows the text (Shift-JIS) in a modal message box and returns once it is closed,
-  // handling events and timers meanwhile; also written to standard error. Once the window is
-  // closed nothing waits.
+  // handling events and timers meanwhile. Once the window is closed nothing waits. The
+  // system's reports come here through the report sink of a window run.
+  void WaitForMessageBox(const std::string& text);
+  // A message of the window itself: written to standard error, then shown in a box as above.
   void ShowMessage(const std::string& text);
   // Opens what a game names (its help file, its web address) when the address policy lets
   // it, else tells the user why not.
@@ -207,8 +209,9 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   void DrawObjectMenu();
   // The maker's page: the configured address, opened as it is.
   void OpenMakerPage();
-  // Hands a web address or a system path to the opener; tells the user when it did not start.
-  void Open(const std::string& target);
+  // Hands `opened` (UTF-8: a web address or a host path) to the opener; tells the user, naming
+  // `shown`, when it did not start.
+  void Open(const std::string& opened, const std::string& shown);
   void UpdatePause();
   int32_t GameTop() const { return kMenuBarHeight; }
   bool InGame(int32_t x, int32_t y) const;

@@ -1,7 +1,6 @@
 #include "app/PlayRun.h"
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +14,13 @@
 #include "natives/NativeLibrary.h"
 #include "platform/AudioStream.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/GameWindow.h"
 #include "platform/ImageFile.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 #include "resources/Boot.h"
 #include "resources/KelvoSystem.h"
 #include "sound/MidiPlayerLink.h"
@@ -29,15 +30,11 @@ namespace kelvo {
 
 namespace {
 
-// The project's "title" followed by its "version", or "Kelvo System" when both are empty.
+// The project's "title" followed by its "version", or "Kelvo System" when both are empty: the
+// window's caption, in UTF-8.
 std::string WindowCaption(const TPrjManager& projects) {
   const std::string caption = projects.getParam("title") + projects.getParam("version");
   return caption.empty() ? "Kelvo System" : SjisToUtf8(caption);
-}
-
-void WriteStderrLine(const std::string& sjis) {
-  const std::string line = SjisToUtf8(sjis) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
@@ -90,22 +87,21 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   struct TRestoreHosts {
     TKelvoSystem& system;
     TNativeLibrary& library;
-    Reporter::Sink logLine = system.Messages.LogLineSink();
+    Reporter::Sink reports;
     ~TRestoreHosts() {
-      system.Messages.SetLogLineSink(logLine);
       system.Diagnostics.SetPrintSink(nullptr);
       library.UseSystemHost(library.HeadlessHost());
       library.Input().UseCursor(library.Input().RecordedCursor);
       library.Input().UseJoysticks(library.Input().ScriptedJoysticks);
-      system.Messages.SetMessageBoxSink(WriteStderrLine);
+      system.Messages.SetSink(reports);
       system.Diagnostics.SetKeepAlive(nullptr);
     }
-  } restoreHosts{system, library};
+  } restoreHosts{system, library, system.Messages.CurrentSink()};
   if (mainWindow) {
     library.Input().UseJoysticks(devices->Joysticks);
     library.Input().UseCursor(*mainWindow);
     library.UseSystemHost(*mainWindow);
-    mainWindow->TakeSystemMessages();
+    mainWindow->TakeSystemMessages(restoreHosts.reports);
   }
   // A log line keeps the program alive during long work: it pumps the sequencer, and with a
   // window it handles events during the boot, blinks the busy mark and moves the splash.
@@ -124,17 +120,17 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   screen.StartSystem = [&] {
     try {
       sound.StartSystem();  // the tone table comes before the kernel
-    } catch (const std::exception& e) {
+    } catch (...) {
       // Without a tone table the game runs without music.
-      std::fprintf(stderr, "kelvo: %s\n", SjisToUtf8(e.what()).c_str());
+      WriteTerminalMessage("kelvo: ", CaughtErrorText());
     }
     std::vector<std::string> args;
     if (!settings.Page.empty() && !classPage) args.push_back(settings.Page);
     startSystem(system, args);
     try {
       startProject(system);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kelvo: the kernel did not boot: %s\n", SjisToUtf8(e.what()).c_str());
+    } catch (...) {
+      WriteTerminalMessage("kelvo: the kernel did not boot: ", CaughtErrorText());
       system.Boot.Booting = false;
       failed = 2;
       return;
@@ -186,7 +182,9 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     // One pass; a script that closed the main window (System's exit) ends the run after it.
     auto headlessPass = [&] {
       ++pass;
-      while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
+      player.HandleEvents([&] {
+        while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
+      });
       if (reloader) reloader->Poll();
       simulated.Advance(TFrameLoop::kStepMs);
       timers.Tick(simulated.NowMs());
@@ -205,8 +203,11 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     TMainWindow& main = *mainWindow;
     for (int64_t pass = 0; !main.IsClosed() && (frames < 0 || pass < frames);) {
       // Events first; the frame loop runs when none is waiting, and then waits for the next
-      // step, so an idle page does not spin.
-      if (main.HandleEvents(0)) continue;
+      // step, so an idle page does not spin. An error that escapes an event's handler goes to
+      // the application error handler, and the run goes on.
+      bool handled = false;
+      player.HandleEvents([&] { handled = main.HandleEvents(0); });
+      if (handled) continue;
       main.Tick();
       if (main.IsClosed()) break;
       if (reloader) reloader->Poll();
@@ -215,7 +216,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       ++pass;
       if (gif) gif->AfterPass(pass, screen, clock.NowMs());
       const double wait = player.Loop.frameBase + TFrameLoop::kStepMs - clock.NowMs();
-      main.HandleEvents(wait > 0 ? wait : 0);
+      player.HandleEvents([&] { main.HandleEvents(wait > 0 ? wait : 0); });
     }
     main.FormClose();
   }
@@ -239,8 +240,8 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     try {
       WritePngFile(screen.PresentedFrame(), screen.ClientWidth(), screen.GameHeight(),
                    settings.Screenshot);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kelvo: screenshot: %s\n", SjisToUtf8(e.what()).c_str());
+    } catch (...) {
+      WriteTerminalMessage("kelvo: screenshot: ", CaughtErrorText());
       status = 2;
     }
   }

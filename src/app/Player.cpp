@@ -6,11 +6,13 @@
 #include "app/ScriptedDevices.h"
 
 #include "graphics/Graphics.h"
+#include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "resources/ClassResource.h"
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
+#include "resources/Resource.h"
 #include "resources/SGML.h"
 #include "vm/Collector.h"
 #include "vm/Process.h"
@@ -33,9 +35,11 @@ TPlayer::TPlayer(TKelvoSystem& system, TGraphics& graphics, TClock& clock)
     collector.MarkValue(bootObject_);
   };
   system_.Projects.SetHost(this);
+  system_.Diagnostics.SetSkipDrawHook([this] { SetSkipDraw(); });
 }
 
 TPlayer::~TPlayer() {
+  system_.Diagnostics.SetSkipDrawHook(nullptr);
   system_.Projects.SetHost(nullptr);
   system_.GcRoots.HasProcess = nullptr;
   system_.GcRoots.MarkProcess = nullptr;
@@ -52,30 +56,31 @@ bool TPlayer::OpenClassPage(const std::string& file, bool design) {
   const std::string name = ExtractBaseName(file);
   try {
     TResource* root = tree.Root();
-    if (!root) throw std::runtime_error("no kernel");
+    if (!root) throw EResourceError("no kernel");
     if (TResource* old = tree.Lookup("usr")) root->removeChild(old);
     TResource* usr = root->addChild(tree.parseResource(
         "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"" +
         TSGML::escapeAttr(name) + "\" src=\"" + TSGML::escapeAttr(file) +
         "\"/></resourcelist></resourcelist>"));
-    if (!usr) throw std::runtime_error("the page's resources could not be attached");
+    if (!usr) throw EResourceError("the page's resources could not be attached");
     usr->init();
     TRTTI* cls = ClassOf(tree.Lookup("usr.classes." + name));
     if (!cls || !cls->Compiled || cls->CompileFailed) return false;
 
     // The page's generation: one object of the class, appeared.
     TRTTI* bootClass = ClassOf(tree.Lookup("classes.lang.Boot"));
-    if (!bootClass) throw std::runtime_error("the kernel has no classes.lang.Boot");
+    if (!bootClass) throw EResourceError("the kernel has no classes.lang.Boot");
     const std::string fullName = "usr.classes." + name;
-    bootClass->BindNative("generate", [&system = system_, fullName](TScriptValue&, int32_t, int32_t) {
+    bootClass->BindNative("generate", [&system = system_, fullName](TScriptValue&, int32_t) {
       system.Evaluator.Eval("extends classes.lang.Object; appear(new " + fullName + "());");
     });
 
     StartBoot(*bootClass, design);
     system_.Boot.Stopped = false;
     return true;
-  } catch (const std::exception& e) {
-    system_.Diagnostics.Report(e.what(), true);
+  } catch (...) {
+    // A page load is a boundary: whatever went wrong is reported, and the page is not open.
+    system_.Diagnostics.ReportError(CaughtErrorText());
     return false;
   }
 }
@@ -140,6 +145,14 @@ void TPlayer::Deliver(const TInputEvent& e) {
   }
 }
 
+void TPlayer::HandleEvents(const std::function<void()>& handle) {
+  try {
+    handle();
+  } catch (...) {
+    system_.Diagnostics.HandleApplicationError(std::current_exception());
+  }
+}
+
 // ---- TFrameHost ----
 
 void TPlayer::RunRootProcess(int32_t budget) {
@@ -177,9 +190,8 @@ bool TPlayer::SkipDraw() { return graphics_.Screen.SkipDraw; }
 void TPlayer::SetSkipDraw() { graphics_.Screen.SkipDraw = true; }
 void TPlayer::DrawAll() { graphics_.Screen.DrawAll(); }
 void TPlayer::CarryOutPageChange() { system_.Projects.processRequest(); }
-void TPlayer::LogLine(const std::string& text) { system_.Diagnostics.LogLine(text); }
-void TPlayer::Report(const std::string& text, bool showDialog) {
-  system_.Diagnostics.Report(text, showDialog);
+void TPlayer::ReportError(const std::string& text, bool showDialog) {
+  system_.Diagnostics.ReportError(text, showDialog);
 }
 int64_t TPlayer::HeldBlocks() { return system_.Vm.Allocator().BlocksHeld(); }
 int64_t TPlayer::LiveStacks() { return system_.Vm.RunState().LiveStacks; }

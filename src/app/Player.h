@@ -40,6 +40,10 @@ class TPlayer : public TFrameHost, public TPageHost {
   void Pass() { Loop.Main(); }
   // Delivers one scripted event through the window's handlers and the key state.
   void Deliver(const TInputEvent& event);
+  // Runs the handling of window events (or of scripted ones). It is a boundary: an error that
+  // escapes a handler goes to the application error handler (a drawing surface that cannot
+  // work stops frame presentation; anything else is reported in a box) and the run goes on.
+  void HandleEvents(const std::function<void()>& handle);
 
   TFrameLoop Loop;
   // What other parts of the player plug in: the sequencer pump, stopping every sound effect,
@@ -72,8 +76,7 @@ class TPlayer : public TFrameHost, public TPageHost {
   void ShowLoaderWindow() override {
     if (ShowLoaderWindowHook) ShowLoaderWindowHook();
   }
-  void LogLine(const std::string& text) override;
-  void Report(const std::string& text, bool showDialog) override;
+  void ReportError(const std::string& text, bool showDialog) override;
   int64_t HeldBlocks() override;
   int64_t LiveStacks() override;
   int64_t ListCells() override;

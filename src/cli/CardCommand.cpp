@@ -6,17 +6,18 @@
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
 #include "natives/MemCard.h"
+#include "platform/Errors.h"
 #include "platform/FileReplace.h"
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
-#include "values/ScriptError.h"
+#include "platform/TerminalText.h"
 
 namespace kelvo::cli {
 
 namespace {
 
 int Fail(const std::string& sjisMessage) {
-  std::fprintf(stderr, "kelvo card: %s\n", SjisToUtf8(sjisMessage).c_str());
+  WriteTerminalMessage("kelvo card: ", sjisMessage);
   return 1;
 }
 
@@ -24,7 +25,7 @@ int Fail(const std::string& sjisMessage) {
 // ends written as \\, \t, \n and \r, so that every entry is one line of KEY TAB VALUE.
 std::string ListingText(const std::string& sjis) {
   std::string out;
-  for (char c : SjisToUtf8(sjis)) {
+  for (char c : TerminalLines(sjis)) {
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
@@ -65,11 +66,12 @@ int RunCard(const char* file, const char* key, const char* value) {
                   "\n");
       }
     } catch (const ECardDamaged& e) {
+      // The listing names the damage itself; the card's other failures are the natives'.
       return Fail(path + ": damaged card (" + e.what() + ")");
     }
     return out.Finish() ? 0 : 1;
-  } catch (const EScriptError& e) {
-    return Fail(e.what());
+  } catch (...) {
+    return Fail(CaughtErrorText());
   }
 }
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
+
 
 namespace kelvo::cli {
 
@@ -23,7 +24,7 @@ void TCommandOutput::Write(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteError();
 }
 
-void TCommandOutput::WriteUtf8Line(const std::string& sjis) { Write(SjisToUtf8(sjis) + "\n"); }
+void TCommandOutput::WriteUtf8Line(const std::string& sjis) { Write(TerminalLines(sjis) + "\n"); }
 
 bool TCommandOutput::Finish() {
   if (!closed_) {

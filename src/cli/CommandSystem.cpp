@@ -1,23 +1,18 @@
 #include "cli/CommandSystem.h"
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <new>
 
 #include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 #include "resources/Boot.h"
 
 namespace kelvo::cli {
-
-void WriteUtf8Line(std::FILE* to, const std::string& sjis) {
-  const std::string line = SjisToUtf8(sjis) + "\n";
-  std::fwrite(line.data(), 1, line.size(), to);
-}
 
 std::string AbsoluteSystemPath(const std::string& hostPath) {
   std::error_code ec;
@@ -37,7 +32,7 @@ void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath) {
 
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
-  system->Messages.SetMessageBoxSink([](const std::string& text) { WriteUtf8Line(stderr, text); });
+  system->Messages.SetSink(TerminalReportSink());
   InstallGraphics(*system);
   InstallNativeLibrary(*system);
   return system;
@@ -49,9 +44,9 @@ bool BootForCommand(TKelvoSystem& system, const char* command) {
     return true;
   } catch (const std::bad_alloc&) {
     throw;  // not a fault of the kernel: the command ends as out of memory
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelvo %s: the kernel did not boot: %s\n", command,
-                 SjisToUtf8(e.what()).c_str());
+  } catch (...) {
+    WriteTerminalMessage("kelvo " + std::string(command) + ": the kernel did not boot: ",
+                         CaughtErrorText());
     return false;
   }
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The system a command works with: created on the program directory, its messages written to
 // the terminal as UTF-8 lines, its natives installed, its kernel booted.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -9,9 +8,6 @@
 #include "resources/KelvoSystem.h"
 
 namespace kelvo::cli {
-
-// Writes the Shift-JIS text as one UTF-8 line.
-void WriteUtf8Line(std::FILE* to, const std::string& sjis);
 
 // The program directory as a system path: --root made absolute, or the executable's
 // directory.
@@ -22,8 +18,9 @@ std::string AbsoluteSystemPath(const std::string& hostPath);
 // folder: the files scripts open are read relative to it.
 void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath);
 
-// A system on the options' program directory whose message boxes go to standard error as
-// UTF-8 lines (log lines are dropped), with its graphics and the native library installed.
+// A system on the options' program directory whose message boxes go to standard error
+// (TerminalReportSink; log lines are dropped), with its graphics and the native library
+// installed.
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options);
 
 // Boots the kernel; on failure writes "kelvo COMMAND: ..." with the reason to standard error

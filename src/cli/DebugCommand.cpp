@@ -8,8 +8,8 @@
 #include "app/Debugger.h"
 #include "cli/CommandOutput.h"
 #include "cli/Commands.h"
-#include "cli/TerminalText.h"
 #include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 #include "resources/KelvoSystem.h"
 
 namespace kelvo::cli {

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/CommandSystem.h"
 #include "cli/CommandOutput.h"
+#include "cli/CommandSystem.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
-#include "cli/TerminalText.h"
 #include "code/CodeListing.h"
 #include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 #include "vm/MachineListingNames.h"
 
 namespace kelvo::cli {

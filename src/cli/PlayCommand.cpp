@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,9 +14,10 @@
 #include "cli/Commands.h"
 #include "cli/ProfileOutput.h"
 #include "cli/SourceFile.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 #include "platform/sdl/SdlAudioStream.h"
 #include "platform/sdl/SdlJoysticks.h"
 #include "platform/sdl/SdlWindow.h"
@@ -36,9 +36,10 @@ class TLogOutput {
   ~TLogOutput() {
     if (file_ && file_ != stdout) std::fclose(file_);
   }
-  void WriteLine(const std::string& sjis) {
+  // One line of UTF-8 text, given without its line end.
+  void WriteLine(const std::string& utf8) {
     if (error_ != 0 || closed_) return;
-    const std::string line = SjisToUtf8(sjis) + "\n";
+    const std::string line = utf8 + "\n";
     errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) NoteError();
   }
@@ -76,7 +77,9 @@ int Play(const TOptions& options, const TPlayOptions& play, TPlaySettings& setti
          TLogOutput* log) {
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   TProfileOutput profile(system->Tm1, play.Profile);
-  if (log) system->Messages.SetLogLineSink([log](const std::string& text) { log->WriteLine(text); });
+  if (log)
+    system->Messages.SetSink(
+        TerminalReportSink([log](const std::string& line) { log->WriteLine(line); }));
   if (play.Debug) {
     settings.HeadlessSession = [&system](TPlayer& player, const std::function<bool()>& pass) {
       return RunDebugSession(*system, player, pass);
@@ -118,8 +121,8 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
     try {
       settings.Events = ParseInputScript(script, std::filesystem::absolute(play.Input).parent_path().string());
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kelvo: %s: %s\n", play.Input.c_str(), e.what());
+    } catch (...) {
+      WriteTerminalMessage("kelvo: " + play.Input + ": ", CaughtErrorText());
       return 2;
     }
   }

@@ -9,13 +9,13 @@
 
 #include "cli/CommandSystem.h"
 #include "cli/Commands.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/ShiftJis.h"
-#include "platform/Clock.h"
+#include "platform/TerminalText.h"
 #include "platform/sdl/SdlAudioStream.h"
-#include "sound/Sorvala.h"
 #include "sound/SongRenderer.h"
+#include "sound/Sorvala.h"
 #include "sound/WavWriter.h"
 
 namespace kelvo::cli {
@@ -105,12 +105,12 @@ int RunRender(const TOptions& options, int argc, char** argv) {
   };
   TSongRenderResult r = RenderSong(FromPosixPath(files[0]), tonesPath, calls, programDir, toFile);
   for (const std::string& notice : r.notices)
-    std::fprintf(stderr, "kelvo render: %s\n", SjisToUtf8(notice).c_str());
+    WriteTerminalMessage("kelvo render: ", notice);
   if (r.ok && !wav.IsOpen()) toFile(nullptr, 0);  // no sample at all: the file is the header
   const bool opened = wav.IsOpen();
   if (!wav.Close() && writeError.empty()) writeError = wav.Error();
   if (!r.ok && writeError.empty()) {
-    std::fprintf(stderr, "kelvo render: %s\n", SjisToUtf8(r.error).c_str());
+    WriteTerminalMessage("kelvo render: ", r.error);
     return 1;
   }
   if (!writeError.empty()) {

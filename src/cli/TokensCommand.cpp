@@ -4,12 +4,11 @@
 #include "cli/CommandOutput.h"
 #include "cli/Commands.h"
 #include "cli/SourceFile.h"
-#include "cli/TerminalText.h"
 #include "compiler/GrammarNodes.h"
 #include "grammar/LexRule.h"
 #include "grammar/Yup.h"
 #include "platform/Reporter.h"
-#include "platform/ShiftJis.h"
+#include "platform/TerminalText.h"
 
 namespace kelvo::cli {
 
@@ -17,6 +16,7 @@ int RunTokens(const TOptions&, const char* path) {
   std::string source;
   if (!ReadSourceFile("tokens", path, source)) return 1;
   Reporter reporter;
+  reporter.SetSink(TerminalReportSink());
   std::unique_ptr<TYup> yup = CreateShippedYup(reporter);
   std::unique_ptr<TLexList> tokens = yup->Lex(source.c_str());
   std::string out;

@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 #include <string_view>
 
 #include "cli/Commands.h"
-#include "platform/ShiftJis.h"
+#include "platform/Errors.h"
+#include "platform/TerminalText.h"
 #include "resources/Boot.h"
 
 namespace {
@@ -113,16 +112,18 @@ constexpr TFileCommand kFileCommands[] = {{"eval", "FILE.kelvo", kelvo::cli::Run
                                           {"check", "PAGE.cmml | FILE.kelvo", kelvo::cli::RunCheck},
                                           {"tokens", "FILE.kelvo", kelvo::cli::RunTokens}};
 
-// Runs the command. An error that escapes it ends the program with a message and exit
-// status 2, never with an abort: above all an allocation the system could not satisfy, which
-// may happen anywhere (a script that builds ever larger strings, a source too big to parse).
-int RunCommand(const TFileCommand& c, const kelvo::cli::TOptions& options, const char* path) {
+// Runs a command. An error that escapes it ends the program with "kelvo COMMAND: " and the
+// error's text, and exit status 2, never with an abort: above all an allocation the system
+// could not satisfy ("Out of memory"), which may happen anywhere (a script that builds ever
+// larger strings, a source too big to parse).
+template <class Run>
+int Guarded(std::string_view command, Run run) {
   try {
-    return c.run(options, path);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "kelvo %s: out of memory\n", c.name.data());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelvo %s: %s\n", c.name.data(), kelvo::SjisToUtf8(e.what()).c_str());
+    return run();
+  } catch (...) {
+    kelvo::WriteTerminalMessage(
+        command.empty() ? std::string("kelvo: ") : "kelvo " + std::string(command) + ": ",
+        kelvo::CaughtErrorText());
   }
   std::fflush(stdout);
   return 2;
@@ -249,17 +250,21 @@ int main(int argc, char** argv) {
     break;
   }
   // No command: play the default project's main page.
-  if (i >= argc) return kelvo::cli::RunPlay(options, play, nullptr);
+  if (i >= argc) return Guarded("", [&] { return kelvo::cli::RunPlay(options, play, nullptr); });
   const std::string_view command = argv[i];
   const bool isPage = EndsWithNoCase(command, ".kelvo") || EndsWithNoCase(command, ".cmml");
   if (play.Debug && !isPage) return Usage("debug plays a page: PAGE.cmml or FILE.kelvo");
-  if (command == "render") return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1);
+  if (command == "render")
+    return Guarded(command,
+                   [&] { return kelvo::cli::RunRender(options, argc - i - 1, argv + i + 1); });
   if (command == "about") {
     if (argc - i > 2) {
       std::fputs("Usage: kelvo about [PAGE.cmml | PROJECT.kelvoprj]\n", stderr);
       return 2;
     }
-    return kelvo::cli::RunAbout(options, argc - i == 2 ? argv[i + 1] : nullptr);
+    return Guarded(command, [&] {
+      return kelvo::cli::RunAbout(options, argc - i == 2 ? argv[i + 1] : nullptr);
+    });
   }
   if (command == "card") {
     if (argc - i != 2 && argc - i != 4) {
@@ -267,7 +272,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     const bool set = argc - i == 4;
-    return kelvo::cli::RunCard(argv[i + 1], set ? argv[i + 2] : nullptr, set ? argv[i + 3] : nullptr);
+    return Guarded(command, [&] {
+      return kelvo::cli::RunCard(argv[i + 1], set ? argv[i + 2] : nullptr,
+                                 set ? argv[i + 3] : nullptr);
+    });
   }
   for (const TFileCommand& c : kFileCommands) {
     if (command != c.name) continue;
@@ -275,11 +283,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Usage: kelvo %s %s\n", argv[i], c.operand);
       return 2;
     }
-    return RunCommand(c, options, argv[i + 1]);
+    return Guarded(c.name, [&] { return c.run(options, argv[i + 1]); });
   }
   // Anything else is a page to play: a page file, or a class source.
   if (!isPage)
     return Usage("unknown command '" + std::string(command) + "'");
   if (argc - i != 1) return Usage("one page to play");
-  return kelvo::cli::RunPlay(options, play, argv[i]);
+  return Guarded("", [&] { return kelvo::cli::RunPlay(options, play, argv[i]); });
 }

@@ -13,6 +13,7 @@
 #include "grammar/ResList.h"
 #include "grammar/SourcePosition.h"
 #include "grammar/Yup.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -79,7 +80,9 @@ void TCompileDriver::ForgetClassFile(const std::string& src) const {
 bool TCompileDriver::LoadFromClassFile(TRTTI& cls, const std::string& classFile) {
   try {
     return LoadClassFile(cls, classFile, lookup_);
-  } catch (const std::exception&) {
+  } catch (...) {
+    // Not reported as an error: the class is compiled from its source instead, and why its
+    // class file was refused does not matter then.
     diagnostics_.LogLine("not a valid Class File");
     return false;
   }
@@ -99,10 +102,10 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
     tree = grammar_.Parse(*tokens);
   } catch (const std::bad_alloc&) {
     throw;  // no fault of the source: the run cannot go on
-  } catch (const std::exception& e) {
+  } catch (...) {
     cls.CompileFailed = true;
-    if (Observer) Observer->Failed(0, e.what());
-    if (report) diagnostics_.Report(LocatedMessage(sourceName, text, 0, e.what()), true);
+    if (Observer) Observer->Failed(0, CaughtErrorText());
+    if (report) diagnostics_.ReportError(LocatedMessage(sourceName, text, 0, CaughtErrorText()));
     return true;
   }
   if (Observer) Observer->Parsed(*tokens, tree.Root());
@@ -114,7 +117,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
     const int64_t offset = last ? last - text.data() : 0;
     const std::string message = SJ("文法エラー:") + std::string(sourceName);
     if (Observer) Observer->Failed(offset, message);
-    if (report) diagnostics_.Report(LocatedMessage(sourceName, text, offset, message), true);
+    if (report) diagnostics_.ReportError(LocatedMessage(sourceName, text, offset, message));
     return true;
   }
 
@@ -132,13 +135,14 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   try {
     tree->Compile(*context);
   } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
+    throw;  // as above
+  } catch (...) {
     cls.CompileFailed = true;
     failed = true;
-    if (Observer) Observer->Failed(context->Position, e.what());
+    if (Observer) Observer->Failed(context->Position, CaughtErrorText());
     if (report)
-      diagnostics_.Report(LocatedMessage(sourceName, text, context->Position, e.what()), true);
+      diagnostics_.ReportError(
+          LocatedMessage(sourceName, text, context->Position, CaughtErrorText()));
   }
   tree = {};
   tokens.reset();

@@ -13,7 +13,7 @@ int32_t G_Una::Compile(TContext&) { return 0; }
 int32_t G_This::Compile(TContext&) { return 0; }
 
 int32_t G_Err::Compile(TContext& ctx) {
-  nodes::Vm(ctx).Report().MessageBox("Error!? Usrsub");
+  nodes::Vm(ctx).Diagnostics().ReportError("Error!? Usrsub");
   return 0;
 }
 

@@ -25,7 +25,7 @@ void TProgWriter::WriteBytes(const void* data, size_t size) {
   CheckUsable();
   if (size == 0) return;
   while (static_cast<size_t>(capacity_ - position_) < size) {
-    if (capacity_ > INT32_MAX / 2) throw std::length_error("code block too large");
+    if (capacity_ > INT32_MAX / 2) throw EKelvoError("code block too large");
     // Doubling keeps appending amortised constant time; the new bytes start zeroed.
     std::vector<uint8_t> grown(static_cast<size_t>(capacity_) * 2, 0);
     std::memcpy(grown.data(), buffer_.data(), static_cast<size_t>(end_));

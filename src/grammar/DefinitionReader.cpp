@@ -15,6 +15,12 @@ namespace {
 // "バグ発生:" + what went wrong: a fault of the definition text, shown in a message box.
 std::string BugText(const std::string& detail) { return SJ("バグ発生:") + detail; }
 
+// A fault of a definition text, in a message box. The grammar component hands it straight to
+// the sink: it belongs to no machine whose report path could keep the program alive.
+void ShowDefinitionFault(const Reporter& reporter, const std::string& text) {
+  reporter.Deliver({text, true, true});
+}
+
 size_t LineDepth(std::string_view line) {
   size_t depth = 0;
   while (depth < line.size() && line[depth] == ' ') ++depth;
@@ -142,7 +148,8 @@ class TTreeReader {
       throw EGrammarError(SJ("定義テキストの入れ子が深すぎます"));
     const size_t line = next_;
     const std::string& s = lines_[line];
-    if (!s.empty() && s.back() == ' ') reporter_.MessageBox("Wanring: extra space in " + s);
+    if (!s.empty() && s.back() == ' ')
+      ShowDefinitionFault(reporter_, "Wanring: extra space in " + s);
     const size_t depth = LineDepth(s);
     const std::string_view text = std::string_view(s).substr(depth);
 
@@ -275,8 +282,8 @@ struct LexicalLanguage {
         node.Low = children.size() > 0 ? BoundValue(reader.TextOf(children[0])) : 0;
         node.High = children.size() > 1 ? BoundValue(reader.TextOf(children[1])) : 0;
         if (node.Low == 0 || node.High == 0)
-          reader.reporter().MessageBox(
-              BugText("Please Put '' or $ at the first letters of each children"));
+          ShowDefinitionFault(reader.reporter(),
+                              BugText("Please Put '' or $ at the first letters of each children"));
         if (node.Low <= node.High) node.First.AddRange(node.Low, node.High);
         break;
       }
@@ -304,7 +311,7 @@ struct GrammarLanguage {
         }
       }
       if (node.TokenLink == nullptr)
-        reader.reporter().MessageBox(BugText(node.Name + " is not linked."));
+        ShowDefinitionFault(reader.reporter(), BugText(node.Name + " is not linked."));
     }
     if (!onCreateList) throw EGrammarError("No onCreateList Assigned");
     TResListGetter getter{node.Name, nullptr};

@@ -7,7 +7,7 @@ namespace kelvo {
 TGraphics::TGraphics(TKelvoSystem& system)
     : Cache([&system](const std::string& text) { system.StatusText(text); },
             [&system](const std::string& text) { system.Diagnostics.LogLine(text); }),
-      Patterns(Cache, system.Messages),
+      Patterns(Cache, system.Diagnostics),
       Context{Patterns, Fonts, {}},
       Screen(system, Sprites) {}
 

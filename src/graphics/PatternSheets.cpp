@@ -9,8 +9,8 @@
 #include "platform/Files.h"
 #include "platform/ImageFile.h"
 #include "platform/Paths.h"
-#include "platform/Reporter.h"
 #include "platform/ShiftJis.h"
+#include "vm/Diagnostics.h"
 
 namespace kelvo {
 
@@ -149,7 +149,7 @@ std::pair<int32_t, int32_t> TPatternList::Locate(int32_t n) const {
   for (size_t i = 0; i < sheets_.size(); ++i) {
     const auto count = static_cast<int64_t>(sheets_[i]->Elems.size());
     if (s + count > n) {
-      if (i > 200) messages_.MessageBox(std::to_string(i) + "??");
+      if (i > 200) diagnostics_.MessageBox(std::to_string(i) + "??");
       return {static_cast<int32_t>(i), static_cast<int32_t>(n - s)};
     }
     s += count;

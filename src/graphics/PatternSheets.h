@@ -16,7 +16,7 @@
 
 namespace kelvo {
 
-class Reporter;
+class TDiagnostics;
 
 // One pattern: the inner rectangle of its frame (right and bottom exclusive: the columns and
 // rows of the frame's right and bottom edges) and the colour key it is drawn with, the sheet
@@ -86,7 +86,8 @@ struct TPatRef {
 
 class TPatternList {
  public:
-  TPatternList(TPatCache& cache, const Reporter& messages) : cache_(cache), messages_(messages) {}
+  TPatternList(TPatCache& cache, TDiagnostics& diagnostics)
+      : cache_(cache), diagnostics_(diagnostics) {}
 
   void AddSheet(const std::string& path) { sheets_.push_back(cache_.MakeAllSpPats(path)); }
   void AddSheet(std::shared_ptr<TPatRects> sheet) { sheets_.push_back(std::move(sheet)); }
@@ -105,7 +106,7 @@ class TPatternList {
 
  private:
   TPatCache& cache_;
-  const Reporter& messages_;
+  TDiagnostics& diagnostics_;
   std::vector<std::shared_ptr<TPatRects>> sheets_;
 };
 

@@ -6,7 +6,6 @@
 #include "platform/PzConv.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
-#include "vm/HostAccess.h"
 #include "vm/Strings.h"
 
 namespace kelvo {
@@ -37,12 +36,12 @@ void Adopt(TVirtualMachine& vm, TScriptValue& result, std::unique_ptr<T> object)
   SetHost(result, vm.Hosts().Adopt(std::move(object))->HostHandle());
 }
 
-// _n_free: destroys the stream of argument 1; one freed already is left alone.
+// _n_free (one argument): destroys the stream of argument 1; one freed already is left alone.
 template <class T>
 TNativeCallback FreeNative(TVirtualMachine& vm) {
-  return [&vm](TScriptValue& result, int32_t n, int32_t) {
-    if (n < 1) return;
-    if (T* stream = HostIf<T>(vm.Hosts(), ArgAt(result, 1))) vm.Hosts().Free(stream->HostHandle());
+  return [&vm](TScriptValue& result, int32_t n) {
+    if (T* stream = TNativeArgs(vm, result, n).HostOrNull<T>(1))
+      vm.Hosts().Free(stream->HostHandle());
   };
 }
 
@@ -51,45 +50,41 @@ TNativeCallback FreeNative(TVirtualMachine& vm) {
 TNativeBindings BinWriterNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_init",
-       [&vm](TScriptValue& result, int32_t, int32_t) {
+      {"_n_init", 0,
+       [&vm](TScriptValue& result, int32_t) {
          Adopt(vm, result, std::make_unique<TBinaryOutputStream>(vm.Hosts()));
        }},
-      {"_n_writeInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         AppendInt32LE(HostCast<TBinaryOutputStream>(vm, ArgAt(result, 1)).Bytes,
-                       ValToInt(ArgAt(result, 2)));
+      {"_n_writeInt", 2,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         AppendInt32LE(args.Host<TBinaryOutputStream>(1).Bytes, args.Int(2));
        }},
-      {"_n_toB64",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         SetString(vm, result,
-                   TPzConv::encodeB64(HostCast<TBinaryOutputStream>(vm, ArgAt(result, 1)).Bytes));
+      {"_n_toB64", 1,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TBinaryOutputStream& out = TNativeArgs(vm, result, n).Host<TBinaryOutputStream>(1);
+         SetString(vm, result, TPzConv::encodeB64(out.Bytes));
        }},
-      {"_n_free", FreeNative<TBinaryOutputStream>(vm)},
+      {"_n_free", 1, FreeNative<TBinaryOutputStream>(vm)},
   };
 }
 
 TNativeBindings BinReaderNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_init",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         std::string bytes = TPzConv::decodeB64(ValToText(vm, ArgAt(result, 1)));
+      {"_n_init", 1,
+       [&vm](TScriptValue& result, int32_t n) {
+         std::string bytes = TPzConv::decodeB64(TNativeArgs(vm, result, n).Str(1));
          Adopt(vm, result, std::make_unique<TBinaryInputStream>(vm.Hosts(), std::move(bytes)));
        }},
-      {"_n_readInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         auto& in = HostCast<TBinaryInputStream>(vm, ArgAt(result, 1));
+      {"_n_readInt", 1,
+       [&vm](TScriptValue& result, int32_t n) {
+         auto& in = TNativeArgs(vm, result, n).Host<TBinaryInputStream>(1);
          char bytes[4] = {};  // bytes past the end count as 0
          for (char& c : bytes)
            if (in.Position < in.Bytes.size()) c = in.Bytes[in.Position++];
          SetInt(result, Int32LE(bytes));
        }},
-      {"_n_free", FreeNative<TBinaryInputStream>(vm)},
+      {"_n_free", 1, FreeNative<TBinaryInputStream>(vm)},
   };
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/Errors.h"
 #include "platform/KeyState.h"
 #include "resources/ClassResource.h"
 #include "resources/Globals.h"
@@ -15,7 +16,6 @@
 #include "vm/Collector.h"
 #include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
-#include "vm/HostAccess.h"
 #include "vm/Process.h"
 #include "vm/Rtti.h"
 #include "vm/ScriptRandom.h"
@@ -48,160 +48,152 @@ TNativeBindings TCoreNatives::ObjectNatives() {
   TRunState& rs = vm.RunState();
 
   // sin, cos and angle catch their own errors: a log line, and the result cell unchanged.
-  auto guarded = [&tree](const char* name, auto body) -> TNativeCallback {
-    return [&tree, name, body](TScriptValue& r, int32_t n, int32_t) {
+  auto guarded = [&tree, &vm](const char* name, auto body) -> TNativeCallback {
+    return [&tree, &vm, name, body](TScriptValue& r, int32_t n) {
       try {
-        body(r, n);
-      } catch (const std::exception& e) {
-        tree.Diagnostics().LogLine(std::string(name) + ": " + e.what());
+        body(r, TNativeArgs(vm, r, n));
+      } catch (...) {
+        tree.Diagnostics().ReportError(std::string(name) + ": " + CaughtErrorText(), false);
       }
     };
   };
   auto table = [](const std::array<double, 360>& values) {
-    return [&values](TScriptValue& r, int32_t n) {
-      if (n < 1) return;
-      SetFloat(r, static_cast<float>(values[DegreeIndex(ValToInt(ArgAt(r, 1)))]));
+    return [&values](TScriptValue& r, const TNativeArgs& args) {
+      SetFloat(r, static_cast<float>(values[DegreeIndex(args.Int(1))]));
     };
   };
-  auto nothing = [](TScriptValue&, int32_t, int32_t) {};
+  auto nothing = [](TScriptValue&, int32_t) {};
 
   return {
-      {"print",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) tree.Diagnostics().Print(ValToText(vm, ArgAt(r, 1)));
+      {"print", 1,
+       [&vm, &tree](TScriptValue& r, int32_t n) {
+         tree.Diagnostics().Print(TNativeArgs(vm, r, n).Str(1));
        }},
-      {"getkey",
-       [this](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         int64_t key = TruncTo64(ValToFloat(ArgAt(r, 1)));
+      {"getkey", 1,
+       [this, &vm](TScriptValue& r, int32_t n) {
+         int64_t key = TruncTo64(TNativeArgs(vm, r, n).Float(1));
          if (key < 0 || key > 255) key = 0;
          SetInt(r, ReadKey(static_cast<int32_t>(key)));
        }},
-      {"suspend",
-       [&rs](TScriptValue&, int32_t, int32_t) {
+      {"suspend", 0,
+       [&rs](TScriptValue&, int32_t) {
          if (rs.CurrentProcess) Suspend(rs.CurrentProcess);
        }},
-      {"currentProcess",
-       [&rs](TScriptValue& r, int32_t, int32_t) {
+      {"currentProcess", 0,
+       [&rs](TScriptValue& r, int32_t) {
          if (rs.CurrentProcess) SetHost(r, rs.CurrentProcess->HostHandle());
        }},
-      {"getGlobal",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         if (TScriptValue* cell = GlobalCell(tree, ValToText(vm, ArgAt(r, 1))))
+      {"getGlobal", 1,
+       [&vm, &tree](TScriptValue& r, int32_t n) {
+         if (TScriptValue* cell = GlobalCell(tree, TNativeArgs(vm, r, n).Str(1)))
            CopyVal(r, *cell);
          else
            SetInt(r, 0);
        }},
-      {"setGlobal",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 2) SetGlobal(tree, ValToText(vm, ArgAt(r, 1)), ArgAt(r, 2));
+      {"setGlobal", 2,
+       [&vm, &tree](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         SetGlobal(tree, args.Str(1), args.Cell(2));
        }},
-      {"_getClassName",
-       [&vm](TScriptValue& r, int32_t, int32_t) {
+      {"_getClassName", 0,
+       [&vm](TScriptValue& r, int32_t) {
          if (TInstance* self = GetObject(r)) {
            const std::string name = self->Class->Name;
            SetString(vm, r, name);
          }
        }},
-      {"_newInstance",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         TRTTI* cls = ClassOf(tree.Lookup(ValToText(vm, ArgAt(r, 1))));
+      {"_newInstance", 1,
+       [&vm, &tree](TScriptValue& r, int32_t n) {
+         TRTTI* cls = ClassOf(tree.Lookup(TNativeArgs(vm, r, n).Str(1)));
          if (cls)
            SetObject(r, cls->NewInstance());  // no constructor runs
          else
            SetInt(r, 0);
        }},
-      {"_n_clearAllValues",
-       [](TScriptValue& r, int32_t, int32_t) {
+      {"_n_clearAllValues", 0,
+       [](TScriptValue& r, int32_t) {
          TInstance* self = GetObject(r);
          if (!self) return;
          TScriptValue* members = self->Members();
          for (uint32_t i = 0; i < self->MemberCount; ++i) SetInt(members[i], 0);
        }},
-      {"TObject",
-       [](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) SetHost(r, static_cast<uint32_t>(ValToInt(ArgAt(r, 1))));
+      {"TObject", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         SetHost(r, static_cast<uint32_t>(TNativeArgs(vm, r, n).Int(1)));
        }},
-      {"native_is",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         const TRTTI* ancestor = HostIf<TRTTI>(vm.Hosts(), ArgAt(r, 1));
+      {"native_is", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         const TRTTI* ancestor = TNativeArgs(vm, r, n).HostOrNull<TRTTI>(1);
          const TInstance* self = GetObject(r);
          SetInt(r, self && ancestor && self->Class->IsSubclassOf(ancestor) ? 1 : 0);
        }},
-      {"native_gc_mark",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) vm.Collector().MarkValue(ArgAt(r, 1));
+      {"native_gc_mark", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         vm.Collector().MarkValue(TNativeArgs(vm, r, n).Cell(1));
        }},
-      {"_n_refcount",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
+      {"_n_refcount", 1,
+       [&vm](TScriptValue& r, int32_t n) {
          const TInstance* inst =
-             vm.InstanceFromHandle(static_cast<uint32_t>(ValToInt(ArgAt(r, 1))));
+             vm.InstanceFromHandle(static_cast<uint32_t>(TNativeArgs(vm, r, n).Int(1)));
          SetInt(r, inst && inst->RefCount > 0 ? inst->RefCount : 0);
        }},
-      {"_n_objhandle",
-       [](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         const TInstance* inst = GetObject(ArgAt(r, 1));
+      {"_n_objhandle", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         const TInstance* inst = TNativeArgs(vm, r, n).Object(1);
          SetInt(r, inst ? static_cast<int32_t>(inst->Handle) : 0);
        }},
-      {"breakExec",
-       [&rs](TScriptValue&, int32_t, int32_t) {
+      {"breakExec", 0,
+       [&rs](TScriptValue&, int32_t) {
          rs.GlobalBudget = 0;
          if (rs.CurrentProcess) rs.CurrentProcess->Budget = 0;
        }},
-      {"currentFunc",
-       [&vm, &rs](TScriptValue& r, int32_t, int32_t) {
+      {"currentFunc", 0,
+       [&vm, &rs](TScriptValue& r, int32_t) {
          const TProcess* p = rs.CurrentProcess;
          if (!p || !p->Frame || !p->Frame->Function) return;  // main code: the receiver
          const std::string name = p->Frame->Function->GetName();
          SetString(vm, r, name);
        }},
-      {"setMapPat", nothing},
-      {"rnd",
-       [this](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1)
-           SetInt(r, RandomBelow(random_, ValToInt(ArgAt(r, 1))));
+      {"setMapPat", 0, nothing},
+      {"rnd", 0,
+       [this, &vm](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         if (args.Has(1))
+           SetInt(r, RandomBelow(random_, args.Int(1)));
          else
            SetFloat(r, RandomFraction(random_));
        }},
-      {"sin", guarded("sin", table(trig_.Sin))},
-      {"cos", guarded("cos", table(trig_.Cos))},
-      {"angle", guarded("angle",
-                        [](TScriptValue& r, int32_t n) {
-                          if (n < 2) return;
-                          const double x = ValToFloat(ArgAt(r, 1));
-                          const double y = ValToFloat(ArgAt(r, 2));
-                          SetFloat(r, static_cast<float>(Angle(x, y)));
-                        })},
-      {"dist",
-       [](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 2) return;
-         const double x = ValToFloat(ArgAt(r, 1));
-         const double y = ValToFloat(ArgAt(r, 2));
+      {"sin", 1, guarded("sin", table(trig_.Sin))},
+      {"cos", 1, guarded("cos", table(trig_.Cos))},
+      {"angle", 2, guarded("angle",
+                           [](TScriptValue& r, const TNativeArgs& args) {
+                             const double x = args.Float(1);
+                             const double y = args.Float(2);
+                             SetFloat(r, static_cast<float>(Angle(x, y)));
+                           })},
+      {"dist", 2,
+       [&vm](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         const double x = args.Float(1);
+         const double y = args.Float(2);
          SetFloat(r, static_cast<float>(std::sqrt(x * x + y * y)));
        }},
-      {"trunc",
-       [](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) SetInt(r, TruncToInt(ValToFloat(ArgAt(r, 1))));
+      {"trunc", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         SetInt(r, TruncToInt(TNativeArgs(vm, r, n).Float(1)));
        }},
-      {"floor",
-       [](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) SetInt(r, FloorToInt(ValToFloat(ArgAt(r, 1))));
+      {"floor", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         SetInt(r, FloorToInt(TNativeArgs(vm, r, n).Float(1)));
        }},
-      {"valueOf",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         const TScriptValue value = ValueOfDigits(tree.RegExp(), ValToText(vm, ArgAt(r, 1)));
+      {"valueOf", 1,
+       [&vm, &tree](TScriptValue& r, int32_t n) {
+         const TScriptValue value = ValueOfDigits(tree.RegExp(), TNativeArgs(vm, r, n).Str(1));
          CopyVal(r, value);
        }},
-      {"_n_initResource",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         TResource* found = tree.Lookup(ValToText(vm, ArgAt(r, 1)));
+      {"_n_initResource", 1,
+       [&vm, &tree](TScriptValue& r, int32_t n) {
+         TResource* found = tree.Lookup(TNativeArgs(vm, r, n).Str(1));
          bool ok = true;
          if (found) {
            try {
@@ -212,23 +204,21 @@ TNativeBindings TCoreNatives::ObjectNatives() {
          }
          SetInt(r, ok ? 1 : 0);
        }},
-      {"_n_getResource",
-       [&vm, &tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         TResource* found = tree.Lookup(ValToText(vm, ArgAt(r, 1)));
+      {"_n_getResource", 1,
+       [&vm, &tree](TScriptValue& r, int32_t n) {
+         TResource* found = tree.Lookup(TNativeArgs(vm, r, n).Str(1));
          if (found)
            CopyVal(r, found->getObject());
          else
            SetInt(r, 0);
        }},
-      {"_inspect", nothing},
-      {"_dynamicInspect", nothing},
+      {"_inspect", 0, nothing},
+      {"_dynamicInspect", 0, nothing},
       // The player's own addition: the live object of an object handle (objectFromID), or
       // null when no object has that handle.
-      {"_n_objectOf",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         const int32_t handle = ValToInt(ArgAt(r, 1));
+      {"_n_objectOf", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         const int32_t handle = TNativeArgs(vm, r, n).Int(1);
          TInstance* inst = vm.InstanceFromHandle(static_cast<uint32_t>(handle));
          if (inst && inst->RefCount > 0 && inst->Class)
            SetObject(r, inst);

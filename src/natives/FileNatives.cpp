@@ -14,7 +14,6 @@
 #include "resources/KelvoSystem.h"
 #include "values/ScriptError.h"
 #include "vm/Conversions.h"
-#include "vm/HostAccess.h"
 #include "vm/Strings.h"
 
 namespace kelvo {
@@ -66,17 +65,15 @@ void SetStream(TVirtualMachine& vm, TScriptValue& result, std::unique_ptr<T> str
 
 // _n_close of readers: destroys the stream of argument 1; a stream closed already (or any
 // other value) is left alone.
-void CloseReader(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
-  if (n < 1) return;
-  if (auto* stream = HostIf<TBufferedInputStream>(vm.Hosts(), ArgAt(result, 1)))
+void CloseReader(TVirtualMachine& vm, const TNativeArgs& args) {
+  if (auto* stream = args.HostOrNull<TBufferedInputStream>(1))
     vm.Hosts().Free(stream->HostHandle());
 }
 
 // _n_close of writers: flushes and destroys; the stream is destroyed also when its last bytes
 // could not be written, and that error is then raised.
-void CloseWriter(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
-  if (n < 1) return;
-  auto* stream = HostIf<TBufferedOutputStream>(vm.Hosts(), ArgAt(result, 1));
+void CloseWriter(TVirtualMachine& vm, const TNativeArgs& args) {
+  auto* stream = args.HostOrNull<TBufferedOutputStream>(1);
   if (!stream) return;
   struct FreeAfter {
     TVirtualMachine& vm;
@@ -87,9 +84,8 @@ void CloseWriter(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
 }
 
 // _n_read: the next byte, or null at the end.
-void ReadByte(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
-  if (n < 1) return;
-  const int b = HostCast<TBufferedInputStream>(vm, ArgAt(result, 1)).Read();
+void ReadByte(TScriptValue& result, const TNativeArgs& args) {
+  const int b = args.Host<TBufferedInputStream>(1).Read();
   if (b < 0)
     SetNull(result);
   else
@@ -112,11 +108,6 @@ bool ReadInt32(TBufferedInputStream& in, int32_t& value) {
 std::string ResourceUrlText(TKelvoSystem& system, std::string_view objectGlobal) {
   TScriptValue* url = ValueOfText(system.Tree, std::string(objectGlobal) + ".getURL()");
   return url ? ValToText(system.Vm, *url) : std::string();
-}
-
-// The file a resource reader works on: the URL read relative to the page's folder.
-std::string ResourceUrl(TKelvoSystem& system, std::string_view objectGlobal) {
-  return ResolvePath(ResourceUrlText(system, objectGlobal), system.Tree.BaseDir());
 }
 
 // Opens the file and reads its header. Not accessible: the warning, and unless it is a ".map"
@@ -147,18 +138,18 @@ std::unique_ptr<TBufferedInputStream> OpenAccessible(TKelvoSystem& system, const
 TNativeBindings FileReaderNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_FileReader",
-       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         const std::string path = ScriptFileOrLog(system, ValToText(vm, ArgAt(result, 2)), false);
+      {"_n_FileReader", 2,
+       [&system, &vm](TScriptValue& result, int32_t n) {
+         const std::string path = ScriptFileOrLog(system, TNativeArgs(vm, result, n).Str(2), false);
          SetStream(vm, result, path.empty() ? nullptr : TBufferedInputStream::Open(vm.Hosts(), path));
        }},
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
-      {"_n_read", [&vm](TScriptValue& result, int32_t n, int32_t) { ReadByte(vm, result, n); }},
-      {"_n_readLn",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         TBufferedInputStream& in = HostCast<TBufferedInputStream>(vm, ArgAt(result, 1));
+      {"_n_close", 1,
+       [&vm](TScriptValue& result, int32_t n) { CloseReader(vm, TNativeArgs(vm, result, n)); }},
+      {"_n_read", 1,
+       [&vm](TScriptValue& result, int32_t n) { ReadByte(result, TNativeArgs(vm, result, n)); }},
+      {"_n_readLn", 1,
+       [&vm](TScriptValue& result, int32_t n) {
+         TBufferedInputStream& in = TNativeArgs(vm, result, n).Host<TBufferedInputStream>(1);
          std::string line;
          bool any = false;
          for (int b = in.Read(); b >= 0; b = in.Read()) {
@@ -177,23 +168,22 @@ TNativeBindings FileReaderNatives(TKelvoSystem& system) {
 TNativeBindings FileWriterNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_FileWriter",
-       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         const std::string path = ScriptFileOrLog(system, ValToText(vm, ArgAt(result, 2)), true);
+      {"_n_FileWriter", 2,
+       [&system, &vm](TScriptValue& result, int32_t n) {
+         const std::string path = ScriptFileOrLog(system, TNativeArgs(vm, result, n).Str(2), true);
          SetStream(vm, result, path.empty() ? nullptr : TBufferedOutputStream::Create(vm.Hosts(), path));
        }},
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
-      {"_n_write",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1))
-             .Write(static_cast<unsigned char>(ValToInt(ArgAt(result, 2)) & 0xFF));
+      {"_n_close", 1,
+       [&vm](TScriptValue& result, int32_t n) { CloseWriter(vm, TNativeArgs(vm, result, n)); }},
+      {"_n_write", 2,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         args.Host<TBufferedOutputStream>(1).Write(static_cast<unsigned char>(args.Int(2) & 0xFF));
        }},
-      {"_n_writeLn",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(ValToText(vm, ArgAt(result, 2)));
+      {"_n_writeLn", 2,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         args.Host<TBufferedOutputStream>(1).Write(args.Str(2));
        }},
   };
 }
@@ -201,20 +191,21 @@ TNativeBindings FileWriterNatives(TKelvoSystem& system) {
 TNativeBindings ResourceReaderNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseReader(vm, result, n); }},
-      {"_n_init",
-       [&system, &vm](TScriptValue& result, int32_t, int32_t) {
-         const std::string path = ResourceUrl(system, globals::kTmpResReader);
+      {"_n_close", 1,
+       [&vm](TScriptValue& result, int32_t n) { CloseReader(vm, TNativeArgs(vm, result, n)); }},
+      {"_n_init", 0,
+       [&system, &vm](TScriptValue& result, int32_t) {
+         const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResReader));
          std::unique_ptr<TBufferedInputStream> in =
              OpenAccessible(system, path, "not a valid file. read aborted");
          if (in) SetStream(vm, result, std::move(in));
        }},
-      {"_n_read", [&vm](TScriptValue& result, int32_t n, int32_t) { ReadByte(vm, result, n); }},
-      {"_n_readInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
+      {"_n_read", 1,
+       [&vm](TScriptValue& result, int32_t n) { ReadByte(result, TNativeArgs(vm, result, n)); }},
+      {"_n_readInt", 1,
+       [&vm](TScriptValue& result, int32_t n) {
          int32_t value;
-         if (ReadInt32(HostCast<TBufferedInputStream>(vm, ArgAt(result, 1)), value))
+         if (ReadInt32(TNativeArgs(vm, result, n).Host<TBufferedInputStream>(1), value))
            SetInt(result, value);
          else
            SetNull(result);
@@ -225,9 +216,10 @@ TNativeBindings ResourceReaderNatives(TKelvoSystem& system) {
 TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_close", [&vm](TScriptValue& result, int32_t n, int32_t) { CloseWriter(vm, result, n); }},
-      {"_n_init",
-       [&system, &vm](TScriptValue& result, int32_t, int32_t) {
+      {"_n_close", 1,
+       [&vm](TScriptValue& result, int32_t n) { CloseWriter(vm, TNativeArgs(vm, result, n)); }},
+      {"_n_init", 0,
+       [&system, &vm](TScriptValue& result, int32_t) {
          const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResWriter));
          if (!OpenAccessible(system, path, "not a valid file. not wrote")) return;
          std::unique_ptr<TBufferedOutputStream> out = TBufferedOutputStream::Create(vm.Hosts(), path);
@@ -235,20 +227,20 @@ TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
          out->Write(kAccessibleHeader);
          SetStream(vm, result, std::move(out));
        }},
-      {"_n_write",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         const auto b = static_cast<unsigned char>(ValToInt(ArgAt(result, 2)) & 0xFF);
-         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(b);
+      {"_n_write", 2,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         const auto b = static_cast<unsigned char>(args.Int(2) & 0xFF);
+         args.Host<TBufferedOutputStream>(1).Write(b);
          SetInt(result, b);
        }},
-      {"_n_writeInt",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         const int32_t value = ValToInt(ArgAt(result, 2));
+      {"_n_writeInt", 2,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         const int32_t value = args.Int(2);
          std::string bytes;
          AppendInt32LE(bytes, value);
-         HostCast<TBufferedOutputStream>(vm, ArgAt(result, 1)).Write(bytes);
+         args.Host<TBufferedOutputStream>(1).Write(bytes);
          SetInt(result, value);
        }},
   };

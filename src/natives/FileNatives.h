@@ -22,7 +22,7 @@ class TKelvoSystem;
 // passes through a symbolic link ("files" itself included), are refused.
 std::string ScriptFilePath(TBRegExp& regExp, std::string_view gameDir, std::string name,
                            std::string* why = nullptr);
-// The file a script names for writing outside "files" (ResourceWriter, MemoryCard): `name`
+// The file a script names outside "files" (ResourceReader, ResourceWriter, MemoryCard): `name`
 // read relative to the page's folder, which it must not leave by name or through a link
 // (platform/Confinement.h). A refused name raises EScriptError with RefusedFileMessage.
 std::string GameFilePath(TKelvoSystem& system, const std::string& name);

@@ -20,7 +20,7 @@ int32_t Count(int32_t& held, bool down) {
 }
 
 // The joystick argument, 0 or 1 whatever integer the script passed.
-int JoyArg(TScriptValue& r, int32_t i) { return ValToInt(ArgAt(r, i)) & 1; }
+int JoyArg(const TNativeArgs& args, int32_t i) { return args.Int(i) & 1; }
 
 // The length of the Shift-JIS character at byte i: two bytes when a lead byte begins it and a
 // byte follows.
@@ -71,36 +71,34 @@ int32_t TJoystickState::CountButton(int joy, int button) {
   return Count(s.ButtonHeld[button], (s.Buttons >> button) & 1);
 }
 
-TNativeBindings JoyStickNatives(TInputDevices& d) {
-  auto direction = [&d](TJoystickState::TDirection dir) {
-    return [&d, dir](TScriptValue& r, int32_t n, int32_t) {
-      if (n < 1) return;
-      const int joy = JoyArg(r, 1);
+TNativeBindings JoyStickNatives(TVirtualMachine& vm, TInputDevices& d) {
+  auto direction = [&vm, &d](TJoystickState::TDirection dir) {
+    return [&vm, &d, dir](TScriptValue& r, int32_t n) {
+      const int joy = JoyArg(TNativeArgs(vm, r, n), 1);
       d.Joy.PollJoystick(d.Joysticks(), joy);
       SetInt(r, d.Joy.CountDirection(joy, dir));
     };
   };
-  auto position = [&d](bool vertical) {
-    return [&d, vertical](TScriptValue& r, int32_t n, int32_t) {
-      if (n < 1) return;
-      const int joy = JoyArg(r, 1);
+  auto position = [&vm, &d](bool vertical) {
+    return [&vm, &d, vertical](TScriptValue& r, int32_t n) {
+      const int joy = JoyArg(TNativeArgs(vm, r, n), 1);
       d.Joy.PollJoystick(d.Joysticks(), joy);
       SetInt(r, static_cast<int32_t>(vertical ? d.Joy.Y(joy) : d.Joy.X(joy)));
     };
   };
   return {
-      {"_n_getX", position(false)},
-      {"_n_getY", position(true)},
-      {"_n_left", direction(TJoystickState::kLeft)},
-      {"_n_right", direction(TJoystickState::kRight)},
-      {"_n_up", direction(TJoystickState::kUp)},
-      {"_n_down", direction(TJoystickState::kDown)},
-      {"_n_getButtons",
-       [&d](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 2) return;
+      {"_n_getX", 1, position(false)},
+      {"_n_getY", 1, position(true)},
+      {"_n_left", 1, direction(TJoystickState::kLeft)},
+      {"_n_right", 1, direction(TJoystickState::kRight)},
+      {"_n_up", 1, direction(TJoystickState::kUp)},
+      {"_n_down", 1, direction(TJoystickState::kDown)},
+      {"_n_getButtons", 2,
+       [&vm, &d](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
          // Button numbers wrap at 32, negative ones too.
-         const int button = ValToInt(ArgAt(r, 1)) & (TJoystickState::kButtons - 1);
-         const int joy = JoyArg(r, 2);
+         const int button = args.Int(1) & (TJoystickState::kButtons - 1);
+         const int joy = JoyArg(args, 2);
          d.Joy.PollJoystick(d.Joysticks(), joy);
          SetInt(r, d.Joy.CountButton(joy, button));
        }},
@@ -110,20 +108,19 @@ TNativeBindings JoyStickNatives(TInputDevices& d) {
 // ---- The mouse cursor ----
 
 TNativeBindings MouseManagerNatives(TKelvoSystem& system, TInputDevices& d) {
+  TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_moveCursor",
-       [&d](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 3) return;
-         d.Cursor().MoveCursor(ValToInt(ArgAt(r, 2)), ValToInt(ArgAt(r, 3)));
+      {"_n_moveCursor", 3,
+       [&vm, &d](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         d.Cursor().MoveCursor(args.Int(2), args.Int(3));
        }},
-      {"_n_showCursor",
-       [&d](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 2) return;
-         d.Cursor().ShowCursor(ValIsTrue(ArgAt(r, 2)));
+      {"_n_showCursor", 2,
+       [&vm, &d](TScriptValue& r, int32_t n) {
+         d.Cursor().ShowCursor(TNativeArgs(vm, r, n).Bool(2));
        }},
-      {"_n_refreshXY",
-       [&system, &d](TScriptValue&, int32_t n, int32_t) {
-         if (n < 1) return;
+      {"_n_refreshXY", 1,
+       [&system, &d](TScriptValue&, int32_t) {
          int32_t x = 0, y = 0;
          if (!d.Cursor().CursorPosition(x, y)) return;
          if (TScriptValue* cell = GlobalCell(system.Tree, globals::kMouseX)) SetInt(*cell, x);
@@ -205,23 +202,23 @@ void TFormInput::Cancel() {
 
 TNativeBindings InputBoxNatives(TVirtualMachine& vm, TInputDevices& d) {
   return {
-      {"_n_open",
-       [&vm, &d](TScriptValue& r, int32_t n, int32_t) {
+      {"_n_open", 0,
+       [&vm, &d](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
          // Each argument the call passed, unless null, replaces its text.
          std::string texts[3];
          const std::string* given[3] = {nullptr, nullptr, nullptr};
-         for (int32_t i = 1; i <= 3 && i <= n; ++i) {
-           const TScriptValue& a = ArgAt(r, i);
-           if (a.Tag == vkNull) continue;
-           texts[i - 1] = ValToText(vm, a);
+         for (int32_t i = 1; i <= 3 && args.Has(i); ++i) {
+           if (args.Cell(i).Tag == vkNull) continue;
+           texts[i - 1] = args.Str(i);
            given[i - 1] = &texts[i - 1];
          }
          d.InputBox.Open(given[0], given[1], given[2]);
        }},
-      {"_n_getStatus",
-       [&d](TScriptValue& r, int32_t, int32_t) { SetInt(r, d.InputBox.InputStatus()); }},
-      {"_n_getText",
-       [&vm, &d](TScriptValue& r, int32_t, int32_t) { SetString(vm, r, d.InputBox.Text()); }},
+      {"_n_getStatus", 0,
+       [&d](TScriptValue& r, int32_t) { SetInt(r, d.InputBox.InputStatus()); }},
+      {"_n_getText", 0,
+       [&vm, &d](TScriptValue& r, int32_t) { SetString(vm, r, d.InputBox.Text()); }},
   };
 }
 

@@ -117,7 +117,7 @@ class TInputDevices {
   TCursor* cursor_ = &RecordedCursor;
 };
 
-TNativeBindings JoyStickNatives(TInputDevices& devices);
+TNativeBindings JoyStickNatives(TVirtualMachine& vm, TInputDevices& devices);
 TNativeBindings MouseManagerNatives(TKelvoSystem& system, TInputDevices& devices);
 TNativeBindings InputBoxNatives(TVirtualMachine& vm, TInputDevices& devices);
 

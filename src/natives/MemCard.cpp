@@ -79,6 +79,7 @@ TCardImage ReadCard(std::string_view path) {
   try {
     return TCardImage(std::move(*bytes));
   } catch (const ECardDamaged& e) {
+    // The damage, in the message the script's call fails with.
     throw EScriptError(CardDamagedMessage(path, e.what()));
   }
 }

@@ -11,11 +11,11 @@
 // holding less than it did.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/FileReplace.h"
 
 namespace kelvo {
@@ -27,9 +27,9 @@ inline constexpr size_t kCardMaxKeyLength = 1022;
 inline constexpr size_t kCardMaxFileBytes = size_t{16} << 20;
 
 // What is wrong with a card's bytes (an English description of the place).
-class ECardDamaged : public std::runtime_error {
+class ECardDamaged : public EKelvoError {
  public:
-  using std::runtime_error::runtime_error;
+  using EKelvoError::EKelvoError;
 };
 
 struct TCardEntry {

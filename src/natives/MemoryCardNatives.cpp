@@ -4,7 +4,6 @@
 #include "natives/MemCard.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
-#include "vm/HostAccess.h"
 #include "vm/Strings.h"
 
 namespace kelvo {
@@ -23,9 +22,9 @@ class TMemCard : public THostObject {
 };
 
 // The text of a file name argument: a string, or the text body a string holds.
-std::string NameText(const TVirtualMachine& vm, const TScriptValue& v) {
-  if (TfString* body = HostIf<TfString>(vm.Hosts(), v)) return body->Text;
-  return ValToText(vm, v);
+std::string NameText(const TNativeArgs& args, int32_t i) {
+  if (TfString* body = args.HostOrNull<TfString>(i)) return body->Text;
+  return args.Str(i);
 }
 
 // The card file a script names: inside the page's folder (a name that leads out of it or
@@ -41,33 +40,30 @@ std::string CardPath(TKelvoSystem& system, const std::string& name) {
 TNativeBindings MemoryCardNatives(TKelvoSystem& system) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_load",
-       [&system, &vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         const std::string name = NameText(vm, ArgAt(result, 1));
+      {"_n_load", 1,
+       [&system, &vm](TScriptValue& result, int32_t n) {
+         const std::string name = NameText(TNativeArgs(vm, result, n), 1);
          system.Diagnostics.LogLine(name);
          std::string path = CardPath(system, name);
          auto card = std::make_unique<TMemCard>(vm.Hosts(), std::move(path));
          SetHost(result, vm.Hosts().Adopt(std::move(card))->HostHandle());
        }},
-      {"_n_unload",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         if (auto* card = HostIf<TMemCard>(vm.Hosts(), ArgAt(result, 1)))
+      {"_n_unload", 1,
+       [&vm](TScriptValue& result, int32_t n) {
+         if (auto* card = TNativeArgs(vm, result, n).HostOrNull<TMemCard>(1))
            vm.Hosts().Free(card->HostHandle());
        }},
-      {"_n_get",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         const TMemCard& card = HostCast<TMemCard>(vm, ArgAt(result, 1));
-         SetString(vm, result, getCardEntry(card.cardFileName, ValToText(vm, ArgAt(result, 2))));
+      {"_n_get", 2,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         const TMemCard& card = args.Host<TMemCard>(1);
+         SetString(vm, result, getCardEntry(card.cardFileName, args.Str(2)));
        }},
-      {"_n_set",
-       [&vm](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 3) return;
-         const TMemCard& card = HostCast<TMemCard>(vm, ArgAt(result, 1));
-         setCardEntry(card.cardFileName, ValToText(vm, ArgAt(result, 2)),
-                      ValToText(vm, ArgAt(result, 3)));
+      {"_n_set", 3,
+       [&vm](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         const TMemCard& card = args.Host<TMemCard>(1);
+         setCardEntry(card.cardFileName, args.Str(2), args.Str(3));
        }},
   };
 }

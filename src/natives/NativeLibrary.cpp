@@ -33,7 +33,7 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("HashTable", HashTableNatives(system.Vm));
   Add("SoundEffect", SoundEffectNatives(system.Vm, *sound_));
   Add("BGM", BgmNatives(system.Vm, *sound_));
-  Add("MediaPlayer", MediaPlayerNatives(*sound_));
+  Add("MediaPlayer", MediaPlayerNatives(system.Vm, *sound_));
   Add("FileReader", FileReaderNatives(system));
   Add("FileWriter", FileWriterNatives(system));
   Add("ResourceReader", ResourceReaderNatives(system));
@@ -43,7 +43,7 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   Add("BinReader", BinReaderNatives(system));
   Add("System", SystemNatives(systemHost_));
   Add("Ranking", RankingNatives(system, ranking_, systemHost_));
-  Add("JoyStick", JoyStickNatives(input_));
+  Add("JoyStick", JoyStickNatives(system.Vm, input_));
   Add("MouseManager", MouseManagerNatives(system, input_));
   Add("InputBox", InputBoxNatives(system.Vm, input_));
   Add("Page", PageNatives(system));
@@ -51,21 +51,22 @@ TNativeLibrary::TNativeLibrary(TKelvoSystem& system)
   if (TGraphics* graphics = TGraphics::Of(system)) {
     Add("classes.lang.Object", ObjectDrawingNatives());
     Add("classes.scr.Sprite", SpriteNatives(*graphics, system.Vm));
-    Add("Window", WindowNatives(*graphics));
+    Add("Window", WindowNatives(*graphics, system.Vm));
     Add("Panel", PanelNatives(*graphics, system.Vm));
   }
 }
 
 void TNativeLibrary::Add(const std::string& className, const TNativeBindings& bindings) {
   auto& natives = byClass_[className];
-  for (const TNativeBinding& b : bindings) natives[b.Name] = b.Callback;
+  for (const TNativeBinding& b : bindings) natives[b.Name] = b;
 }
 
-TNativeCallback TNativeLibrary::Find(std::string_view className, std::string_view name) const {
+const TNativeBinding* TNativeLibrary::Find(std::string_view className,
+                                           std::string_view name) const {
   auto cls = byClass_.find(className);
-  if (cls == byClass_.end()) return {};
+  if (cls == byClass_.end()) return nullptr;
   auto native = cls->second.find(name);
-  return native == cls->second.end() ? TNativeCallback{} : native->second;
+  return native == cls->second.end() ? nullptr : &native->second;
 }
 
 void InstallNativeLibrary(TKelvoSystem& system) {

@@ -26,7 +26,7 @@ class TKelvoSystem;
 class TNativeLibrary : public TNativeSource {
  public:
   explicit TNativeLibrary(TKelvoSystem& system);
-  TNativeCallback Find(std::string_view className, std::string_view name) const override;
+  const TNativeBinding* Find(std::string_view className, std::string_view name) const override;
   // The sound state and the sequencer the sound natives work on.
   TSoundSystem& Sound() { return *sound_; }
 
@@ -46,7 +46,7 @@ class TNativeLibrary : public TNativeSource {
   THeadlessSystemHost headless_;
   TSystemHostSwitch systemHost_{headless_};
   TInputDevices input_;
-  std::map<std::string, std::map<std::string, TNativeCallback, std::less<>>, std::less<>>
+  std::map<std::string, std::map<std::string, TNativeBinding, std::less<>>, std::less<>>
       byClass_;
 };
 

@@ -8,19 +8,18 @@ namespace kelvo {
 
 TNativeBindings PageNatives(TKelvoSystem& system) {
   return {
-      {"_n_open",
-       [&system](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
+      {"_n_open", 1,
+       [&system](TScriptValue& result, int32_t n) {
          TPrjManager& projects = system.Projects;
-         projects.requestOpen(ValToText(system.Vm, ArgAt(result, 1)), projects.DesignMode);
+         projects.requestOpen(TNativeArgs(system.Vm, result, n).Str(1), projects.DesignMode);
        }},
   };
 }
 
 TNativeBindings ProjectManagerNatives(TKelvoSystem& system) {
   return {
-      {"_n_currentPageName",
-       [&system](TScriptValue& result, int32_t, int32_t) {
+      {"_n_currentPageName", 0,
+       [&system](TScriptValue& result, int32_t) {
          SetString(system.Vm, result, system.Projects.currentPageName);
        }},
   };

@@ -5,7 +5,6 @@
 #include "natives/CoreNatives.h"
 #include "vm/Collector.h"
 #include "vm/Conversions.h"
-#include "vm/HostAccess.h"
 #include "vm/Process.h"
 #include "vm/RunState.h"
 #include "vm/VirtualMachine.h"
@@ -16,40 +15,35 @@ namespace {
 
 // The live process argument 1 names; a run-time error for anything else (a freed process
 // included).
-TProcess& ProcessArg(const TVirtualMachine& vm, TScriptValue& r) {
-  return HostCast<TProcess>(vm, ArgAt(r, 1));
-}
+TProcess& ProcessArg(const TNativeArgs& args) { return args.Host<TProcess>(1); }
 
 }  // namespace
 
 TNativeBindings TCoreNatives::ProcessNatives() {
   TVirtualMachine& vm = Vm();
   return {
-      {"native_init",
-       [this, &vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
+      {"native_init", 1,
+       [this, &vm](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
          // Without a method name (or with an empty one) the process runs the main code.
-         const std::string method = n >= 2 ? ValToText(vm, ArgAt(r, 2)) : std::string();
-         TProcess* p = CreateProcess(vm, GetObject(ArgAt(r, 1)), method);
+         const std::string method = args.Str(2, std::string());
+         TProcess* p = CreateProcess(vm, args.Object(1), method);
          processes_.insert(p->HostHandle());
          SetHost(r, p->HostHandle());
        }},
-      {"native_exec",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) Run(&ProcessArg(vm, r), TRunState::kStandardBudget);
+      {"native_exec", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         Run(&ProcessArg(TNativeArgs(vm, r, n)), TRunState::kStandardBudget);
        }},
-      {"native_suspend",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) Suspend(&ProcessArg(vm, r));
+      {"native_suspend", 1,
+       [&vm](TScriptValue& r, int32_t n) { Suspend(&ProcessArg(TNativeArgs(vm, r, n))); }},
+      {"native_halted", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         SetFloat(r, ProcessArg(TNativeArgs(vm, r, n)).Halted ? 1.0f : 0.0f);
        }},
-      {"native_halted",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) SetFloat(r, ProcessArg(vm, r).Halted ? 1.0f : 0.0f);
-       }},
-      {"native_free",
-       [this, &vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         TProcess& p = ProcessArg(vm, r);
+      {"native_free", 1,
+       [this, &vm](TScriptValue& r, int32_t n) {
+         TProcess& p = ProcessArg(TNativeArgs(vm, r, n));
          // Only processes made here are freed here. The host's own processes (a snippet's,
          // a destructor's, the page's root) reach scripts through currentProcess(), but their
          // owners free them: freeing one is refused.
@@ -58,13 +52,11 @@ TNativeBindings TCoreNatives::ProcessNatives() {
          // when its run returns.
          FreeProcess(&p);
        }},
-      {"native_kill",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) ReleaseStack(&ProcessArg(vm, r));
-       }},
-      {"native_proc_mark",
-       [&vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n >= 1) MarkProcess(vm.Collector(), &ProcessArg(vm, r));
+      {"native_kill", 1,
+       [&vm](TScriptValue& r, int32_t n) { ReleaseStack(&ProcessArg(TNativeArgs(vm, r, n))); }},
+      {"native_proc_mark", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         MarkProcess(vm.Collector(), &ProcessArg(TNativeArgs(vm, r, n)));
        }},
   };
 }

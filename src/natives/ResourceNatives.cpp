@@ -23,17 +23,17 @@ namespace kelvo {
 
 namespace {
 
-TResource* ResourceArg(TResourceTree& tree, TScriptValue& result) {
-  return ResourceFromValue(tree.Vm().Hosts(), ArgAt(result, 1));
+// The resource, element or generator argument 1 designates, or nullptr.
+TResource* ResourceArg(TResourceTree& tree, const TNativeArgs& args) {
+  return ResourceFromValue(tree.Vm().Hosts(), args.Cell(1));
 }
 
-TSGML* ElementArg(TResourceTree& tree, TScriptValue& result, int32_t n) {
-  return n >= 1 ? TSGML::FromValue(tree.Vm().Hosts(), ArgAt(result, 1)) : nullptr;
+TSGML* ElementArg(TResourceTree& tree, const TNativeArgs& args) {
+  return TSGML::FromValue(tree.Vm().Hosts(), args.Cell(1));
 }
 
-// The generator argument 1 designates, or nullptr.
-TGenerator* GeneratorArg(TResourceTree& tree, TScriptValue& result) {
-  return dynamic_cast<TGenerator*>(ResourceArg(tree, result));
+TGenerator* GeneratorArg(TResourceTree& tree, const TNativeArgs& args) {
+  return dynamic_cast<TGenerator*>(ResourceArg(tree, args));
 }
 
 void SetGenAttr(TResourceTree& tree, TGenerator& g, const std::string& name,
@@ -61,75 +61,72 @@ TNativeBindings CustomResourceNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
   // Each answers the integer 0 when argument 1 is no resource.
   auto text = [&tree, &vm](auto property) -> TNativeCallback {
-    return [&tree, &vm, property](TScriptValue& r, int32_t n, int32_t) {
-      if (n < 1) return;
-      if (TResource* res = ResourceArg(tree, r))
+    return [&tree, &vm, property](TScriptValue& r, int32_t n) {
+      if (TResource* res = ResourceArg(tree, TNativeArgs(vm, r, n)))
         SetString(vm, r, property(*res));
       else
         SetInt(r, 0);
     };
   };
   return {
-      {"_n_getName", text([](TResource& res) { return res.name(); })},
-      {"_n_getURL", text([](TResource& res) { return res.src(); })},
-      {"_n_getFullPath", text([&tree](TResource& res) { return tree.fullName(res); })},
+      {"_n_getName", 1, text([](TResource& res) { return res.name(); })},
+      {"_n_getURL", 1, text([](TResource& res) { return res.src(); })},
+      {"_n_getFullPath", 1, text([&tree](TResource& res) { return tree.fullName(res); })},
   };
 }
 
 TNativeBindings BuiltInResourceNatives(TResourceTree& tree) {
-  auto nothing = [](TScriptValue&, int32_t, int32_t) {};
+  TVirtualMachine& vm = tree.Vm();
+  auto nothing = [](TScriptValue&, int32_t) {};
   return {
-      {"_n_getSubRes",
-       [&tree](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 1) return;
-         auto* list = dynamic_cast<TResourceList*>(ResourceArg(tree, r));
+      {"_n_getSubRes", 1,
+       [&tree, &vm](TScriptValue& r, int32_t n) {
+         auto* list = dynamic_cast<TResourceList*>(ResourceArg(tree, TNativeArgs(vm, r, n)));
          if (!list) return;
          std::vector<TScriptValue> cells;
          for (const TResourcePtr& child : list->children())
            cells.push_back(HostValue(child->HostHandle()));
          AnswerArray(tree, cells, r);
        }},
-      {"_n_addSubRes", nothing},
-      {"_n_delSubRes", nothing},
-      {"_n_onInit", nothing},
-      {"_n_save", nothing},
+      {"_n_addSubRes", 0, nothing},
+      {"_n_delSubRes", 0, nothing},
+      {"_n_onInit", 0, nothing},
+      {"_n_save", 0, nothing},
   };
 }
 
 TNativeBindings CMMLNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
   return {
-      {"_n_getTagName",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
-         if (TSGML* e = ElementArg(tree, r, n)) SetString(vm, r, e->getTagName());
+      {"_n_getTagName", 1,
+       [&tree, &vm](TScriptValue& r, int32_t n) {
+         if (TSGML* e = ElementArg(tree, TNativeArgs(vm, r, n))) SetString(vm, r, e->getTagName());
        }},
-      {"_n_getAttr",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 2) return;
-         if (TSGML* e = ElementArg(tree, r, n))
-           SetString(vm, r, e->getAttr(ValToText(vm, ArgAt(r, 2))));
+      {"_n_getAttr", 2,
+       [&tree, &vm](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         if (TSGML* e = ElementArg(tree, args)) SetString(vm, r, e->getAttr(args.Str(2)));
        }},
-      {"_n_setAttr",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 3) return;
-         if (TSGML* e = ElementArg(tree, r, n))
-           e->setAttr(ValToText(vm, ArgAt(r, 2)), ValToText(vm, ArgAt(r, 3)));
+      {"_n_setAttr", 3,
+       [&tree, &vm](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         if (TSGML* e = ElementArg(tree, args)) e->setAttr(args.Str(2), args.Str(3));
        }},
-      {"_n_setTagName",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 2) return;
-         if (TSGML* e = ElementArg(tree, r, n)) e->setTagName(ValToText(vm, ArgAt(r, 2)));
+      {"_n_setTagName", 2,
+       [&tree, &vm](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         if (TSGML* e = ElementArg(tree, args)) e->setTagName(args.Str(2));
        }},
-      {"_n_addSubItem",
-       [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
-         if (n < 2) return;
-         TSGML* e = ElementArg(tree, r, n);
+      {"_n_addSubItem", 2,
+       [&tree, &vm](TScriptValue& r, int32_t n) {
+         const TNativeArgs args(vm, r, n);
+         TSGML* e = ElementArg(tree, args);
          if (!e) return;
-         const std::string text = "<" + ValToText(vm, ArgAt(r, 2)) + "/>";
+         const std::string text = "<" + args.Str(2) + "/>";
          const char* cursor = text.c_str();
          std::unique_ptr<TSGML> item;
          try {
-           item = TSGMLParser(tree.RegExp(), vm.Report(), vm.Analyzer).parseElement(cursor);
+           item = TSGMLParser(tree.RegExp(), tree.Diagnostics(), vm.Analyzer).parseElement(cursor);
          } catch (const EScriptError&) {
            throw;
          } catch (const EKelvoError& error) {
@@ -139,9 +136,9 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
          e->addSubItem(std::move(item));
          WrapElement(tree, added, r);
        }},
-      {"_n_getSubItems",
-       [&tree](TScriptValue& r, int32_t n, int32_t) {
-         TSGML* e = ElementArg(tree, r, n);
+      {"_n_getSubItems", 1,
+       [&tree, &vm](TScriptValue& r, int32_t n) {
+         TSGML* e = ElementArg(tree, TNativeArgs(vm, r, n));
          if (!e) return;
          // The wrappers are made before the array, each held by a counted cell meanwhile.
          // Making one runs script code, so the items are found again by their handles.
@@ -161,26 +158,26 @@ TNativeBindings CMMLNatives(TResourceTree& tree) {
 }
 
 TNativeBindings BootNatives(TKelvoSystem& system) {
-  return {{"generate", [&system](TScriptValue&, int32_t, int32_t) { generatePage(system); }}};
+  return {{"generate", 0, [&system](TScriptValue&, int32_t) { generatePage(system); }}};
 }
 
 TNativeBindings GeneratorObjectNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
-  return {{"_n_setGenAttr", [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
-             if (n < 3) return;
-             TGenerator* g = GeneratorArg(tree, r);
+  return {{"_n_setGenAttr", 3, [&tree, &vm](TScriptValue& r, int32_t n) {
+             const TNativeArgs args(vm, r, n);
+             TGenerator* g = GeneratorArg(tree, args);
              if (!g) return;
-             SetGenAttr(tree, *g, ValToText(vm, ArgAt(r, 2)), ValToLiteral(vm, ArgAt(r, 3)));
+             SetGenAttr(tree, *g, args.Str(2), ValToLiteral(vm, args.Cell(3)));
            }}};
 }
 
 TNativeBindings CharNatives(TResourceTree& tree) {
   TVirtualMachine& vm = tree.Vm();
-  return {{"_changeAttr", [&tree, &vm](TScriptValue& r, int32_t n, int32_t) {
-             if (n < 3) return;
-             TGenerator* g = GeneratorArg(tree, r);
+  return {{"_changeAttr", 3, [&tree, &vm](TScriptValue& r, int32_t n) {
+             const TNativeArgs args(vm, r, n);
+             TGenerator* g = GeneratorArg(tree, args);
              if (!g) throw EScriptError("invalid generator at chattr");
-             SetGenAttr(tree, *g, ValToText(vm, ArgAt(r, 2)), ValToText(vm, ArgAt(r, 3)));
+             SetGenAttr(tree, *g, args.Str(2), args.Str(3));
            }}};
 }
 

@@ -12,17 +12,15 @@ namespace kelvo {
 TNativeBindings SoundEffectNatives(TVirtualMachine& vm, TSoundSystem& sound) {
   return {
       // _n_loadSE(path): the effect's handle, 0 when the file is missing or did not load.
-      {"_n_loadSE",
-       [&vm, &sound](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         const std::string path = ValToText(vm, ArgAt(result, 1));
+      {"_n_loadSE", 1,
+       [&vm, &sound](TScriptValue& result, int32_t n) {
+         const std::string path = TNativeArgs(vm, result, n).Str(1);
          SetInt(result, static_cast<int32_t>(sound.LoadEffect(path)));
        }},
       // _n_play(handle): plays the effect; a handle that names no loaded effect plays nothing.
-      {"_n_play",
-       [&sound](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         sound.PlayEffect(static_cast<uint32_t>(ValToInt(ArgAt(result, 1))));
+      {"_n_play", 1,
+       [&vm, &sound](TScriptValue& result, int32_t n) {
+         sound.PlayEffect(static_cast<uint32_t>(TNativeArgs(vm, result, n).Int(1)));
        }},
   };
 }
@@ -30,24 +28,23 @@ TNativeBindings SoundEffectNatives(TVirtualMachine& vm, TSoundSystem& sound) {
 TNativeBindings BgmNatives(TVirtualMachine& vm, TSoundSystem& sound) {
   return {
       // _n_play(path [, loop])
-      {"_n_play",
-       [&vm, &sound](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
+      {"_n_play", 1,
+       [&vm, &sound](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
          std::optional<bool> loop;
-         if (n >= 2) loop = ValIsTrue(ArgAt(result, 2));
-         sound.PlayBgm(ValToText(vm, ArgAt(result, 1)), loop);
+         if (args.Has(2)) loop = args.Bool(2);
+         sound.PlayBgm(args.Str(1), loop);
        }},
   };
 }
 
-TNativeBindings MediaPlayerNatives(TSoundSystem& sound) {
+TNativeBindings MediaPlayerNatives(TVirtualMachine& vm, TSoundSystem& sound) {
   return {
-      {"_n_freeAllSE", [&sound](TScriptValue&, int32_t, int32_t) { sound.FreeAllEffects(); }},
-      {"_n_stop", [&sound](TScriptValue&, int32_t, int32_t) { sound.StopMusic(); }},
-      {"_n_setEnable",
-       [&sound](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 1) return;
-         sound.SetOutput(ValIsTrue(ArgAt(result, 1)));
+      {"_n_freeAllSE", 0, [&sound](TScriptValue&, int32_t) { sound.FreeAllEffects(); }},
+      {"_n_stop", 0, [&sound](TScriptValue&, int32_t) { sound.StopMusic(); }},
+      {"_n_setEnable", 1,
+       [&vm, &sound](TScriptValue& result, int32_t n) {
+         sound.SetOutput(TNativeArgs(vm, result, n).Bool(1));
        }},
   };
 }

@@ -11,6 +11,6 @@ class TVirtualMachine;
 
 TNativeBindings SoundEffectNatives(TVirtualMachine& vm, TSoundSystem& sound);
 TNativeBindings BgmNatives(TVirtualMachine& vm, TSoundSystem& sound);
-TNativeBindings MediaPlayerNatives(TSoundSystem& sound);
+TNativeBindings MediaPlayerNatives(TVirtualMachine& vm, TSoundSystem& sound);
 
 }  // namespace kelvo

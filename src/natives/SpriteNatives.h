@@ -15,7 +15,7 @@ class TGraphics;
 class TVirtualMachine;
 
 TNativeBindings SpriteNatives(TGraphics& graphics, TVirtualMachine& vm);
-TNativeBindings WindowNatives(TGraphics& graphics);
+TNativeBindings WindowNatives(TGraphics& graphics, TVirtualMachine& vm);
 TNativeBindings PanelNatives(TGraphics& graphics, TVirtualMachine& vm);
 // pset: does nothing.
 TNativeBindings ObjectDrawingNatives();

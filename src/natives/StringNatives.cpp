@@ -46,65 +46,52 @@ std::string ReceiverText(const TVirtualMachine& vm, const TScriptValue& result) 
   return ValToText(vm, result);
 }
 
-void FreeBody(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
-  if (n < 1) return;
-  FreeStringBody(vm, ArgAt(result, 1));
-}
-
-void Init(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
-  if (n < 1) return;
+void Init(TVirtualMachine& vm, TScriptValue& result, const TNativeArgs& args) {
   TInstance* self = GetObject(result);
   if (!self) return;
   TScriptValue& body = TRTTI::MemberCell(*self, vm.Symbols().BodySymbol(), vm.BodySlotHint());
-  std::string text(1, static_cast<char>(ValToInt(ArgAt(result, 1)) & 0xFF));
+  std::string text(1, static_cast<char>(args.Int(1) & 0xFF));
   TfString* str = vm.Hosts().Adopt(std::make_unique<TfString>(vm.Hosts(), std::move(text)));
   // The old body is not freed here: the kernel calls native_init on fresh strings only.
   body = HostValue(str->HostHandle());
 }
 
-void StrCat(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
-  if (n < 1) return;
-  SetString(vm, result, ReceiverText(vm, result) + ValToText(vm, ArgAt(result, 1)));
-}
-
 // The cut of native_substring and _n_wsubstring: `toOffset` turns argument values into byte
 // offsets; without argument 2 the end is the byte length taken through the same conversion.
 template <class ToOffset>
-void Substring(TVirtualMachine& vm, TScriptValue& result, int32_t n, ToOffset toOffset) {
-  if (n < 1) return;
+void Substring(TVirtualMachine& vm, TScriptValue& result, const TNativeArgs& args,
+               ToOffset toOffset) {
   std::string text = ReceiverText(vm, result);
   const auto length = static_cast<int64_t>(text.size());
-  int64_t start = toOffset(text, ValToInt(ArgAt(result, 1)));
-  int64_t end = toOffset(text, n >= 2 ? ValToInt(ArgAt(result, 2)) : length);
+  int64_t start = toOffset(text, args.Int(1));
+  int64_t end = toOffset(text, args.Has(2) ? args.Int(2) : length);
   SetString(vm, result, CutText(text, start, end));
 }
 
-void CharAt(TVirtualMachine& vm, TScriptValue& result, int32_t n) {
-  if (n < 1) return;
+void CharAt(TVirtualMachine& vm, TScriptValue& result, const TNativeArgs& args) {
   std::string text = ReceiverText(vm, result);
-  int32_t index = ValToInt(ArgAt(result, 1));
+  int32_t index = args.Int(1);
   if (index < 0 || static_cast<size_t>(index) >= text.size()) return;
   SetInt(result, static_cast<unsigned char>(text[static_cast<size_t>(index)]));
 }
 
 // The separator as a pattern: "," by default; the first character that is not a letter,
 // digit or underscore is escaped.
-std::string SplitSeparator(const TVirtualMachine& vm, TBRegExp& regExp, TScriptValue& result,
-                           int32_t n) {
+std::string SplitSeparator(TBRegExp& regExp, const TNativeArgs& args) {
   std::string separator = ",";
-  if (n >= 1 && ArgAt(result, 1).Tag != vkNull) {
-    separator = ValToText(vm, ArgAt(result, 1));
+  if (args.Has(1) && args.Cell(1).Tag != vkNull) {
+    separator = args.Str(1);
     if (separator.empty()) separator = ",";
   }
   regExp.Subst("s/\\W/\\\\$&/", separator);
   return separator;
 }
 
-void Split(TResourceTree& tree, TScriptValue& result, int32_t n) {
+void Split(TResourceTree& tree, TScriptValue& result, const TNativeArgs& args) {
   TVirtualMachine& vm = tree.Vm();
   TBRegExp& regExp = tree.RegExp();
-  std::string separator = SplitSeparator(vm, regExp, result, n);
-  int limit = n >= 2 ? ValToInt(ArgAt(result, 2)) : 0;
+  std::string separator = SplitSeparator(regExp, args);
+  int limit = args.Int(2, 0);
   std::string text = ReceiverText(vm, result);
 
   std::vector<std::string> pieces;
@@ -130,25 +117,32 @@ TNativeBindings StringNatives(TResourceTree& tree) {
     return CharOffset(text, chars);
   };
   return {
-      {"_free_body", [&vm](TScriptValue& r, int32_t n, int32_t) { FreeBody(vm, r, n); }},
-      {"native_init", [&vm](TScriptValue& r, int32_t n, int32_t) { Init(vm, r, n); }},
-      {"native_strcat", [&vm](TScriptValue& r, int32_t n, int32_t) { StrCat(vm, r, n); }},
-      {"native_substring",
-       [&vm, offsetOfBytes](TScriptValue& r, int32_t n, int32_t) {
-         Substring(vm, r, n, offsetOfBytes);
+      {"_free_body", 1,
+       [&vm](TScriptValue& r, int32_t n) { FreeStringBody(vm, TNativeArgs(vm, r, n).Cell(1)); }},
+      {"native_init", 1,
+       [&vm](TScriptValue& r, int32_t n) { Init(vm, r, TNativeArgs(vm, r, n)); }},
+      {"native_strcat", 1,
+       [&vm](TScriptValue& r, int32_t n) {
+         SetString(vm, r, ReceiverText(vm, r) + TNativeArgs(vm, r, n).Str(1));
        }},
-      {"_n_wsubstring",
-       [&vm, offsetOfChars](TScriptValue& r, int32_t n, int32_t) {
-         Substring(vm, r, n, offsetOfChars);
+      {"native_substring", 1,
+       [&vm, offsetOfBytes](TScriptValue& r, int32_t n) {
+         Substring(vm, r, TNativeArgs(vm, r, n), offsetOfBytes);
        }},
-      {"native_length",
-       [&vm](TScriptValue& r, int32_t, int32_t) {
+      {"_n_wsubstring", 1,
+       [&vm, offsetOfChars](TScriptValue& r, int32_t n) {
+         Substring(vm, r, TNativeArgs(vm, r, n), offsetOfChars);
+       }},
+      {"native_length", 0,
+       [&vm](TScriptValue& r, int32_t) {
          SetInt(r, static_cast<int32_t>(ReceiverText(vm, r).size()));
        }},
-      {"_n_wlength",
-       [&vm](TScriptValue& r, int32_t, int32_t) { SetInt(r, CharLength(ReceiverText(vm, r))); }},
-      {"native_charAt", [&vm](TScriptValue& r, int32_t n, int32_t) { CharAt(vm, r, n); }},
-      {"_n_split", [&tree](TScriptValue& r, int32_t n, int32_t) { Split(tree, r, n); }},
+      {"_n_wlength", 0,
+       [&vm](TScriptValue& r, int32_t) { SetInt(r, CharLength(ReceiverText(vm, r))); }},
+      {"native_charAt", 1,
+       [&vm](TScriptValue& r, int32_t n) { CharAt(vm, r, TNativeArgs(vm, r, n)); }},
+      {"_n_split", 0,
+       [&tree, &vm](TScriptValue& r, int32_t n) { Split(tree, r, TNativeArgs(vm, r, n)); }},
   };
 }
 

@@ -21,7 +21,7 @@ std::optional<std::string> GameOpenTarget(TKelvoSystem& system, const std::strin
   const TOpenDecision decision = JudgeOpenTarget(address, system.Tree.BaseDir());
   if (decision.Kind != TOpenKind::Refused) return decision.Target;
   system.Diagnostics.LogLine("browser refused: " + address + " (" + decision.Reason + ")");
-  system.Messages.MessageBox(address + SJ("は開けません") + " (" + decision.Reason + ")");
+  system.Diagnostics.ReportError(address + SJ("は開けません") + " (" + decision.Reason + ")");
   return std::nullopt;
 }
 
@@ -29,38 +29,34 @@ std::optional<std::string> GameOpenTarget(TKelvoSystem& system, const std::strin
 
 TNativeBindings SystemNatives(TSystemHost& host) {
   return {
-      {"_n_exit", [&host](TScriptValue&, int32_t, int32_t) { host.CloseMainWindow(); }},
-      {"_n_openIDE", [&host](TScriptValue&, int32_t, int32_t) { host.CloseMainWindow(); }},
-      {"_n_version", [](TScriptValue& result, int32_t, int32_t) { SetInt(result, kHostVersion); }},
+      {"_n_exit", 0, [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
+      {"_n_openIDE", 0, [&host](TScriptValue&, int32_t) { host.CloseMainWindow(); }},
+      {"_n_version", 0, [](TScriptValue& result, int32_t) { SetInt(result, kHostVersion); }},
   };
 }
 
 TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemHost& host) {
   TVirtualMachine& vm = system.Vm;
   return {
-      {"_n_openBrowser",
-       [&system, &vm, &ranking, &host](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 2) return;
-         const std::string url = ranking.Url(ValToText(vm, ArgAt(result, 2)),
+      {"_n_openBrowser", 2,
+       [&system, &vm, &ranking, &host](TScriptValue& result, int32_t n) {
+         const std::string url = ranking.Url(TNativeArgs(vm, result, n).Str(2),
                                              system.Boot.appHash, system.Boot.kernelHash);
          const std::optional<std::string> target = GameOpenTarget(system, url);
          if (!target) return;
          if (!ranking.TakeOpening()) {
-           system.Messages.MessageBox(SJ("ブラウザは1分間に6回しか開けません"));
+           system.Diagnostics.MessageBox(SJ("ブラウザは1分間に6回しか開けません"));
            return;
          }
          host.OpenUrl(*target);
          ranking.clearParam();
        }},
-      {"_n_setParam",
-       [&vm, &ranking](TScriptValue& result, int32_t n, int32_t) {
-         if (n < 3) return;
-         ranking.setParam(ValToText(vm, ArgAt(result, 2)), ValToText(vm, ArgAt(result, 3)));
+      {"_n_setParam", 3,
+       [&vm, &ranking](TScriptValue& result, int32_t n) {
+         const TNativeArgs args(vm, result, n);
+         ranking.setParam(args.Str(2), args.Str(3));
        }},
-      {"_n_clearParam",
-       [&ranking](TScriptValue&, int32_t n, int32_t) {
-         if (n >= 1) ranking.clearParam();
-       }},
+      {"_n_clearParam", 1, [&ranking](TScriptValue&, int32_t) { ranking.clearParam(); }},
   };
 }
 

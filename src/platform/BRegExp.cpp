@@ -1,6 +1,7 @@
 #include "platform/BRegExp.h"
 
 #include <algorithm>
+#include <new>
 
 #define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
@@ -209,7 +210,7 @@ TBRegExp::Compiled& TBRegExp::Compile(std::string_view pattern, Kind kind) {
   pcre2_compile_context_free(context);
   if (!compiled->code) throw EBRegExpError(EngineMessage(errorCode));
   compiled->matchData = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
-  if (!compiled->matchData) throw EBRegExpError("out of memory");
+  if (!compiled->matchData) throw std::bad_alloc();  // reported as "Out of memory"
   compiled->global = lit.global;
   if (kind == Kind::Subst) compiled->replacement = ParseReplacement(lit.replacement);
   compiled->lastUse = ++useClock_;

@@ -173,6 +173,7 @@ std::unique_ptr<TSurface> DecodeImage(std::string_view bytes, bool png) {
   try {
     surface = std::make_unique<TSurface>(rgba->w, rgba->h);
   } catch (const ESurfaceTooLarge& e) {
+    // A picture too large is an image the player cannot load, like one it cannot decode.
     codecs.Sdl.FreeSurface(rgba);
     throw EImageError(e.what());
   }

@@ -6,18 +6,18 @@
 // An image whose header claims a size larger than a surface may have is refused before
 // anything is decoded. Decoding needs no display.
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/Errors.h"
 #include "platform/Surface.h"
 
 namespace kelvo {
 
 // A file that cannot be read or decoded; the message is the decoder's (Shift-JIS).
-class EImageError : public std::runtime_error {
+class EImageError : public EKelvoError {
  public:
-  using std::runtime_error::runtime_error;
+  using EKelvoError::EKelvoError;
 };
 
 // Whether the path names a PNG file (by extension).

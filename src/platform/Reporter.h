@@ -1,27 +1,36 @@
 #pragma once
-// The one way messages leave a component: a modal message box, or a log line. The window
-// installs sinks that show them; until then a message box is one UTF-8 line on stderr and a
-// log line is dropped. Texts are Shift-JIS, as everywhere inside the system.
+// Where messages leave the system: one sink receives every report, once. A report is a log
+// line or a message box, and it may tell of an error. The command line writes reports to the
+// terminal and the log file, the window will show boxes, a console every line and a debugger
+// the errors; tests collect them. Until a sink is set, reports are dropped.
+//
+// Reports come through the one report path, TDiagnostics (vm/Diagnostics.h), which keeps the
+// program alive first. Only the grammar component hands its definition warnings to the sink
+// directly: it is made before the machine and anything that could be kept alive.
 #include <functional>
 #include <string>
 
 namespace kelvo {
 
+struct TReport {
+  std::string Text;    // Shift-JIS, as every text inside the system
+  bool Box = false;    // shown in a modal message box; delivering it returns when it is closed
+  bool Error = false;  // something went wrong (a run-time, compile, load or file error)
+};
+
 class Reporter {
  public:
-  using Sink = std::function<void(const std::string& sjisText)>;
+  using Sink = std::function<void(const TReport& report)>;
 
-  void SetMessageBoxSink(Sink sink) { messageBox_ = std::move(sink); }
-  void SetLogLineSink(Sink sink) { logLine_ = std::move(sink); }
-  const Sink& LogLineSink() const { return logLine_; }
-
-  // Shows `text` and returns when the user has closed it.
-  void MessageBox(const std::string& text) const;
-  void LogLine(const std::string& text) const;
+  void SetSink(Sink sink) { sink_ = std::move(sink); }
+  // The sink set now: a window puts its boxes after it, and sets it back when it goes.
+  const Sink& CurrentSink() const { return sink_; }
+  void Deliver(const TReport& report) const {
+    if (sink_) sink_(report);
+  }
 
  private:
-  Sink messageBox_;
-  Sink logLine_;
+  Sink sink_;
 };
 
 }  // namespace kelvo

@@ -8,17 +8,18 @@
 // doubles, NaN) never write outside the surface, and the work an operation does is bounded by
 // the pixels it can touch, never by the numbers it was given.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/Errors.h"
+
 namespace kelvo {
 
 // A surface or image larger than the player makes.
-class ESurfaceTooLarge : public std::runtime_error {
+class ESurfaceTooLarge : public EKelvoError {
  public:
-  using std::runtime_error::runtime_error;
+  using EKelvoError::EKelvoError;
 };
 
 struct TRect {

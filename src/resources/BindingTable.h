@@ -34,8 +34,9 @@ const TBindingRow& BootGenerateRow();
 class TNativeSource {
  public:
   virtual ~TNativeSource() = default;
-  // The callback of native `name` of the row's class `className`; empty when there is none.
-  virtual TNativeCallback Find(std::string_view className, std::string_view name) const = 0;
+  // The native `name` of the row's class `className`: its least number of arguments and its
+  // callback; nullptr when there is none.
+  virtual const TNativeBinding* Find(std::string_view className, std::string_view name) const = 0;
 };
 
 }  // namespace kelvo

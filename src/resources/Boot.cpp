@@ -44,9 +44,12 @@ void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
       }
     }
     for (std::string_view name : row.Natives) {
-      TNativeCallback callback;
-      if (system.Natives) callback = system.Natives->Find(row.ClassName, name);
-      cls->BindNative(name, callback ? std::move(callback) : TNativeFunction::Placeholder());
+      const TNativeBinding* native =
+          system.Natives ? system.Natives->Find(row.ClassName, name) : nullptr;
+      if (native && native->Callback)
+        cls->BindNative(name, native->Callback, native->MinArgs);
+      else
+        cls->BindNative(name, TNativeFunction::Placeholder());
     }
   }
 }

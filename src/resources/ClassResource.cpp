@@ -1,5 +1,6 @@
 #include "resources/ClassResource.h"
 
+#include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "resources/ResourceTree.h"
@@ -40,7 +41,7 @@ TScriptValue* TClassResource::valueCell() { return &rtti_->SelfCell; }
 void TClassResource::initStep(TInitContext& context) {
   if (!rtti_->Compiled) {
     rtti_->ResetClass();
-    const std::string source = loadJoinedLines(Tree().Vm().Report(), src());
+    const std::string source = loadJoinedLines(Tree().Diagnostics(), src());
     if (TScriptCaller* caller = Tree().Caller()) caller->CompileClass(*rtti_, source, true);
   }
   if (rtti_->CompileFailed)
@@ -82,9 +83,9 @@ void TClassResource::Dispose() {
   tree.Vm().Cells().Unregister(&rtti_->SelfCell);
   try {
     tree.Vm().DestroyClass(rtti_);
-  } catch (const std::exception& e) {
+  } catch (...) {
     // Objects of the class are still held: the class stays with the machine, detached.
-    tree.Diagnostics().LogLine(e.what());
+    tree.Diagnostics().ReportError(CaughtErrorText(), false);
   }
 }
 

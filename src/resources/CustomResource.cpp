@@ -36,7 +36,7 @@ TCustomResource::TCustomResource(TResourceTree& tree, const TSGML& element, std:
 void TCustomResource::buildObject(const TSGML& element) {
   TVirtualMachine& vm = Tree().Vm();
   if (tag_ == "Ranking" && !element.getAttr("browserURL").empty()) {
-    vm.Report().MessageBox(
+    Tree().Diagnostics().MessageBox(
         SJ("このページファイルはバージョンが古いため、ネットランキング機能が利用できません"));
     return;
   }
@@ -126,7 +126,7 @@ void RegisterCustomResourceTags(TResourceTree& tree) {
   tree.SetFallbackBuilder([&tree](const TSGML& e, const std::string& baseDir) -> TResourcePtr {
     const std::string className = std::string(kCustomClassPrefix) + e.tagName;
     if (e.tagName.empty() || !ClassOf(tree.Lookup(className))) {
-      tree.Vm().Report().MessageBox(e.tagName + SJ("は不正なタグ名です"));
+      tree.Diagnostics().ReportError(e.tagName + SJ("は不正なタグ名です"));
       return nullptr;
     }
     return TResourcePtr(new TCustomResource(tree, e, ResolvePath(e.getAttr("src"), baseDir)));

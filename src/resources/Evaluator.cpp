@@ -1,6 +1,7 @@
 #include "resources/Evaluator.h"
 
 #include "compiler/CompileDriver.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/TimeAnalyzer.h"
 #include "vm/Process.h"
@@ -14,9 +15,9 @@ namespace {
 void ReleaseQuietly(TVirtualMachine& vm, TScriptValue& cell) {
   try {
     SetNull(cell);
-  } catch (const std::exception& e) {
+  } catch (...) {
     ClearCell(cell);
-    vm.Report().LogLine(e.what());
+    vm.Diagnostics().ReportError(CaughtErrorText(), false);
   }
 }
 
@@ -56,9 +57,9 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
     rs.Preempted = preempted;
     result = process->ErrorCode == 0 ? kOk : kRunTimeError;
     FreeProcess(process);
-  } catch (const std::exception& e) {
+  } catch (...) {
     // The main code could not be started: reported like an error inside it.
-    ReportProcessError(vm_, e.what());
+    ReportProcessError(vm_, CaughtErrorText());
   }
   TInstance* inst = self.Object;
   ReleaseQuietly(vm_, self);
@@ -79,8 +80,8 @@ void TEvaluator::DisposeClass(TRTTI* cls) {
   }
   try {
     vm_.DestroyClass(cls);
-  } catch (const std::exception& e) {
-    vm_.Report().LogLine(e.what());
+  } catch (...) {
+    vm_.Diagnostics().ReportError(CaughtErrorText(), false);
   }
 }
 

@@ -87,12 +87,12 @@ TRTTI* TGenerator::findClass() const { return ClassOf(Tree().Lookup(className));
 void TGenerator::createObject() {
   genState = kNoClass;
   if (!hasLegalName()) {
-    Tree().Vm().Report().MessageBox(IllegalGeneratorNameMessage(name()));
+    Tree().Diagnostics().ReportError(IllegalGeneratorNameMessage(name()));
     return;
   }
   TResource* found = Tree().Lookup(className);
   if (!found) {
-    Tree().Vm().Report().MessageBox(NoClassMessage(className));
+    Tree().Diagnostics().ReportError(NoClassMessage(className));
     return;
   }
   TRTTI* cls = ClassOf(found);
@@ -215,14 +215,14 @@ void TGenerator::Dispose() {
 void TGenIterator::visit(TResource& r) {
   if (auto* g = dynamic_cast<TGenerator*>(&r)) {
     if (!g->hasLegalName()) {
-      if (pass == 0) tree_.Vm().Report().MessageBox(IllegalGeneratorNameMessage(g->name()));
+      if (pass == 0) tree_.Diagnostics().ReportError(IllegalGeneratorNameMessage(g->name()));
       return;
     }
     TRTTI* cls = g->findClass();
     if (pass == 0) {
       if (!cls) {
-        tree_.Vm().Report().MessageBox(r.name() + SJ("のクラス") + g->className +
-                                       SJ("はありません。オブジェクトの作成を中止します"));
+        tree_.Diagnostics().ReportError(r.name() + SJ("のクラス") + g->className +
+                                        SJ("はありません。オブジェクトの作成を中止します"));
       } else if (!cls->Compiled) {
         tree_.Diagnostics().LogLine(NotCompiledMessage(g->className));
       } else {

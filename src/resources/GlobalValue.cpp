@@ -1,5 +1,6 @@
 #include "resources/GlobalValue.h"
 
+#include "platform/Errors.h"
 #include "resources/Globals.h"
 #include "resources/ResourceTree.h"
 #include "resources/SGML.h"
@@ -50,9 +51,9 @@ void TGlobalValue::Dispose() {
   Tree().Vm().Cells().Unregister(&value);
   try {
     SetNull(value);
-  } catch (const std::exception& e) {
+  } catch (...) {
     ClearCell(value);
-    Tree().Diagnostics().LogLine(e.what());
+    Tree().Diagnostics().ReportError(CaughtErrorText(), false);
   }
 }
 

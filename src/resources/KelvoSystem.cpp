@@ -14,7 +14,7 @@ namespace kelvo {
 
 TKelvoSystem::TKelvoSystem(std::string programDir)
     : Vm(Messages),
-      Diagnostics(Messages),
+      Diagnostics(Vm.Diagnostics()),
       Grammar(CreateShippedYup(Messages)),
       Runner(Vm),
       Modules(Tree),
@@ -25,7 +25,6 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
       GcRoots(Tree),
       programDir_(std::move(programDir)) {
   Vm.Analyzer = &Tm1;
-  Vm.RunState().Diagnostics = &Diagnostics;
   Vm.RunState().DescribePosition = [this](const std::string& p) { return DescribePosition(p); };
   Vm.Collector().SetRoots(&GcRoots);
   Tree.SetCaller(this);
@@ -54,7 +53,6 @@ TKelvoSystem::~TKelvoSystem() {
   Natives.reset();
   Graphics.reset();
   Vm.Collector().SetRoots(nullptr);
-  Vm.RunState().Diagnostics = nullptr;
   Vm.RunState().DescribePosition = nullptr;
 }
 

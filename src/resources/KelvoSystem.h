@@ -74,6 +74,7 @@ class TKelvoSystem : public TScriptCaller {
 
   // The performance analyzer every phase bracket of the system uses; it outlives them all.
   TTimeAnalyzer Tm1;
+  // Where reports leave the system: the sink the command line, the window or a test sets.
   Reporter Messages;
   TVirtualMachine Vm;
   // The generator behind rnd(); the kernel checksum draws from it too.
@@ -81,7 +82,8 @@ class TKelvoSystem : public TScriptCaller {
   // The keyboard as the natives read it, by virtual-key code; the window (or the scripted
   // input of headless runs) presses and releases the keys.
   TSettableKeys Keys;
-  TDiagnostics Diagnostics;
+  // The machine's report path.
+  TDiagnostics& Diagnostics;
   TBRegExp RegExp;
   // The settings store, read from Kernel\Cookies.ini when the kernel boots.
   TSettingsStore Settings;

@@ -76,7 +76,7 @@ void TModuleHost::BindNative(const KelvoHostTable* table, const char* className,
   if (!className || !nativeName || !callback) return;
   TRTTI* cls = ClassOf(record->host->tree_.Lookup(className));
   if (!cls) return;
-  cls->BindNative(nativeName, [callback](TScriptValue& result, int32_t argCount, int32_t) {
+  cls->BindNative(nativeName, [callback](TScriptValue& result, int32_t argCount) {
     callback(AsCell(&result), argCount, 0);
   });
 }
@@ -89,9 +89,9 @@ void TModuleHost::RegisterTag(const std::string& programDir) {
     const bool installed = !modulesDir_.empty() && !file.empty() &&
                            IsWithinDir(file, modulesDir_) && IsWithinDir(library, modulesDir_);
     if (!installed) {
-      tree_.Vm().Report().MessageBox((file.empty() ? std::string("a resource text") : file) +
-                                     ": the module library " + library +
-                                     " is not loaded: install the module under kernel/modules");
+      tree_.Diagnostics().ReportError((file.empty() ? std::string("a resource text") : file) +
+                                      ": the module library " + library +
+                                      " is not loaded: install the module under kernel/modules");
     }
     return TResourcePtr(new TModuleRes(tree_, e.getAttr("name"), library, installed));
   });

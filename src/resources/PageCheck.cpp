@@ -216,7 +216,7 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
                             shown + SJ("が見つかりません") + ")");
         continue;
       }
-      const std::string source = loadJoinedLines(system.Messages, r->src());
+      const std::string source = loadJoinedLines(system.Diagnostics, r->src());
       TWatched& w = classes.emplace_back();
       w.Real = &real;
       w.Checks = std::make_unique<TSourceChecks>(PathForPeople(r->src(), dir));

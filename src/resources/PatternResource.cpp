@@ -1,5 +1,6 @@
 #include "resources/PatternResource.h"
 
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -18,7 +19,7 @@ TCPat::TCPat(TKelvoSystem& system, std::string name, std::string src)
 
 std::string TCPat::patternFile() const {
   if (FileExists(src())) return src();
-  system_.Messages.MessageBox(src() + SJ("というキャラクタパターンのファイルはありません"));
+  system_.Diagnostics.ReportError(src() + SJ("というキャラクタパターンのファイルはありません"));
   return MissingPatternPicture(system_.ProgramDir());
 }
 
@@ -30,15 +31,15 @@ void TCPat::initStep(TInitContext& context) {
     const std::string file = patternFile();
     try {
       graphics->AddSheet(file);
-    } catch (const std::exception& e) {
+    } catch (...) {
       // A file that is there but is no picture is treated like a missing one: the substitute
       // keeps the numbering of the sheets after it.
-      system_.Messages.MessageBox(file + ": " + e.what());
+      system_.Diagnostics.ReportError(file + ": " + CaughtErrorText());
       const std::string substitute = MissingPatternPicture(system_.ProgramDir());
       try {
         if (file != substitute) graphics->AddSheet(substitute);
-      } catch (const std::exception& again) {
-        system_.Diagnostics.LogLine(again.what());
+      } catch (...) {
+        system_.Diagnostics.ReportError(CaughtErrorText(), false);
       }
     }
   }

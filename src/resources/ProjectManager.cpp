@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
@@ -45,10 +46,10 @@ constexpr const char* kProjectFileName = "default.kelvoprj";
 
 // Writes `text` into `file` when the file does not exist; false (after telling the user, with
 // `consequence` after the message) when it could not be created.
-bool CreateFromTemplate(Reporter& messages, const std::string& file, const char* text,
+bool CreateFromTemplate(TDiagnostics& diagnostics, const std::string& file, const char* text,
                         std::string_view consequence = {}) {
   if (FileExists(file) || WriteFileBytes(file, text)) return true;
-  messages.MessageBox(file + SJ("を作成できません") + std::string(consequence));
+  diagnostics.ReportError(file + SJ("を作成できません") + std::string(consequence));
   return false;
 }
 
@@ -133,7 +134,7 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
         // written over the file.
         tree.deleteResource("project");
         const std::string problem = ProjectFileProblem(file);
-        system_.Messages.MessageBox(
+        system_.Diagnostics.ReportError(
             file + SJ("はプロジェクトファイルとして読み込めません") + " (" +
             (problem.empty() ? std::string("it builds no resource list") : problem) +
             "): an empty project is used in memory");
@@ -153,8 +154,8 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
     setParam("commentID", std::to_string(static_cast<int64_t>(TRealClock().NowMs())));
   }
   if (DecimalOr(getParam("savedVersion"), 0) > kSavedVersion) {
-    system_.Messages.MessageBox(SJ("このプロジェクトは正常に動作しない可能性があります。"
-                                   "Kelvoの最新版をダウンロードしてください。"));
+    system_.Diagnostics.MessageBox(SJ("このプロジェクトは正常に動作しない可能性があります。"
+                                      "Kelvoの最新版をダウンロードしてください。"));
   }
   setParam("savedVersion", std::to_string(kSavedVersion));
 }
@@ -166,7 +167,7 @@ void TPrjManager::openPageProject(const std::string& page) {
   system_.Boot.compiledOK = false;
   // A game folder that cannot be written (read-only media, a folder in the file's place)
   // plays on the project kept in memory; the user is told once, here.
-  if (CreateFromTemplate(system_.Messages, projectFile, kEmptyProjectTemplate,
+  if (CreateFromTemplate(system_.Diagnostics, projectFile, kEmptyProjectTemplate,
                          ": the project is kept in memory and not saved"))
     openProject(projectFile);
   else
@@ -254,7 +255,7 @@ TResourceList* TPrjManager::getClassList() {
         "project.classes", tree.parseResource("<resourcelist name=\"classes\"></resourcelist>"));
     if (TResourceList* list = AsList(made)) return list;
   }
-  system_.Messages.MessageBox("TPrjManager.getClassList :: !?");
+  system_.Diagnostics.ReportError("TPrjManager.getClassList :: !?");
   return nullptr;
 }
 
@@ -276,7 +277,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   // Relative to the page that asks (the base directory is its folder).
   const std::string file = ResolvePath(WithBackslashes(path), tree.BaseDir());
   if (!FileExists(file)) {
-    system_.Messages.MessageBox(file + SJ("はありません"));
+    system_.Diagnostics.ReportError(file + SJ("はありません"));
     state.Stopped = true;
     return 0;
   }
@@ -304,7 +305,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   if (TScriptValue* chars = GlobalCell(tree, globals::kChars)) SetNull(*chars);
   if (!RootChild(tree, "usr")) {
     // Nothing could be read from the file: the page cannot run.
-    system_.Messages.MessageBox(file + SJ("はページファイルとして読み込めません"));
+    system_.Diagnostics.ReportError(file + SJ("はページファイルとして読み込めません"));
     state.compiledOK = false;
     state.Stopped = true;
     return 0;
@@ -369,8 +370,8 @@ void TPrjManager::runPage(const std::string& file) {
       DesignMode = false;
       ended = true;
     }
-  } catch (const std::exception& e) {
-    system_.Diagnostics.Report(e.what(), true);
+  } catch (...) {
+    system_.Diagnostics.ReportError(CaughtErrorText());
     ended = true;
   }
   if (ended && host_) host_->EndBusy();
@@ -389,8 +390,8 @@ void TPrjManager::designPage() {
       started_ = true;
     }
     DesignMode = true;
-  } catch (const std::exception& e) {
-    system_.Diagnostics.Report(e.what(), true);
+  } catch (...) {
+    system_.Diagnostics.ReportError(CaughtErrorText());
   }
 }
 
@@ -413,14 +414,14 @@ bool TPrjManager::savePage() {
 }
 
 bool TPrjManager::openPage(const std::string& file, bool design) {
-  if (!CreateFromTemplate(system_.Messages, file, kEmptyPageTemplate)) return false;
+  if (!CreateFromTemplate(system_.Diagnostics, file, kEmptyPageTemplate)) return false;
   if (!design) {
     runPage(file);
   } else {
     try {
       loadPage(file);
-    } catch (const std::exception& e) {
-      system_.Diagnostics.Report(e.what(), true);
+    } catch (...) {
+      system_.Diagnostics.ReportError(CaughtErrorText());
       return false;
     }
     designPage();
@@ -445,8 +446,8 @@ void TPrjManager::processRequest() {
       loadPage(file);
       designPage();
       if (host_) host_->RunImmediateFrame();
-    } catch (const std::exception& e) {
-      system_.Diagnostics.Report(e.what(), true);
+    } catch (...) {
+      system_.Diagnostics.ReportError(CaughtErrorText());
     }
   } else {
     if (host_) host_->StopGame();

@@ -1,5 +1,6 @@
 #include "resources/Resource.h"
 
+#include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "resources/ClassResource.h"
@@ -17,8 +18,8 @@ void TResourceDeleter::operator()(TResource* r) const {
   // Disposing runs scripts; nothing they raise may escape a destruction.
   try {
     r->DisposeOnce();
-  } catch (const std::exception& e) {
-    r->Tree().Diagnostics().LogLine(e.what());
+  } catch (...) {
+    r->Tree().Diagnostics().ReportError(CaughtErrorText(), false);
   }
   delete r;
 }

@@ -22,7 +22,7 @@ void RegisterLinkTag(TResourceTree& tree) {
 
 TResourcePtr loadResourceFile(TResourceTree& tree, const std::string& path) {
   const std::string file = ResolvePath(path, tree.BaseDir());
-  const std::string text = loadTextFile(tree.Vm().Report(), file);
+  const std::string text = loadTextFile(tree.Diagnostics(), file);
   struct TReading {
     TResourceTree& tree;
     std::string outer;
@@ -67,7 +67,7 @@ bool saveResource(TResourceTree& tree, std::string_view dotted) {
   TResource* r = tree.Lookup(dotted);
   if (!r) return false;
   if (r->src().empty()) {
-    tree.Vm().Report().MessageBox(std::string(dotted) + SJ("は保存できません"));
+    tree.Diagnostics().ReportError(std::string(dotted) + SJ("は保存できません"));
     return false;
   }
   std::vector<std::string> lines;

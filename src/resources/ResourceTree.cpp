@@ -152,7 +152,7 @@ TResourcePtr TResourceTree::buildResource(const TSGML& element, const std::strin
   auto it = builders_.find(element.tagName);
   if (it != builders_.end()) return it->second(element, baseDir);
   if (fallback_) return fallback_(element, baseDir);
-  vm_.Report().MessageBox(element.tagName + SJ("は不正なタグ名です"));
+  Diagnostics().ReportError(element.tagName + SJ("は不正なタグ名です"));
   return nullptr;
 }
 

@@ -4,9 +4,9 @@
 
 #include "platform/BRegExp.h"
 #include "platform/Errors.h"
-#include "platform/Reporter.h"
 #include "platform/TimeAnalyzer.h"
 #include "values/ScriptValue.h"
+#include "vm/Diagnostics.h"
 #include "vm/HostObject.h"
 
 namespace kelvo {
@@ -325,11 +325,11 @@ std::unique_ptr<TSGML> TSGMLParser::parseElement(const char*& cursor) {
     ~Close() {
       --parser.nesting_;
       if (!bracketed) return;
-      parser.reporter_.LogLine("/sgml.create");
+      parser.diagnostics_.LogLine("/sgml.create");
     }
   } close{*this, bracketed};
   TTimeSection section(bracketed ? analyzer_ : nullptr, kAnalyzerSection);
-  if (bracketed) reporter_.LogLine("sgml.create");
+  if (bracketed) diagnostics_.LogLine("sgml.create");
 
   bool hasContent = false;
   std::unique_ptr<TSGML> root = readTag(cursor, hasContent);
@@ -338,7 +338,7 @@ std::unique_ptr<TSGML> TSGMLParser::parseElement(const char*& cursor) {
   std::vector<TSGML*> open{root.get()};
   while (!open.empty()) {
     if (!regExp_.Match("/<[^>]*>/", cursor)) {
-      reporter_.MessageBox("invalid Tag : " + std::string(cursor));
+      diagnostics_.ReportError("invalid Tag : " + std::string(cursor));
       cursor += std::strlen(cursor);
       open.pop_back();
       continue;

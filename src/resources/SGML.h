@@ -22,7 +22,7 @@
 
 namespace kelvo {
 
-class Reporter;
+class TDiagnostics;
 class TBRegExp;
 class TTimeAnalyzer;
 struct TScriptValue;
@@ -103,8 +103,8 @@ class TSGMLParser {
   static constexpr int kAnalyzerSection = 64;
 
   // A long reading is timed with the analyzer, when there is one.
-  TSGMLParser(TBRegExp& regExp, Reporter& reporter, TTimeAnalyzer* analyzer = nullptr)
-      : regExp_(regExp), reporter_(reporter), analyzer_(analyzer) {}
+  TSGMLParser(TBRegExp& regExp, TDiagnostics& diagnostics, TTimeAnalyzer* analyzer = nullptr)
+      : regExp_(regExp), diagnostics_(diagnostics), analyzer_(analyzer) {}
 
   // Reads the first tag of the text at `cursor` and, unless it is self-closing or a leaf tag,
   // its content up to the matching closing tag; advances the cursor past it. Attribute values
@@ -120,7 +120,7 @@ class TSGMLParser {
   std::unique_ptr<TSGML> readTag(const char*& cursor, bool& hasContent);
 
   TBRegExp& regExp_;
-  Reporter& reporter_;
+  TDiagnostics& diagnostics_;
   int nesting_ = 0;  // pattern readings in progress
   TTimeAnalyzer* analyzer_;
 };

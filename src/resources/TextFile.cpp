@@ -1,8 +1,8 @@
 #include "resources/TextFile.h"
 
 #include "platform/Files.h"
-#include "platform/Reporter.h"
 #include "platform/ShiftJis.h"
+#include "vm/Diagnostics.h"
 
 namespace kelvo {
 
@@ -21,19 +21,19 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 namespace {
 
-std::string ReadOrFail(Reporter& reporter, const std::string& path) {
+std::string ReadOrFail(TDiagnostics& diagnostics, const std::string& path) {
   TReadProblem problem = TReadProblem::None;
   std::optional<std::string> bytes = ReadFileBytes(path, kMaxSourceBytes, &problem);
   if (bytes) return *bytes;
   switch (problem) {
     case TReadProblem::TooLarge:
-      reporter.MessageBox(path + SJ("は大きすぎるため読み込めません"));
+      diagnostics.ReportError(path + SJ("は大きすぎるため読み込めません"));
       break;
     case TReadProblem::NotRegularFile:
-      reporter.MessageBox(path + SJ("は通常のファイルではないため読み込めません"));
+      diagnostics.ReportError(path + SJ("は通常のファイルではないため読み込めません"));
       break;
     default:
-      reporter.MessageBox(path + SJ("が見つかりません"));
+      diagnostics.ReportError(path + SJ("が見つかりません"));
       break;
   }
   throw EInOutError(path + ": " + ReadProblemText(problem, kMaxSourceBytes));
@@ -41,9 +41,10 @@ std::string ReadOrFail(Reporter& reporter, const std::string& path) {
 
 }  // namespace
 
-std::string loadTextFile(Reporter& reporter, const std::string& path) {
+std::string loadTextFile(TDiagnostics& diagnostics, const std::string& path) {
   std::string text;
-  for (const std::string& line : SplitTextLines(ReadOrFail(reporter, path))) text += line + "\r\n";
+  for (const std::string& line : SplitTextLines(ReadOrFail(diagnostics, path)))
+    text += line + "\r\n";
   return text;
 }
 
@@ -58,8 +59,8 @@ std::string JoinTextLines(std::string_view text) {
   return joined;
 }
 
-std::string loadJoinedLines(Reporter& reporter, const std::string& path) {
-  return JoinTextLines(ReadOrFail(reporter, path));
+std::string loadJoinedLines(TDiagnostics& diagnostics, const std::string& path) {
+  return JoinTextLines(ReadOrFail(diagnostics, path));
 }
 
 }  // namespace kelvo

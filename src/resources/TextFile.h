@@ -9,7 +9,7 @@
 
 namespace kelvo {
 
-class Reporter;
+class TDiagnostics;
 
 // The host's file error: a file that cannot be opened or read.
 class EInOutError : public EKelvoError {
@@ -28,8 +28,8 @@ std::string JoinTextLines(std::string_view text);
 // a file above kMaxSourceBytes (64 MiB) path + "は大きすぎるため読み込めません", a pipe or a
 // device path + "は通常のファイルではないため読み込めません" (it is never opened for reading),
 // and each raises EInOutError.
-std::string loadTextFile(Reporter& reporter, const std::string& path);
+std::string loadTextFile(TDiagnostics& diagnostics, const std::string& path);
 // The file's lines joined with CR LF (no line end after the last); the same failure.
-std::string loadJoinedLines(Reporter& reporter, const std::string& path);
+std::string loadJoinedLines(TDiagnostics& diagnostics, const std::string& path);
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 
 #include "platform/AudioStream.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "sound/Sorvala.h"
 
@@ -21,8 +22,8 @@ TSongRenderResult RenderSong(const std::string& songPath, const std::string& ton
   mz.Synth().FileRefused = [&result](const std::string& text) { result.notices.push_back(text); };
   try {
     mz.LoadTones(tonesPath);
-  } catch (const std::exception& e) {
-    result.error = "the tone file " + tonesPath + " could not be read: " + e.what();
+  } catch (...) {
+    result.error = "the tone file " + tonesPath + " could not be read: " + CaughtErrorText();
     return result;
   }
   result.songStatus = mz.LoadSong(songPath);

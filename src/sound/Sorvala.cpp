@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/ByteStream.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 
 namespace kelvo {
@@ -38,7 +38,7 @@ void TSorvala::LoadTones(std::string_view path) {
   TReadProblem problem = TReadProblem::None;
   std::optional<std::string> bytes = ReadFileBytes(path, kMaxToneFileBytes, &problem);
   if (!bytes)
-    throw std::runtime_error(std::string(path) + ": " + ReadProblemText(problem, kMaxToneFileBytes));
+    throw EKelvoError(std::string(path) + ": " + ReadProblemText(problem, kMaxToneFileBytes));
   LoadTonesBytes(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
 

@@ -50,7 +50,7 @@ class TSorvala {
   void SetDelay(int32_t value);
 
   // Reads the tone file into the waveform and envelope tables. A file that cannot be read, or
-  // holds more than kMaxToneFileBytes, raises std::runtime_error; one shorter than 3584 bytes
+  // holds more than kMaxToneFileBytes, raises EKelvoError; one shorter than 3584 bytes
   // raises EReadError (the tables are then unchanged).
   void LoadTones(std::string_view path);
   void LoadTonesBytes(const uint8_t* bytes, size_t size);

@@ -1,7 +1,6 @@
 #pragma once
 // Run-time errors of the virtual machine. The message is Shift-JIS text, as everywhere inside
 // the system; the process runner reports it and ends the process that raised it.
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -41,13 +40,5 @@ class EMalformedCode : public EScriptError {
 };
 
 [[noreturn]] inline void ThrowMalformedCode() { throw EMalformedCode(); }
-
-// The text a report shows for an error: its message, except for an allocation the system
-// could not satisfy, which is the host's "Out of memory" (the library's own text names no
-// cause a game author would recognise).
-inline std::string ErrorText(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return "Out of memory";
-  return e.what();
-}
 
 }  // namespace kelvo

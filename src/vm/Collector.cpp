@@ -51,7 +51,7 @@ void TCollector::MarkClass(TRTTI& cls) {
 }
 
 void TCollector::SweepClass(TRTTI& cls) {
-  vm_.Report().LogLine("sweeping " + cls.Name);
+  vm_.Diagnostics().LogLine("sweeping " + cls.Name);
   // Destructors may add records to the pool meanwhile; the index walk sees them too.
   for (size_t i = 0; i < cls.Instances.size(); ++i)
     if (cls.Instances[i]->RefCount >= 0) SweepInstance(*cls.Instances[i]);

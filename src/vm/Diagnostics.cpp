@@ -4,18 +4,20 @@
 
 namespace kelvo {
 
-void TDiagnostics::Report(const std::string& text, bool showDialog) {
+void TDiagnostics::Report(const TReport& report) {
   if (keepAlive_) keepAlive_();
-  reporter_.LogLine(text);
-  if (showDialog) reporter_.MessageBox(text);
+  reporter_.Deliver(report);
 }
 
-void TDiagnostics::HandleApplicationError(const std::exception& error) {
-  if (dynamic_cast<const EInvalidOperation*>(&error)) {
+void TDiagnostics::HandleApplicationError(const std::exception_ptr& error) {
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const EInvalidOperation&) {
     if (skipDraw_) skipDraw_();
-    LogLine(error.what());
-  } else {
-    Report(error.what(), true);
+    ReportError(CaughtErrorText(), false);
+  } catch (...) {
+    ReportError(CaughtErrorText(), true);
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Where every diagnostic of the system goes: log lines and reports. A log line's text is not
-// shown; what matters is that logging keeps the program alive during long work (the keep-alive
-// hook pumps the sequencer, window messages during boot, the busy mark and the loader window).
-// A report may also show its text in a modal message box.
+// The one report path of the system: every log line, message box and error report goes
+// through here, and so reaches the reporter's sink once. A log line's text is not shown; what
+// matters is that reporting keeps the program alive during long work (the keep-alive hook:
+// the busy mark, and whatever else the player plugs in). A box shows its text in a modal
+// message box.
 #include <exception>
 #include <functional>
 #include <string>
@@ -13,14 +14,25 @@ namespace kelvo {
 
 class TDiagnostics {
  public:
-  explicit TDiagnostics(Reporter& reporter) : reporter_(reporter) {}
+  explicit TDiagnostics(const Reporter& reporter) : reporter_(reporter) {}
 
-  // Called once by every log line and report before anything else.
+  // Called once by every report before anything else.
   void SetKeepAlive(std::function<void()> hook) { keepAlive_ = std::move(hook); }
   // Called when a drawing surface was used in a state where it cannot work.
   void SetSkipDrawHook(std::function<void()> hook) { skipDraw_ = std::move(hook); }
 
-  void LogLine(const std::string& text) { Report(text, false); }
+  // Keeps the program alive, then hands the report to the sink (a box returns when it has
+  // been closed).
+  void Report(const TReport& report);
+  // `Report(text, showDialog)`: a log line, or with `showDialog` a message box.
+  void Report(const std::string& text, bool showDialog) { Report({text, showDialog, false}); }
+  void LogLine(const std::string& text) { Report({text, false, false}); }
+  void MessageBox(const std::string& text) { Report({text, true, false}); }
+  // Something went wrong: a message box, or without `showDialog` only a log line.
+  void ReportError(const std::string& text, bool showDialog = true) {
+    Report({text, showDialog, true});
+  }
+
   // A script's print(): a log line, also handed to the print sink when one is set (the
   // command line's eval writes print lines, and only those, to standard output).
   void Print(const std::string& text) {
@@ -28,14 +40,14 @@ class TDiagnostics {
     if (print_) print_(text);
   }
   void SetPrintSink(std::function<void(const std::string&)> sink) { print_ = std::move(sink); }
-  // Keeps the program alive, hands the text to the log sink, and with `showDialog` shows it
-  // in a message box and returns when it is closed.
-  void Report(const std::string& text, bool showDialog);
-  // Receives every host error that escapes a window event handler.
-  void HandleApplicationError(const std::exception& error);
+
+  // The application error handler: receives every error that escapes a window event handler.
+  // A drawing surface that cannot work stops frame presentation and is only logged; anything
+  // else is reported in a box.
+  void HandleApplicationError(const std::exception_ptr& error);
 
  private:
-  Reporter& reporter_;
+  const Reporter& reporter_;
   std::function<void()> keepAlive_;
   std::function<void()> skipDraw_;
   std::function<void(const std::string&)> print_;

@@ -35,6 +35,7 @@ void TElementList::Delete(int64_t index) {
 void TElementList::Clear() {
   std::vector<TScriptValue> cells;
   cells.swap(cells_);
+  // Every cell is released; the first release that failed is raised afterwards.
   std::exception_ptr failure;
   for (const TScriptValue& old : cells) {
     --liveCells_;

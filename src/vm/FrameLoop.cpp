@@ -12,8 +12,9 @@ namespace kelvo {
 
 namespace {
 
-// The text of an error that ended a frame-loop pass: "実行時エラー:" + the error's message.
-std::string RunErrorText(const std::exception& e) { return SJ("実行時エラー:") + e.what(); }
+// The text of the error being handled, which ended a frame-loop pass: "実行時エラー:" + its
+// message.
+std::string RunErrorText() { return SJ("実行時エラー:") + CaughtErrorText(); }
 
 }  // namespace
 
@@ -27,14 +28,14 @@ bool TFrameLoop::Main() {
     host_.ClearPreempted();
     try {
       RunDueSteps();
-    } catch (const EInvalidOperation& e) {
+    } catch (const EInvalidOperation&) {
       loopFailed = true;
       host_.SetSkipDraw();
-      host_.LogLine(RunErrorText(e));
+      host_.ReportError(RunErrorText(), false);
       host_.ShowLoaderWindow();
-    } catch (const std::exception& e) {
+    } catch (...) {
       loopFailed = true;
-      host_.Report(RunErrorText(e), true);
+      host_.ReportError(RunErrorText(), true);
       host_.ShowLoaderWindow();
     }
     inFrameLoop_ = false;
@@ -95,6 +96,7 @@ void TFrameLoop::RunDrawStep() {
     host_.RunRootProcess(kStepBudget);
     host_.DrawAll();
   } catch (...) {
+    // Not a boundary: the guard is lowered and the error goes on to the caller.
     inDrawStep_ = false;
     throw;
   }

@@ -31,8 +31,8 @@ class TFrameHost {
   virtual void DrawAll() = 0;
   virtual void CarryOutPageChange() = 0;
   virtual void ShowLoaderWindow() = 0;
-  virtual void LogLine(const std::string& text) = 0;
-  virtual void Report(const std::string& text, bool showDialog) = 0;
+  // An error that ended a pass: in a message box, or without `showDialog` only logged.
+  virtual void ReportError(const std::string& text, bool showDialog) = 0;
   // Counters shown in the caption: blocks held by the counting allocator, live stack blocks,
   // live array element cells.
   virtual int64_t HeldBlocks() = 0;

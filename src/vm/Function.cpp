@@ -55,10 +55,20 @@ TNativeFunction::TNativeFunction(THostRegistry& registry, const TSymbolTable& sy
                                  TRTTI* owner, int32_t name)
     : TFunction(registry, symbols, owner, name, TFunctionKind::Native), Callback(Placeholder()) {}
 
-TNativeCallback TNativeFunction::Placeholder() {
-  return [](TScriptValue&, int32_t, int32_t) {
-    throw EScriptError(SJ("native関数が実装されていません"));
-  };
+namespace {
+
+void PlaceholderCallback(TScriptValue&, int32_t) {
+  throw EScriptError(SJ("native関数が実装されていません"));
+}
+
+}  // namespace
+
+TNativeCallback TNativeFunction::Placeholder() { return &PlaceholderCallback; }
+
+bool TNativeFunction::Bound() const {
+  using Plain = void (*)(TScriptValue&, int32_t);
+  const Plain* plain = Callback.target<Plain>();
+  return Callback && !(plain && *plain == &PlaceholderCallback);
 }
 
 }  // namespace kelvo

@@ -87,11 +87,28 @@ class TDestructor : public TNormalFunction {
       : TNormalFunction(registry, symbols, owner, name, TFunctionKind::Destructor) {}
 };
 
-// A native callback: the result cell (holding the receiver on entry), the argument count n,
-// and a reserved integer that is always 0. Argument i is ArgAt(result, i). The callback
-// writes the value of the call into the result cell with the store operations; storing
-// nothing leaves the receiver. The machine releases the argument cells afterwards.
-using TNativeCallback = std::function<void(TScriptValue& result, int32_t argCount, int32_t)>;
+// A native callback: the result cell (holding the receiver on entry) and the argument count
+// n. Argument i is ArgAt(result, i); natives read them through TNativeArgs
+// (vm/NativeArgs.h). The callback writes the value of the call into the result cell with the
+// store operations; storing nothing leaves the receiver. The machine releases the argument
+// cells afterwards.
+using TNativeCallback = std::function<void(TScriptValue& result, int32_t argCount)>;
+
+// A native as the host provides it: one row of its name, the least number of arguments it
+// needs and its callback. A call with fewer arguments does nothing: the callback is not
+// called, and the receiver stays the value of the call.
+struct TNativeBinding {
+  std::string Name;
+  int32_t MinArgs = 0;
+  TNativeCallback Callback;
+};
+
+// Calls a native's callback as the machine does, unless the call passed fewer than `minArgs`
+// arguments.
+inline void CallNativeCallback(const TNativeCallback& callback, int32_t minArgs,
+                               TScriptValue& result, int32_t argCount) {
+  if (argCount >= minArgs) callback(result, argCount);
+}
 
 // Argument i (1..n) of a native call is the cell i positions below the result cell; argument
 // 0 is the result cell itself. The cells of a call are contiguous on the process stack.
@@ -104,9 +121,15 @@ class TNativeFunction : public TFunction {
                   int32_t name);
 
   static TNativeCallback Placeholder();
-  void Call(TScriptValue& result, int32_t argCount) { Callback(result, argCount, 0); }
+  // Whether a callback was bound (the function does not hold the placeholder).
+  bool Bound() const;
+  void Call(TScriptValue& result, int32_t argCount) {
+    CallNativeCallback(Callback, MinArgs, result, argCount);
+  }
 
   TNativeCallback Callback;
+  // The least number of arguments the callback needs (0 for the placeholder).
+  int32_t MinArgs = 0;
 };
 
 // The bytecode function behind a function pointer, or nullptr for natives.

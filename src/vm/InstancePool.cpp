@@ -78,9 +78,12 @@ bool TRTTI::DestroyInstance(TInstance& inst) {
   for (uint32_t slot = 0; slot < inst.MemberCount; ++slot) {
     try {
       Release(members[slot]);
-    } catch (const std::exception&) {
-      vm_.Report().LogLine("Decref failed at " + Name + "." +
-                           MemberNames.NameAt(static_cast<int32_t>(slot)));
+    } catch (...) {
+      // The log line names the member whose release failed; the release's own message is
+      // not shown, and the members after it are not released.
+      vm_.Diagnostics().ReportError("Decref failed at " + Name + "." +
+                                        MemberNames.NameAt(static_cast<int32_t>(slot)),
+                                    false);
       break;
     }
   }

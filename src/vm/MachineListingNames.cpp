@@ -26,7 +26,7 @@ std::string TMachineListingNames::CellText(uint8_t tag, uint32_t payload) const 
   try {
     return ValToText(vm_, DecodeValue(vm_, bytes));
   } catch (const std::exception&) {
-    return "?";
+    return "?";  // a listing shows what it cannot decode, and goes on
   }
 }
 

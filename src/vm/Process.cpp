@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/Errors.h"
 #include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
 #include "vm/CodeCheck.h"
@@ -42,11 +43,7 @@ void DestroyProcess(TProcess* process) {
 }  // namespace
 
 void ReportProcessError(TVirtualMachine& vm, const std::string& text) {
-  TRunState& rs = vm.RunState();
-  if (rs.Diagnostics)
-    rs.Diagnostics->Report(text, true);
-  else
-    vm.Report().MessageBox(text);
+  vm.Diagnostics().ReportError(text);
 }
 
 void ThrowStackOverflow() { throw EScriptError(SJ("スタックがあふれました")); }
@@ -137,8 +134,9 @@ void ReleaseStack(TProcess* process) {
     ClearCell(cell);  // a released cell never counts again
     try {
       Release(old);
-    } catch (const std::exception& e) {
-      vm.Report().LogLine(e.what());
+    } catch (...) {
+      // The process is ending anyway: what its cells' release raised is only logged.
+      vm.Diagnostics().ReportError(CaughtErrorText(), false);
     }
   };
   process->ForEachStackCell(drop);
@@ -202,12 +200,10 @@ void Run(TProcess* process, int32_t budget) {
       }
     }
     if (budget <= 0 && rs.PreemptionCheck) rs.Preempted = true;
-  } catch (const std::exception& e) {
-    ReportRunError(vm, process, ErrorText(e));
-    process->ErrorCode = 2;
-    ReleaseStack(process);
   } catch (...) {
-    ReportRunError(vm, process, "unknown error");
+    // A process run is a boundary: whatever ended the process is reported, and the rest of
+    // the system goes on.
+    ReportRunError(vm, process, CaughtErrorText());
     process->ErrorCode = 2;
     ReleaseStack(process);
   }

@@ -1,5 +1,6 @@
 #include "vm/ProcessRunner.h"
 
+#include "platform/Errors.h"
 #include "vm/Process.h"
 
 namespace kelvo {
@@ -14,8 +15,8 @@ void TProcessRunner::RunHook(TInstance& inst, const char* method) {
   TProcess* process = nullptr;
   try {
     process = CreateProcess(vm_, &inst, method);
-  } catch (const std::exception& e) {
-    ReportProcessError(vm_, e.what());
+  } catch (...) {
+    ReportProcessError(vm_, CaughtErrorText());
     return;
   }
   Run(process, TRunState::kStandardBudget);

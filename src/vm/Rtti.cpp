@@ -188,15 +188,16 @@ void TRTTI::ResetClass() {
   MainCode.reset();
 }
 
-bool TRTTI::BindNative(std::string_view name, TNativeCallback callback) {
+bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs) {
   TFunction* f = FirstMethodNamed(name);
   if (TNativeFunction* native = AsNative(f)) {
     native->Callback = std::move(callback);
+    native->MinArgs = minArgs;
     return true;
   }
   if (!f)
-    vm_.Report().MessageBox(SJ("クラス") + Name + SJ("のnative関数") + std::string(name) +
-                            SJ("は未定義です"));
+    vm_.Diagnostics().ReportError(SJ("クラス") + Name + SJ("のnative関数") + std::string(name) +
+                                  SJ("は未定義です"));
   return false;
 }
 

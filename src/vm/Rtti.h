@@ -100,9 +100,10 @@ class TRTTI : public THostObject {
   // Back to the uncompiled state: members and methods cleared (functions without users are
   // destroyed), pool records freed without finalization, main code freed.
   void ResetClass();
-  // Sets the callback of the first method of that name; shows "クラス" + name + "のnative関数"
-  // + name + "は未定義です" when there is none. Answers whether it bound.
-  bool BindNative(std::string_view name, TNativeCallback callback);
+  // Sets the callback of the first method of that name, with the least number of arguments it
+  // needs; shows "クラス" + name + "のnative関数" + name + "は未定義です" when there is none.
+  // Answers whether it bound.
+  bool BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs = 0);
 
   std::string Name;      // the class name
   std::string FullName;  // the full dotted resource name ("classes.lang.String")

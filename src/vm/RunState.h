@@ -12,7 +12,6 @@ namespace kelvo {
 
 class TProcess;
 class TDebugStopHook;
-class TDiagnostics;
 class TRTTI;
 
 struct TRunState {
@@ -35,9 +34,6 @@ struct TRunState {
   // Entered when the step allowance is spent. Without a hook the allowance is lifted
   // (GlobalBudget becomes unlimited) and the process goes on.
   TDebugStopHook* DebugHook = nullptr;
-  // Where run-time errors are reported; without it they go to the machine's reporter as a
-  // message box.
-  TDiagnostics* Diagnostics = nullptr;
   // Turns a code position of an error trace ("Class,offset") into what the trace shows, such
   // as the source file with line and column; without it the position is shown as it is.
   std::function<std::string(const std::string& position)> DescribePosition;

@@ -8,8 +8,8 @@
 
 namespace kelvo {
 
-TVirtualMachine::TVirtualMachine(Reporter& reporter)
-    : reporter_(reporter),
+TVirtualMachine::TVirtualMachine(const Reporter& reporter)
+    : diagnostics_(reporter),
       collector_(*this),
       hosts_(std::make_unique<THostRegistry>()),
       stackBlocks_(TProcess::kStackCells) {}

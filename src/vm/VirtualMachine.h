@@ -21,6 +21,7 @@
 #include "values/CountingAllocator.h"
 #include "values/HandleTable.h"
 #include "vm/Collector.h"
+#include "vm/Diagnostics.h"
 #include "vm/HostObject.h"
 #include "vm/Rtti.h"
 #include "vm/RunState.h"
@@ -46,12 +47,14 @@ class TTimeAnalyzer;
 
 class TVirtualMachine {
  public:
-  explicit TVirtualMachine(Reporter& reporter);
+  // Reports leave through `reporter`'s sink, by way of the machine's diagnostics.
+  explicit TVirtualMachine(const Reporter& reporter);
   ~TVirtualMachine();
   TVirtualMachine(const TVirtualMachine&) = delete;
   TVirtualMachine& operator=(const TVirtualMachine&) = delete;
 
-  Reporter& Report() const { return reporter_; }
+  // The one report path: log lines, message boxes and error reports.
+  TDiagnostics& Diagnostics() { return diagnostics_; }
   TCountingAllocator& Allocator() { return allocator_; }
   TSymbolTable& Symbols() { return symbols_; }
   const TSymbolTable& Symbols() const { return symbols_; }
@@ -117,7 +120,7 @@ class TVirtualMachine {
   TStackBlocks& StackBlocks() { return stackBlocks_; }
 
  private:
-  Reporter& reporter_;
+  TDiagnostics diagnostics_;
   TCountingAllocator allocator_;
   TSymbolTable symbols_;
   THandleTable<TInstance, 0> instanceHandles_;

@@ -11,32 +11,33 @@ namespace {
 TEST(Console, LinesAreSortedIntoPrintsWarningsAndErrors) {
   TConsole console;
   struct Case {
-    std::string text;
-    enum { Log, Print, Message } how;
+    TReport report;
+    bool printed;  // the print sink had it too
     TConsoleKind kind;
   };
+  const std::string runtime =
+      Utf8ToSjis("3はオブジェクトではないため、メソッドfooを呼び出せません\n  at Err.f (Err.kelvo:2:31)");
   const Case cases[] = {
-      {"Loading Page \\tmp\\game\\play.cmml", Case::Log, TConsoleKind::Log},
-      {"hello", Case::Print, TConsoleKind::Print},
+      {{"Loading Page \\tmp\\game\\play.cmml"}, false, TConsoleKind::Log},
       // print's log line comes first; the print makes it the game's own.
-      {"score 10", Case::Log, TConsoleKind::Print},
-      {"Hero.kelvo:3:7: " + Utf8ToSjis("文法エラー:Hero.kelvo"), Case::Log, TConsoleKind::Error},
-      {"Hero.kelvo:12:5: warning: member scroe is read but never assigned", Case::Log,
+      {{"score 10"}, true, TConsoleKind::Print},
+      {{"Hero.kelvo:3:7: " + Utf8ToSjis("文法エラー:Hero.kelvo"), false, true}, false, TConsoleKind::Error},
+      {{"Hero.kelvo:12:5: warning: member scroe is read but never assigned"}, false,
        TConsoleKind::Warning},
-      {Utf8ToSjis("3はオブジェクトではないため、メソッドfooを呼び出せません\n  at Err.f (Err.kelvo:2:31)"),
-       Case::Message, TConsoleKind::Error},
+      {{runtime, true, true}, false, TConsoleKind::Error},
+      // A box that tells of no error raises no banner.
+      {{Utf8ToSjis("保存しました"), true, false}, false, TConsoleKind::Log},
   };
   for (const Case& c : cases) {
-    if (c.how != Case::Message) console.LogLine(c.text);
-    if (c.how == Case::Print || c.text == "score 10") console.Printed(c.text);
-    if (c.how == Case::Message) console.MessageShown(c.text);
+    console.Report(c.report);
+    if (c.printed) console.Printed(c.report.Text);
   }
   ASSERT_EQ(console.Lines().size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(console.Lines()[i].Text, cases[i].text) << i;
+    EXPECT_EQ(console.Lines()[i].Text, cases[i].report.Text) << i;
     EXPECT_EQ(console.Lines()[i].Kind, cases[i].kind) << i;
   }
-  // The banner: the message's first line.
+  // The banner: the run-time error's first line.
   EXPECT_EQ(console.Banner(), "3はオブジェクトではないため、メソッドfooを呼び出せません");
   console.DismissBanner();
   EXPECT_EQ(console.Banner(), "");
@@ -44,13 +45,13 @@ TEST(Console, LinesAreSortedIntoPrintsWarningsAndErrors) {
   console.ErrorsOnly = true;
   const std::vector<const TConsoleLine*> shown = console.Shown();
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0], &console.Lines()[3]);
-  EXPECT_EQ(shown[2], &console.Lines()[5]);
+  EXPECT_EQ(shown[0], &console.Lines()[2]);
+  EXPECT_EQ(shown[2], &console.Lines()[4]);
 }
 
 TEST(Console, TheOldestLinesGoBeyondTheLimit) {
   TConsole console;
-  for (size_t i = 0; i < TConsole::kMaxLines + 10; ++i) console.LogLine(std::to_string(i));
+  for (size_t i = 0; i < TConsole::kMaxLines + 10; ++i) console.Report({std::to_string(i)});
   ASSERT_EQ(console.Lines().size(), TConsole::kMaxLines);
   EXPECT_EQ(console.Lines().front().Text, "10");
   EXPECT_EQ(console.Lines().back().Text, std::to_string(TConsole::kMaxLines + 9));
@@ -62,7 +63,7 @@ class ConsoleWindowTest : public MainWindowFixture {};
 // goes into the console with its trace, and raises the banner over the game until its close
 // box is clicked. Log lines still reach the log.
 TEST_F(ConsoleWindowTest, CtrlF11ShowsTheConsoleAndAnErrorRaisesTheBanner) {
-  main->TakeSystemMessages();
+  main->TakeSystemMessages(system->Messages.CurrentSink());
   constexpr int kControl = 0x11;
   main->Present();
   EXPECT_FALSE(main->Console().IsOpen());

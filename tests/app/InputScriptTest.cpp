@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace kelvo::testing {
 namespace {
 
@@ -77,7 +75,7 @@ TEST(InputScriptTest, BadLinesNameTheirLineNumber) {
     try {
       ParseInputScript(std::string("# first\n") + line + "\n");
       ADD_FAILURE() << line << " parsed";
-    } catch (const std::invalid_argument& e) {
+    } catch (const EInputScriptError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("input line 2: ", 0), 0u) << e.what();
     }
   }

@@ -77,8 +77,7 @@ class MainWindowFixture : public KernelFixture {
     // Hooks a test gave the system to the main window go with it.
     if (system) {
       system->Diagnostics.SetKeepAlive(nullptr);
-      system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
-      system->Messages.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+      system->Messages.SetSink(Collect());
       system->Diagnostics.SetPrintSink([this](const std::string& t) { printed.push_back(t); });
     }
     main.reset();

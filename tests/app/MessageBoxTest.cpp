@@ -13,9 +13,9 @@ class MessageBoxTest : public MainWindowFixture {
  protected:
   // Reports go to the main window's boxes, as in a window run.
   MessageBoxTest() {
-    system->Messages.SetMessageBoxSink([this](const std::string& text) {
-      boxes.push_back(text);
-      main->ShowMessage(text);
+    system->Messages.SetSink([this, collect = Collect()](const TReport& report) {
+      collect(report);
+      if (report.Box) main->WaitForMessageBox(report.Text);
     });
   }
 };
@@ -54,7 +54,7 @@ TEST_F(MessageBoxTest, KeysCloseTheBoxOnTopAndABoxOpenedMeanwhileGoesAbove) {
       [&](TWindowEvents&) {
         // An event handled while the first box waits reports again.
         seen.push_back(SjisToUtf8(main->MessageBoxes().TopText()));
-        system->Messages.MessageBox(SJ("二つ目"));
+        system->Diagnostics.MessageBox(SJ("二つ目"));
         seen.push_back(SjisToUtf8(main->MessageBoxes().TopText()));
       },
       [&](TWindowEvents& events) {
@@ -68,7 +68,7 @@ TEST_F(MessageBoxTest, KeysCloseTheBoxOnTopAndABoxOpenedMeanwhileGoesAbove) {
                    std::to_string(main->MessageBoxes().Count() - 1));
     events.KeyTyped(0x1B);
   });
-  system->Messages.MessageBox(SJ("一つ目"));
+  system->Diagnostics.MessageBox(SJ("一つ目"));
   EXPECT_EQ(seen, (std::vector<std::string>{"一つ目", "二つ目 on top of 1", "一つ目", "一つ目"}));
   EXPECT_EQ(main->MessageBoxes().Count(), 0u);
   EXPECT_EQ(boxes.size(), 2u);
@@ -90,17 +90,17 @@ TEST_F(MessageBoxTest, WhileABoxIsOpenTheGameAndTheKeysOfTheMainWindowWait) {
                      events.KeyChanged(0x72, false);
                    },
                    [&](TWindowEvents& events) { events.KeyTyped(0x20); }};
-  system->Messages.MessageBox("box");
+  system->Diagnostics.MessageBox("box");
   EXPECT_TRUE(printed.empty());  // the click did not reach the game
   EXPECT_TRUE(player->Loop.runSwitch);  // F3 did not pause it
 }
 
 TEST_F(MessageBoxTest, OnceTheWindowIsClosedNothingWaits) {
   window.script = {[](TWindowEvents& events) { events.Closed(); }};
-  system->Messages.MessageBox("first");  // closing the window ends its wait
+  system->Diagnostics.MessageBox("first");  // closing the window ends its wait
   EXPECT_TRUE(main->IsClosed());
   const int pumps = window.pumps;
-  system->Messages.MessageBox("second");
+  system->Diagnostics.MessageBox("second");
   EXPECT_EQ(window.pumps, pumps);
   EXPECT_EQ(boxes.size(), 2u);
 }

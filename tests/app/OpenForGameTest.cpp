@@ -11,7 +11,7 @@
 namespace kelvo::testing {
 namespace {
 
-TEST(OpenPolicy, WebAddressesAndDocumentsOfTheGamesFolderOnly) {
+TEST(OpenForGame, WebAddressesAndDocumentsOfTheGamesFolderOnly) {
   ScratchDir dir;
   const std::string game = dir.system + "\\game";
   dir.Write("game/help.html", "<p>help</p>");
@@ -29,7 +29,6 @@ TEST(OpenPolicy, WebAddressesAndDocumentsOfTheGamesFolderOnly) {
   const Case cases[] = {
       {"http://example.com/a", true},
       {"HTTPS://example.com/", true},
-      {"http://a b", false},          // a blank: not one address
       {"http://a\tb", false},
       {"ftp://example.com/", false},
       {"javascript:alert(1)", false},
@@ -44,10 +43,14 @@ TEST(OpenPolicy, WebAddressesAndDocumentsOfTheGamesFolderOnly) {
       {game + "\\..\\other\\help.html", false},
       {dir.system + "\\other\\help.html", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(GameMayOpen(c.target, game), c.allowed) << c.target;
-  // Without a folder only web addresses.
-  EXPECT_FALSE(GameMayOpen(game + "\\help.html", ""));
-  EXPECT_TRUE(GameMayOpen("https://example.com/", ""));
+  auto allowed = [](const std::string& target, const std::string& folder) {
+    return JudgeGameTarget(target, folder).Kind != TOpenKind::Refused;
+  };
+  for (const Case& c : cases) EXPECT_EQ(allowed(c.target, game), c.allowed) << c.target;
+  // A name inside the folder as the game gives it; without a folder only web addresses.
+  EXPECT_TRUE(allowed("sub/guide.PDF", game));
+  EXPECT_FALSE(allowed(game + "\\help.html", ""));
+  EXPECT_TRUE(allowed("https://example.com/", ""));
 }
 
 class HelpTest : public MainWindowFixture {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/Graphics.h"
+#include "platform/Errors.h"
 #include "resources/ClassResource.h"
+#include "values/ScriptError.h"
 #include "vm/Collector.h"
 #include "vm/VirtualMachine.h"
 #include "support/KernelFixture.h"
@@ -75,6 +77,17 @@ TEST_F(PlayerTest, ClicksReachTheObjectsUnderTheMouseOrTheMouseEventObject) {
   EXPECT_EQ(printed[1], "onDown 400,300,0,1");
 }
 
+TEST_F(PlayerTest, AnErrorEscapingAnEventHandlerIsReportedAndTheRunGoesOn) {
+  player->HandleEvents([] { throw EScriptError("handler failed"); });
+  EXPECT_EQ(boxes, std::vector<std::string>{"handler failed"});
+  EXPECT_FALSE(graphics->Screen.SkipDraw);
+  // A surface that cannot work stops frame presentation, without a box.
+  player->HandleEvents([] { throw EInvalidOperation("surface lost"); });
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(logs.back(), "surface lost");
+  EXPECT_TRUE(graphics->Screen.SkipDraw);
+}
+
 TEST_F(PlayerTest, AClassThatDoesNotCompileIsNotStarted) {
   EXPECT_FALSE(player->OpenClassPage(Class("Broken", "extends Object;\nwhile ("), false));
   EXPECT_FALSE(player->HasRootProcess());
@@ -104,10 +117,10 @@ while (1) suspend();
   ASSERT_NE(keeper, nullptr);
   std::vector<TInstance*> noted;
   int collections = 0;
-  keeper->BindNative("note", [&](TScriptValue& r, int32_t, int32_t) {
+  keeper->BindNative("note", [&](TScriptValue& r, int32_t) {
     noted.push_back(GetObject(ArgAt(r, 1)));
   });
-  keeper->BindNative("collect", [&](TScriptValue&, int32_t, int32_t) {
+  keeper->BindNative("collect", [&](TScriptValue&, int32_t) {
     ++collections;
     system->Vm.Collector().CheckAndCollect();
   });

@@ -142,5 +142,20 @@ TEST(CommandLimits, MemoryThatRunsOutIsAClearRunTimeError) {
   EXPECT_EQ(r.err.rfind("Out of memory\n  at eval0.main (" + path + ":5:", 0), 0u) << r.err;
 }
 
+TEST(CommandLimits, MemoryThatRunsOutOutsideAProcessEndsTheCommandWithOutOfMemory) {
+  ScratchDir scratch;
+#if defined(__SANITIZE_ADDRESS__) || KELVO_HAS_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#endif
+  // Half a million statements do not fit in the tokens and the tree with the address space
+  // limited: the allocation fails in the compiler, outside any process, and ends the command.
+  std::string source = "extends Object;\n";
+  for (int i = 0; i < 500000; ++i) source += "print(1);\n";
+  const std::string path = WriteFile(scratch, "huge.kelvo", source);
+  TKelvoRun r = RunKelvo({"dump", path}, {.before = "ulimit -v 150000"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "kelvo dump: Out of memory\n");
+}
+
 }  // namespace
 }  // namespace kelvo::testing

@@ -264,7 +264,6 @@ TEST(CustomDefinitions, TokenReferencesAndMissingRulesInTheGrammar) {
   };
   for (const Case& c : cases) {
     Reporter quiet;
-    quiet.SetMessageBoxSink([](const std::string&) {});
     TYup yup(quiet);
     yup.SetLexNode(ShippedLexNode());
     yup.SetGramNodeText(c.gram);

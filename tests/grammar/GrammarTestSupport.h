@@ -17,7 +17,7 @@ namespace kelvo::testing {
 
 struct CapturingReporter {
   CapturingReporter() {
-    reporter.SetMessageBoxSink([this](const std::string& text) { messages.push_back(text); });
+    reporter.SetSink([this](const TReport& r) { messages.push_back(r.Text); });
   }
   Reporter reporter;
   std::vector<std::string> messages;

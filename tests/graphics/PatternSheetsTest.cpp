@@ -11,6 +11,7 @@
 #include "support/BitmapFiles.h"
 #include "support/Pictures.h"
 #include "support/ScratchDir.h"
+#include "vm/Diagnostics.h"
 
 namespace kelvo::testing {
 namespace {
@@ -44,10 +45,11 @@ class PatternSheetsTest : public ::testing::Test {
                   [this](const std::string& t) { logs.push_back(t); }};
   Reporter reporter = [this] {
     Reporter r;
-    r.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
+    r.SetSink([this](const TReport& t) { boxes.push_back(t.Text); });
     return r;
   }();
-  TPatternList list{cache, reporter};
+  TDiagnostics diagnostics{reporter};
+  TPatternList list{cache, diagnostics};
 };
 
 TEST_F(PatternSheetsTest, FramesAreTracedRowByRowFromTheirTopAndRightEdges) {

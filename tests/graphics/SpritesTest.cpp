@@ -6,6 +6,7 @@
 #include "values/Instance.h"
 #include "platform/Reporter.h"
 #include "support/Pictures.h"
+#include "vm/Diagnostics.h"
 
 namespace kelvo::testing {
 namespace {
@@ -58,8 +59,9 @@ class SpritesTest : public ::testing::Test {
   }
 
   Reporter reporter;
+  TDiagnostics diagnostics{reporter};
   TPatCache cache{nullptr, nullptr};
-  TPatternList patterns{cache, reporter};
+  TPatternList patterns{cache, diagnostics};
   TFontRenderer fonts;
   TSpriteContext context{patterns, fonts, {}};
 };

@@ -85,7 +85,7 @@ TEST_F(KernelClassesTest, BootRunsEachObjectOnceAStepAndDropsTheDead) {
   // The generators of a page are not part of this test: generate does nothing here.
   TRTTI* boot = ClassOf(system->Tree.Lookup("classes.lang.Boot"));
   ASSERT_NE(boot, nullptr);
-  boot->BindNative("generate", [](TScriptValue&, int32_t, int32_t) {});
+  boot->BindNative("generate", [](TScriptValue&, int32_t) {});
   ASSERT_EQ(Run("extends Object; $w = appear(new Walker()); $v = appear(new Walker());"
                 "$v.x = 10;"),
             Lines{});

@@ -36,9 +36,10 @@ class CoreNativesFixture : public InterpFixture {
         "</resourcelist>"));
     player = ClassOf(tree.Lookup("usr.classes.Player"));
     for (auto* list : {&objectNatives, &arrayNatives, &processNatives})
-      for (const TNativeBinding& b : *list) byName[list][b.Name] = b.Callback;
+      for (const TNativeBinding& b : *list) byName[list][b.Name] = b;
     objectClass = MakeClass("Object", {"v"});
-    for (const TNativeBinding& b : objectNatives) declared[b.Name] = Native(objectClass, b.Name, b.Callback);
+    for (const TNativeBinding& b : objectNatives)
+      declared[b.Name] = Native(objectClass, b.Name, b.Callback, b.MinArgs);
   }
   ~CoreNativesFixture() override {
     for (TScriptValue& cell : held) Release(cell);
@@ -63,7 +64,7 @@ class CoreNativesFixture : public InterpFixture {
     auto it = byName.at(&list).find(name);
     if (it == byName.at(&list).end()) throw std::logic_error("no native " + name);
     try {
-      it->second(cells[n], n, 0);
+      CallNativeCallback(it->second.Callback, it->second.MinArgs, cells[n], n);
     } catch (...) {
       Release(cells[n]);
       throw;
@@ -97,7 +98,7 @@ class CoreNativesFixture : public InterpFixture {
   TNativeBindings objectNatives = natives.ObjectNatives();
   TNativeBindings arrayNatives = natives.ArrayNatives();
   TNativeBindings processNatives = natives.ProcessNatives();
-  std::map<const TNativeBindings*, std::map<std::string, TNativeCallback>> byName;
+  std::map<const TNativeBindings*, std::map<std::string, TNativeBinding>> byName;
   std::map<std::string, TNativeFunction*> declared;
   TRTTI* player = nullptr;
   TRTTI* objectClass = nullptr;

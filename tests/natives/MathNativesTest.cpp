@@ -101,7 +101,7 @@ TEST_F(MathNativesTest, SinCosAndAngleLogTheirErrorsAndLeaveTheResult) {
   TInstance* loose = MakeClass("Loose")->NewInstance();
   for (const std::string native : {"sin", "cos", "angle"}) {
     TScriptValue cells[3] = {IntValue(1), IntValue(1), UncountedObjectValue(loose)};
-    byName[&objectNatives][native](cells[2], 2, 0);
+    byName[&objectNatives][native].Callback(cells[2], 2);
     EXPECT_EQ(cells[2].Tag, vkObject) << native;
     EXPECT_EQ(cells[2].Object, loose) << native;
     ASSERT_FALSE(logs.empty());
@@ -110,7 +110,7 @@ TEST_F(MathNativesTest, SinCosAndAngleLogTheirErrorsAndLeaveTheResult) {
   }
   // Other natives let the error end the calling process.
   TScriptValue cells[3] = {IntValue(1), IntValue(1), UncountedObjectValue(loose)};
-  EXPECT_NE(testing::ErrorOf([&] { byName[&objectNatives]["dist"](cells[2], 2, 0); }),
+  EXPECT_NE(testing::ErrorOf([&] { byName[&objectNatives]["dist"].Callback(cells[2], 2); }),
             "(no error)");
   loose->RefCount = 0;
 }

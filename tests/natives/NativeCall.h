@@ -12,12 +12,12 @@
 
 namespace kelvo::testing {
 
-inline const TNativeCallback& BindingNamed(const TNativeBindings& bindings,
-                                           const std::string& name) {
+inline const TNativeBinding& BindingNamed(const TNativeBindings& bindings,
+                                          const std::string& name) {
   for (const TNativeBinding& b : bindings)
-    if (b.Name == name) return b.Callback;
+    if (b.Name == name) return b;
   ADD_FAILURE() << "no native " << name;
-  static const TNativeCallback none = [](TScriptValue&, int32_t, int32_t) {};
+  static const TNativeBinding none{name, 0, [](TScriptValue&, int32_t) {}};
   return none;
 }
 
@@ -38,7 +38,8 @@ inline TScriptValue CallNative(const TNativeBindings& bindings, const std::strin
   int32_t i = 1;
   for (const TScriptValue& a : args) CopyVal(frame[n - i++], a);
   try {
-    BindingNamed(bindings, name)(frame[n], n, 0);
+    const TNativeBinding& native = BindingNamed(bindings, name);
+    CallNativeCallback(native.Callback, native.MinArgs, frame[n], n);
   } catch (...) {
     // The process that raised ends, and its stack lets go of every cell of the call.
     for (const TScriptValue& cell : frame) Release(cell);

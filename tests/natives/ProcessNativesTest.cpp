@@ -156,7 +156,7 @@ TEST_F(ProcessNativesTest, UnfreedProcessesGoWithTheNatives) {
     TScriptValue cells[2];
     CopyVal(cells[0], w);
     CopyVal(cells[1], self);
-    list[0].Callback(cells[1], 1, 0);
+    list[0].Callback(cells[1], 1);
     Release(cells[0]);
     EXPECT_EQ(vm.RunState().LiveProcesses, before + 1);
     EXPECT_EQ(w.Object->RefCount, 2);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 #include "natives/NativeLibrary.h"
+#include "platform/Paths.h"
 #include "resources/BindingTable.h"
 #include "resources/ClassResource.h"
 #include "support/ErrorText.h"
@@ -74,31 +78,57 @@ TEST_F(BootTest, TheShippedKernelBootsCleanly) {
   EXPECT_NE(ClassOf(system->Tree.Lookup("classes.customres.page")), nullptr);
 }
 
-TEST_F(BootTest, TheLibraryHasACallbackForEveryNativeOfItsClasses) {
-  NewSystem();
-  // Natives of these rows that other parts of the player provide.
-  const std::vector<std::string> elsewhere = {"pset", "_n_setGenAttr"};
-  int checked = 0;
-  for (const TBindingRow& row : NativeBindingTable()) {
-    const std::string cls(row.ClassName);
-    if (cls != "classes.lang.Object" && cls != "classes.lang.Array" && cls != "classes.lang.String" &&
-        cls != "classes.lang.Process" && cls.find("HashTable") == std::string::npos)
-      continue;
-    for (std::string_view name : row.Natives) {
-      if (std::find(elsewhere.begin(), elsewhere.end(), name) != elsewhere.end()) continue;
-      EXPECT_TRUE(system->Natives->Find(row.ClassName, name)) << cls << "." << name;
-      ++checked;
+// No native is left to the placeholder that raises "native関数が実装されていません": every name
+// of the binding table's rows has a callback in the library, and every native the kernel's
+// sources declare is bound.
+TEST_F(BootTest, EveryNativeOfTheTableAndOfTheKernelHasACallback) {
+  Boot();
+  std::vector<const TBindingRow*> rows;
+  for (const TBindingRow& row : NativeBindingTable()) rows.push_back(&row);
+  for (const TBindingRow& row : PlayerNativeRows()) rows.push_back(&row);
+  rows.push_back(&BootGenerateRow());
+  for (const TBindingRow* row : rows)
+    for (std::string_view name : row->Natives)
+      EXPECT_NE(system->Natives->Find(row->ClassName, name), nullptr)
+          << row->ClassName << "." << name;
+
+  // The declarations "native NAME;" of each kernel source, and the natives its class owns.
+  const std::regex declaration(R"(^\s*native\s+(\w+)\s*;)");
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(dir.host) / "kernel" / "classes")) {
+    if (entry.path().extension() != ".kelvo") continue;
+    ++files;
+    const std::string file = entry.path().string();
+    std::set<std::string> declared;
+    std::ifstream in(entry.path());
+    std::smatch m;
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_search(line, m, declaration)) declared.insert(m[1]);
+    const std::string src = LowerCaseSjis(FromPosixPath(file));
+    const TRTTI* cls = nullptr;
+    for (const TRTTI* c : system->Vm.Classes())
+      if (LowerCaseSjis(c->Src) == src) cls = c;
+    ASSERT_NE(cls, nullptr) << file;
+    std::set<std::string> owned;
+    for (TFunction* f : cls->Methods) {
+      TNativeFunction* native = AsNative(f);
+      if (!native || f->OwnerClass != cls) continue;
+      owned.insert(f->GetName());
+      EXPECT_TRUE(native->Bound()) << cls->FullName << "." << f->GetName();
     }
+    EXPECT_EQ(owned, declared) << file;
   }
-  EXPECT_EQ(checked, 9 + 29 + 9 + 7 + 7 + 1 + 1);
+  EXPECT_GT(files, 0);
 }
 
 // A native source that has no callback for System's _n_version.
 class TWithoutVersion : public TNativeSource {
  public:
   explicit TWithoutVersion(std::unique_ptr<TNativeSource> inner) : inner_(std::move(inner)) {}
-  TNativeCallback Find(std::string_view className, std::string_view name) const override {
-    if (className == "System" && name == "_n_version") return {};
+  const TNativeBinding* Find(std::string_view className,
+                             std::string_view name) const override {
+    if (className == "System" && name == "_n_version") return nullptr;
     return inner_->Find(className, name);
   }
 

@@ -10,6 +10,7 @@
 #include "platform/BRegExp.h"
 #include "platform/Reporter.h"
 #include "platform/TimeAnalyzer.h"
+#include "vm/Diagnostics.h"
 
 namespace kelvo {
 namespace {
@@ -231,8 +232,11 @@ TEST(SGMLEscape, RoundTripAndAgreementWithTheSubstitutions) {
 class SGMLParse : public ::testing::Test {
  protected:
   SGMLParse() {
-    reporter.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
-    reporter.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+    // Every report is a log line; boxes are also collected apart.
+    reporter.SetSink([this](const TReport& r) {
+      logs.push_back(r.Text);
+      if (r.Box) boxes.push_back(r.Text);
+    });
   }
 
   std::unique_ptr<TSGML> Parse(const std::string& text, std::string* rest = nullptr) {
@@ -244,8 +248,9 @@ class SGMLParse : public ::testing::Test {
 
   TBRegExp re;
   Reporter reporter;
+  TDiagnostics diagnostics{reporter};
   TTimeAnalyzer analyzer{[] { return int64_t{0}; }};
-  TSGMLParser parser{re, reporter, &analyzer};
+  TSGMLParser parser{re, diagnostics, &analyzer};
   Lines boxes;
   Lines logs;
 };
@@ -331,9 +336,9 @@ TEST_F(SGMLParse, LongReadingsAreBracketedOnceOutermost) {
   // A reading that starts while another is in progress is not bracketed again.
   logs.clear();
   std::unique_ptr<TSGML> inner;
-  reporter.SetLogLineSink([&](const std::string& t) {
-    logs.push_back(t);
-    if (t == "sgml.create" && !inner) inner = Parse("<inner/>" + padding);
+  reporter.SetSink([&](const TReport& r) {
+    logs.push_back(r.Text);
+    if (r.Text == "sgml.create" && !inner) inner = Parse("<inner/>" + padding);
   });
   Parse("<outer/>" + padding);
   ASSERT_TRUE(inner);

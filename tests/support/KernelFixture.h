@@ -39,12 +39,18 @@ class KernelFixture : public ::testing::Test {
     if (system) ExpectParsedDirectly(*system);
     system.reset();
     system = std::make_unique<TKelvoSystem>(dir.system);
-    system->Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
-    system->Messages.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+    system->Messages.SetSink(Collect());
     system->Diagnostics.SetPrintSink([this](const std::string& t) { printed.push_back(t); });
     InstallGraphics(*system);
     InstallNativeLibrary(*system);
     return *system;
+  }
+  // The fixture's report sink: every report is a log line; boxes are also collected apart.
+  Reporter::Sink Collect() {
+    return [this](const TReport& r) {
+      logs.push_back(r.Text);
+      if (r.Box) boxes.push_back(r.Text);
+    };
   }
   // A fresh system, booted.
   TKelvoSystem& Boot() {

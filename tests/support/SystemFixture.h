@@ -25,8 +25,11 @@ class SystemFixture : public ::testing::Test {
   ~SystemFixture() override { ExpectParsedDirectly(*system); }
 
   void Record(TKelvoSystem& s) {
-    s.Messages.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
-    s.Messages.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+    // Every report is a log line; boxes are also collected apart.
+    s.Messages.SetSink([this](const TReport& r) {
+      logs.push_back(r.Text);
+      if (r.Box) boxes.push_back(r.Text);
+    });
   }
 
   // A class of the machine compiled from `source`; `src` is its source path, if any.

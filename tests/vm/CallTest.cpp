@@ -25,14 +25,13 @@ class CallTest : public InterpFixture {
     ctor.Op(Op_Pop).Op(Op_PushThis).Op(Op_Ret);
     Special<TConstructor>(base, "constructor", 1, 0, ctor);
     // sum(...) adds its arguments: the native convention, argument i at ArgAt(result, i).
-    sum = Native(base, "sum", [this](TScriptValue& result, int32_t n, int32_t reserved) {
-      EXPECT_EQ(reserved, 0);
+    sum = Native(base, "sum", [](TScriptValue& result, int32_t n) {
       int32_t total = 0;
       for (int32_t i = 1; i <= n; ++i) total = total * 10 + ArgAt(result, i).Int;
       EXPECT_EQ(result.Tag, vkObject);  // the receiver is in the result cell
       SetInt(result, total);
     });
-    silent = Native(base, "silent", [](TScriptValue&, int32_t, int32_t) {});
+    silent = Native(base, "silent", [](TScriptValue&, int32_t) {});
 
     derived = MakeClass("Derived", {}, base);
     Asm over;

@@ -196,7 +196,7 @@ TEST_F(ClassFileTest, LoadedNativeStartsWithThePlaceholder) {
     EXPECT_EQ(std::string(e.what()), SJ("native関数が実装されていません"));
   }
   int called = 0;
-  EXPECT_TRUE(loading.base->BindNative("_n_len", [&](TScriptValue&, int32_t, int32_t) { ++called; }));
+  EXPECT_TRUE(loading.base->BindNative("_n_len", [&](TScriptValue&, int32_t) { ++called; }));
   len->Call(result, 0);
   EXPECT_EQ(called, 1);
 }

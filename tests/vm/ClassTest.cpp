@@ -107,16 +107,14 @@ TEST_F(ClassTest, NativesDeclaredTwiceAndBinding) {
   EXPECT_EQ(ErrorOf([&] { again->Call(stack[2], 2); }), SJ("native関数が実装されていません"));
 
   // Binding reaches the first function of the name, shared by the subclass's table.
-  int32_t seenCount = -1, seenReserved = -1;
-  EXPECT_TRUE(derived->BindNative("_N_LEN", [&](TScriptValue& result, int32_t n, int32_t r) {
+  int32_t seenCount = -1;
+  EXPECT_TRUE(derived->BindNative("_N_LEN", [&](TScriptValue& result, int32_t n) {
     seenCount = n;
-    seenReserved = r;
     SetInt(result, ValToInt(ArgAt(result, 1)) * 10 + ValToInt(ArgAt(result, 2)));
   }));
   // The result cell holds the receiver; argument i lies i cells below it.
   parentNative->Call(stack[2], 2);
   EXPECT_EQ(seenCount, 2);
-  EXPECT_EQ(seenReserved, 0);
   EXPECT_EQ(stack[2].Tag, vkInt);
   EXPECT_EQ(stack[2].Int, 12);
   // The subclass's own declaration was not bound.
@@ -124,11 +122,31 @@ TEST_F(ClassTest, NativesDeclaredTwiceAndBinding) {
   EXPECT_TRUE(boxes.empty());
 
   // A name the class does not declare only shows the dialog; a bytecode method is left alone.
-  EXPECT_FALSE(base->BindNative("missing", [](TScriptValue&, int32_t, int32_t) {}));
+  EXPECT_FALSE(base->BindNative("missing", [](TScriptValue&, int32_t) {}));
   EXPECT_EQ(boxes, std::vector<std::string>{SJ("クラスBaseのnative関数missingは未定義です")});
-  EXPECT_FALSE(base->BindNative("plain", [](TScriptValue&, int32_t, int32_t) {}));
+  EXPECT_FALSE(base->BindNative("plain", [](TScriptValue&, int32_t) {}));
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(base->FirstMethodNamed("plain")->Kind(), TFunctionKind::Normal);
+}
+
+TEST_F(ClassTest, ANativeCalledWithFewerArgumentsThanItNeedsDoesNothing) {
+  TRTTI* cls = MakeClass("Base");
+  TNativeFunction* native = Enter<TNativeFunction>(cls, "_n_two");
+  EXPECT_FALSE(native->Bound());
+  int calls = 0;
+  ASSERT_TRUE(cls->BindNative("_n_two", [&](TScriptValue& result, int32_t) {
+    ++calls;
+    SetInt(result, 9);
+  }, 2));
+  EXPECT_TRUE(native->Bound());
+  // The receiver stays the value of a short call.
+  TScriptValue stack[3] = {IntValue(2), IntValue(1), IntValue(7)};
+  native->Call(stack[2], 1);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(stack[2].Int, 7);
+  native->Call(stack[2], 2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(stack[2].Int, 9);
 }
 
 TEST_F(ClassTest, ResetAndDestroy) {

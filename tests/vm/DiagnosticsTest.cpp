@@ -1,23 +1,29 @@
+// The one report path: every report keeps the program alive and reaches the sink once.
 #include "vm/Diagnostics.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/Errors.h"
-#include "platform/LogFile.h"
+#include "platform/ShiftJis.h"
+#include "vm/Rtti.h"
+#include "vm/VirtualMachine.h"
 
 namespace kelvo {
 namespace {
 
+// "box:TEXT" or "log:TEXT", with "!" after the kind for errors.
+std::string Event(const TReport& r) {
+  return std::string(r.Box ? "box" : "log") + (r.Error ? "!" : "") + ":" + r.Text;
+}
+
 struct Capture {
   Capture() : diagnostics(reporter) {
-    reporter.SetMessageBoxSink([this](const std::string& t) { events.push_back("box:" + t); });
-    reporter.SetLogLineSink([this](const std::string& t) { events.push_back("log:" + t); });
+    reporter.SetSink([this](const TReport& r) { events.push_back(Event(r)); });
     diagnostics.SetKeepAlive([this] { events.push_back("alive"); });
     diagnostics.SetSkipDrawHook([this] { events.push_back("skipdraw"); });
   }
@@ -26,37 +32,42 @@ struct Capture {
   std::vector<std::string> events;
 };
 
-TEST(Diagnostics, LogLineKeepsAliveAndShowsNoDialog) {
+TEST(Diagnostics, EveryReportKeepsAliveAndReachesTheSinkOnce) {
   Capture c;
   c.diagnostics.LogLine("compiling");
-  c.diagnostics.Report("broken", true);
-  EXPECT_EQ(c.events, (std::vector<std::string>{"alive", "log:compiling", "alive",
-                                                "log:broken", "box:broken"}));
+  c.diagnostics.Report("shown", true);
+  c.diagnostics.MessageBox("note");
+  c.diagnostics.ReportError("broken");
+  c.diagnostics.ReportError("quiet", false);
+  c.diagnostics.Print("printed");
+  EXPECT_EQ(c.events, (std::vector<std::string>{"alive", "log:compiling", "alive", "box:shown",
+                                                "alive", "box:note", "alive", "box!:broken",
+                                                "alive", "log!:quiet", "alive", "log:printed"}));
 }
 
 TEST(Diagnostics, ApplicationErrorHandlerTellsSurfaceErrorsApart) {
   Capture c;
-  c.diagnostics.HandleApplicationError(EInvalidOperation("not ready"));
-  c.diagnostics.HandleApplicationError(std::runtime_error("list index"));
-  EXPECT_EQ(c.events, (std::vector<std::string>{"skipdraw", "alive", "log:not ready", "alive",
-                                                "log:list index", "box:list index"}));
+  c.diagnostics.HandleApplicationError(std::make_exception_ptr(EInvalidOperation("not ready")));
+  c.diagnostics.HandleApplicationError(std::make_exception_ptr(std::runtime_error("list index")));
+  c.diagnostics.HandleApplicationError(std::make_exception_ptr(std::bad_alloc()));
+  c.diagnostics.HandleApplicationError(std::make_exception_ptr(42));
+  EXPECT_EQ(c.events, (std::vector<std::string>{"skipdraw", "alive", "log!:not ready", "alive",
+                                                "box!:list index", "alive",
+                                                "box!:Out of memory", "alive",
+                                                "box!:unknown error"}));
 }
 
-TEST(Diagnostics, LogFileSinkWritesUtf8Lines) {
-  std::string path = ::testing::TempDir() + "kelvo_log_test.txt";
-  std::string error;
-  {
-    Reporter::Sink sink = MakeLogFileSink(path, error);
-    ASSERT_TRUE(sink) << error;
-    sink("\x95\x5C\x8E\xA6");  // 表示 in Shift-JIS
-    sink("next");
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "表示\nnext\n");
-  std::remove(path.c_str());
-  EXPECT_FALSE(MakeLogFileSink("/nonexistent-dir/x.log", error));
-  EXPECT_NE(error.find("/nonexistent-dir/x.log"), std::string::npos);
+TEST(Diagnostics, TheMachineReportsThroughTheSamePath) {
+  Reporter reporter;
+  std::vector<std::string> events;
+  reporter.SetSink([&events](const TReport& r) { events.push_back(Event(r)); });
+  TVirtualMachine vm(reporter);
+  vm.Diagnostics().SetKeepAlive([&events] { events.push_back("alive"); });
+  TRTTI* cls = vm.NewClass("Base");
+  cls->Compiled = true;
+  EXPECT_FALSE(cls->BindNative("missing", [](TScriptValue&, int32_t) {}));
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "alive", "box!:" + SJ("クラスBaseのnative関数missingは未定義です")}));
 }
 
 }  // namespace

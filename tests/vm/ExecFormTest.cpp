@@ -83,7 +83,7 @@ class ExecFormTest : public SystemFixture {
     EXPECT_TRUE(boxes.empty()) << SjisToUtf8(boxes.empty() ? "" : boxes[0]);
     // twice(n): 2n; without an argument the receiver stays the value. _n_unbound keeps the
     // placeholder, which raises.
-    cls->BindNative("_n_twice", [](TScriptValue& r, int32_t n, int32_t) {
+    cls->BindNative("_n_twice", [](TScriptValue& r, int32_t n) {
       if (n >= 1) SetInt(r, 2 * ValToInt(ArgAt(r, 1)));
     });
     SetObject(other, cls->NewInstance());

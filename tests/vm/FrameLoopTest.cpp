@@ -34,10 +34,9 @@ class RecordingHost : public TFrameHost {
   void DrawAll() override { events.push_back("draw"); }
   void CarryOutPageChange() override { events.push_back("page"); }
   void ShowLoaderWindow() override { events.push_back("loader"); }
-  void LogLine(const std::string& text) override { logs.push_back(text); }
-  void Report(const std::string& text, bool dialog) override {
-    reports.push_back(text);
-    EXPECT_TRUE(dialog);
+  // Errors shown in a box are reports; the others only log lines.
+  void ReportError(const std::string& text, bool dialog) override {
+    (dialog ? reports : logs).push_back(text);
   }
   int64_t HeldBlocks() override { return 12; }
   int64_t LiveStacks() override { return 3; }

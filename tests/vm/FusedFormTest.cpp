@@ -139,7 +139,7 @@ struct ErrorCase {
 };
 
 TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
-  TNativeFunction* nat = Native(cls, "nat", [](TScriptValue&, int32_t, int32_t) {});
+  TNativeFunction* nat = Native(cls, "nat", [](TScriptValue&, int32_t) {});
   const uint32_t natIndex = static_cast<uint32_t>(cls->MethodIndexOf(nat));
   // m1 holds an object whose count no cell accounts for (0): releasing it takes the count
   // below 0, an error the fused forms must leave to the instruction that meets it.

@@ -252,11 +252,11 @@ struct ErrorCase {
 };
 
 TEST_F(InstructionTest, RunTimeErrorsEndOnlyTheirProcess) {
-  TNativeFunction* native = Native(cls, "nat", [](TScriptValue&, int32_t, int32_t) {});
-  TNativeFunction* failing = Native(cls, "fails", [](TScriptValue&, int32_t, int32_t) {
+  TNativeFunction* native = Native(cls, "nat", [](TScriptValue&, int32_t) {});
+  TNativeFunction* failing = Native(cls, "fails", [](TScriptValue&, int32_t) {
     throw EScriptError(SJ("ネイティブの失敗"));
   });
-  TNativeFunction* exhausted = Native(cls, "exhausted", [](TScriptValue&, int32_t, int32_t) {
+  TNativeFunction* exhausted = Native(cls, "exhausted", [](TScriptValue&, int32_t) {
     throw std::bad_alloc();
   });
   (void)native;
@@ -339,7 +339,7 @@ TEST_F(InstructionTest, MalformedBlocksAreRefusedBeforeRunning) {
 }
 
 TEST_F(InstructionTest, ListingShowsMachineNames) {
-  TNativeFunction* nat = Native(cls, "nat", [](TScriptValue&, int32_t, int32_t) {});
+  TNativeFunction* nat = Native(cls, "nat", [](TScriptValue&, int32_t) {});
   Asm empty;
   empty.Op(Op_Ret);
   TNormalFunction* f = Method(cls, "meth", 0, 0, empty);

@@ -78,7 +78,7 @@ class InterpFixture : public VmFixture {
     TRunState& rs = vm.RunState();
     rs.ArrayClass = arrayClass;
     rs.ArrayListSlot = arrayClass->MemberNames.Find(vm.Symbols().SymbolOf("_x"), hint_);
-    arrayAdd = Native(arrayClass, "native_add", [this](TScriptValue& r, int32_t n, int32_t) {
+    arrayAdd = Native(arrayClass, "native_add", [this](TScriptValue& r, int32_t n) {
       if (n >= 2) HostCast<TElementList>(vm, ArgAt(r, 1)).Add(ArgAt(r, 2));
     });
   }
@@ -100,11 +100,17 @@ class InterpFixture : public VmFixture {
     cls->AppendMethod(f);
     return f;
   }
-  TNativeFunction* Native(TRTTI* cls, const std::string& name, TNativeCallback callback) {
+  TNativeFunction* Native(TRTTI* cls, const std::string& name, TNativeCallback callback,
+                          int32_t minArgs = 0) {
     auto* f = vm.NewFunction<TNativeFunction>(cls, name);
     f->Callback = std::move(callback);
+    f->MinArgs = minArgs;
     cls->AppendMethod(f);
     return f;
+  }
+  // The same with the callback and the least number of arguments of a native's row.
+  TNativeFunction* Native(TRTTI* cls, const std::string& name, const TNativeBinding& row) {
+    return Native(cls, name, row.Callback, row.MinArgs);
   }
   void Main(TRTTI* cls, Asm& code) { cls->MainCode = code.Done(); }
 

@@ -17,7 +17,7 @@ class ProcessTest : public InterpFixture {
  protected:
   ProcessTest() {
     cls = MakeClass("P", {"count", "other"});
-    suspend = Native(cls, "suspend", [this](TScriptValue&, int32_t, int32_t) {
+    suspend = Native(cls, "suspend", [this](TScriptValue&, int32_t) {
       Suspend(vm.RunState().CurrentProcess);
     });
     // Main code: count += 1 forever, five instructions a round.
@@ -122,7 +122,7 @@ TEST_F(ProcessTest, ErrorInANestedProcessEndsOnlyThatProcess) {
   bad.PushInt(1).PushInt(0).Op(Op_Mod).Op(Op_Ret);
   Method(cls, "bad", 0, 0, bad);
   TProcess* inner = nullptr;
-  TNativeFunction* exec = Native(cls, "exec", [&](TScriptValue& r, int32_t, int32_t) {
+  TNativeFunction* exec = Native(cls, "exec", [&](TScriptValue& r, int32_t) {
     TProcess* outer = vm.RunState().CurrentProcess;
     inner = CreateProcess(vm, GetObject(r), "bad");
     kelvo::Run(inner, 0);
@@ -142,7 +142,7 @@ TEST_F(ProcessTest, ErrorInANestedProcessEndsOnlyThatProcess) {
 
 TEST_F(ProcessTest, RunNestingIsBounded) {
   // recurse() runs recurse() of the same object in a new process, without end.
-  TNativeFunction* again = Native(cls, "again", [&](TScriptValue& r, int32_t, int32_t) {
+  TNativeFunction* again = Native(cls, "again", [&](TScriptValue& r, int32_t) {
     TProcess* p = CreateProcess(vm, GetObject(r), "recurse");
     kelvo::Run(p, 0);
     FreeProcess(p);
@@ -303,7 +303,7 @@ TEST_F(ProcessTest, CreationNamesAndCounters) {
 
 TEST_F(ProcessTest, AProcessFreedByItsOwnNativeGoesWhenItsRunEnds) {
   TProcess* self = nullptr;
-  TNativeFunction* freeSelf = Native(cls, "freeSelf", [&](TScriptValue&, int32_t, int32_t) {
+  TNativeFunction* freeSelf = Native(cls, "freeSelf", [&](TScriptValue&, int32_t) {
     self = vm.RunState().CurrentProcess;
     FreeProcess(self);
   });

@@ -40,8 +40,11 @@ class FakeRunner : public TScriptRunner {
 class VmFixture : public ::testing::Test {
  protected:
   VmFixture() {
-    reporter.SetMessageBoxSink([this](const std::string& t) { boxes.push_back(t); });
-    reporter.SetLogLineSink([this](const std::string& t) { logs.push_back(t); });
+    // Every report is a log line; boxes are also collected apart.
+    reporter.SetSink([this](const TReport& r) {
+      logs.push_back(r.Text);
+      if (r.Box) boxes.push_back(r.Text);
+    });
     stringClass = MakeClass("String", {"_body"});
     stringClass->FullName = "classes.lang.String";
     vm.SetStringClass(stringClass);
