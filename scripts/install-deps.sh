@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev libimgui-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  libgif-dev
   libfluidsynth-dev fluid-soundfont-gm
   lua5.4
   # the window's end-to-end test: a bare X server, input, screenshots

@@ -18,7 +18,10 @@ bool ParseNumber(const std::string& word, T& out) {
 
 }  // namespace
 
-std::vector<TInputEvent> ParseInputScript(const std::string& text) {
+std::vector<TInputEvent> ParseInputScript(const std::string& text, const std::string& fileDir) {
+  auto file = [&fileDir](const std::string& path) {
+    return fileDir.empty() || path.starts_with('/') ? path : fileDir + "/" + path;
+  };
   std::vector<TInputEvent> events;
   std::istringstream in(text);
   std::string line;
@@ -91,8 +94,17 @@ std::vector<TInputEvent> ParseInputScript(const std::string& text) {
     } else if (kind == "inputbox") {
       if (w.size() != 3 || (w[2] != "ok" && w[2] != "cancel")) fail("expected FRAME inputbox ok|cancel");
       e.Kind = w[2] == "ok" ? K::InputBoxOk : K::InputBoxCancel;
+    } else if (kind == "touch") {
+      if (w.size() != 3) fail("expected FRAME touch FILE");
+      e.Kind = K::Touch;
+      e.Text = file(w[2]);
+    } else if (kind == "copy") {
+      if (w.size() != 4) fail("expected FRAME copy FROM FILE");
+      e.Kind = K::Copy;
+      e.From = file(w[2]);
+      e.Text = file(w[3]);
     } else {
-      fail("unknown event (key, mouse, joy, text or inputbox)");
+      fail("unknown event (key, mouse, joy, text, inputbox, touch or copy)");
     }
     events.push_back(e);
   }

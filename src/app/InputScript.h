@@ -10,7 +10,10 @@
 //   FRAME joy J button B down|up
 //   FRAME text "TEXT"               (typed into the open input box, UTF-8)
 //   FRAME inputbox ok|cancel
-// "#" starts a comment outside a quoted text; blank lines are skipped.
+//   FRAME touch FILE                (FILE saved unchanged, as an editor would)
+//   FRAME copy FROM FILE            (FROM's bytes saved as FILE)
+// "#" starts a comment outside a quoted text; blank lines are skipped. The files of touch and
+// copy are read relative to the folder the script is given with.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,7 +31,7 @@ class EInputScriptError : public EKelvoError {
 struct TInputEvent {
   enum class TKind {
     KeyDown, KeyUp, MouseMove, MouseDown, MouseUp,
-    JoyAxis, JoyButtonDown, JoyButtonUp, Text, InputBoxOk, InputBoxCancel
+    JoyAxis, JoyButtonDown, JoyButtonUp, Text, InputBoxOk, InputBoxCancel, Touch, Copy
   };
   int64_t Frame = 0;
   TKind Kind = TKind::KeyDown;
@@ -37,11 +40,13 @@ struct TInputEvent {
   int32_t X = 0;    // mouse position; joystick axis position
   int32_t Y = 0;
   bool Right = false;  // the button of mouse events (left unless "right")
-  std::string Text;    // the text of text events (UTF-8)
+  std::string Text;    // the text of text events (UTF-8); the file of touch and copy
+  std::string From;    // the file copy reads
 };
 
 // The events of the script in frame order (lines of one frame keep their order). A line that
-// does not parse raises EInputScriptError.
-std::vector<TInputEvent> ParseInputScript(const std::string& text);
+// does not parse raises EInputScriptError naming its line number. `fileDir` is the folder
+// relative paths of touch and copy are read from (a host path).
+std::vector<TInputEvent> ParseInputScript(const std::string& text, const std::string& fileDir = {});
 
 }  // namespace kelvo

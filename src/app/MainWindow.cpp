@@ -48,6 +48,7 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
       sound_(sound),
       clock_(clock),
       timers_(timers),
+      captures_(system, screen_),
       inputBox_(inputBox),
       about_(system),
       loader_(
@@ -58,6 +59,7 @@ TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& pla
   BindKeys();
   BuildMenus();
   // Drawn in this order; later windows stay above earlier ones.
+  windows_.Add(console_);
   windows_.Add(inputBox_);
   windows_.Add(debugWindow_);
   windows_.Add(timeAnaResult_);
@@ -146,10 +148,9 @@ void TMainWindow::BindKeys() {
   keys_.Bind({kF1}, "help", [this] { H2Click(); });
   keys_.Bind({kF3}, "pause", [this] { P1Click(); });
   keys_.Bind({kF10, true}, "debugger", [this] { D2Click(); });
-  // The console, the screenshot and the recording: keys of windows still to come.
-  keys_.Bind({kF11, true}, "console");
-  keys_.Bind({kF12}, "screenshot");
-  keys_.Bind({kF12, false, true}, "gif-recording");
+  keys_.Bind({kF11, true}, "console", [this] { ConsoleKey(); });
+  keys_.Bind({kF12}, "screenshot", [this] { CaptureKey(false); });
+  keys_.Bind({kF12, false, true}, "gif-recording", [this] { CaptureKey(true); });
   keys_.Bind({kEnter, false, false, true}, "fullscreen",
              [this] { window_.SetFullscreen(!window_.Fullscreen()); })
       .KeepFromGame = true;
@@ -187,6 +188,7 @@ void TMainWindow::Present() {
   UpdatePause();
   ui_.Frame(picture_, clock_.NowMs(), [this] { DrawMainWindow(); });
   window_.Present(picture_, width, height);
+  captures_.AfterPass(clock_.NowMs());
   // The input method works for the input box, and for ImGui's own fields while one is edited.
   if (ui_.EditingText()) window_.SetTextInput(true, ui_.TextCaret());
   else window_.SetTextInput(inputBox_.IsOpen() && !windows_.AnyModalOpen(), inputBox_.Caret());
@@ -291,6 +293,16 @@ void TMainWindow::WaitDuringStop() {
   if (closed_) debugger_.RequestQuit();
 }
 
+void TMainWindow::ConsoleKey() {
+  console_.Toggle();
+  uiChanged_ = true;
+}
+
+void TMainWindow::CaptureKey(bool recording) {
+  statusBar_.SetText(TStatusBar::kCapturePanel, captures_.Key(recording, clock_.NowMs()));
+  uiChanged_ = true;
+}
+
 bool TMainWindow::Paused() const { return pausedByKey_ && !player_.Loop.runSwitch; }
 
 void TMainWindow::FormActivate() { AttachObjectMenuKeys(true); }
@@ -324,6 +336,16 @@ bool TMainWindow::OpenPage(bool design) {
 }
 
 // ---- Message boxes and opening ----
+
+void TMainWindow::TakeSystemMessages(Reporter::Sink next) {
+  system_.Messages.SetSink([this, next = std::move(next)](const TReport& report) {
+    if (next) next(report);
+    console_.Report(report);
+    if (console_.IsOpen() || !console_.Banner().empty()) uiChanged_ = true;
+    if (report.Box) WaitForMessageBox(report.Text);
+  });
+  system_.Diagnostics.SetPrintSink([this](const std::string& text) { console_.Printed(text); });
+}
 
 void TMainWindow::ShowMessage(const std::string& text) {
   WriteTerminalLine(stderr, text);

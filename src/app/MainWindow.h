@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "app/AboutWindow.h"
+#include "app/Captures.h"
+#include "app/Console.h"
 #include "app/DebugWindow.h"
 #include "app/Debugger.h"
 #include "app/FileDialog.h"
@@ -98,6 +100,11 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   void About1Click();
   // F3: pauses or resumes the game (the run switch), except while booting or designing.
   void P1Click();
+  // F12: a screenshot of the game area; Shift+F12: a recording starts or ends. What became of
+  // it shows in the status bar and the log.
+  void CaptureKey(bool recording);
+  // Ctrl+F11: shows or hides the console.
+  void ConsoleKey();
   // Ctrl+F10: the debugger window, except while booting.
   void D2Click();
   void FormActivate();
@@ -122,7 +129,10 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   // whether a page was opened and its classes compiled.
   bool OpenPage(bool design);
 
-  // ---- Message boxes ----
+  // ---- Message boxes and the console ----
+  // The system's reports go to `next` (standard error, the log) and the console from now on,
+  // and a box then waits in the window until it is closed; print lines go to the console too.
+  void TakeSystemMessages(Reporter::Sink next);
   // Shows the text (Shift-JIS) in a modal message box and returns once it is closed,
   // handling events and timers meanwhile. Once the window is closed nothing waits. The
   // system's reports come here through the report sink of a window run.
@@ -145,6 +155,8 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   const TMenu& ObjectMenu() const { return objectMenu_; }
   TKeyTable& Keys() { return keys_; }
   TStatusBar& StatusBar() { return statusBar_; }
+  TCaptureKeys& Captures() { return captures_; }
+  TConsole& Console() { return console_; }
   TLoaderWindow& Loader() { return loader_; }
   TAboutWindow& About() { return about_; }
   TMessageBoxes& MessageBoxes() { return messages_; }
@@ -227,6 +239,8 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   TMenu objectMenu_;
   TKeyTable keys_;
   TStatusBar statusBar_;
+  TCaptureKeys captures_;  // a recording takes each frame presented
+  TConsole console_;
   TToolWindows windows_;
   TInputBoxWindow inputBox_;
   TAboutWindow about_;

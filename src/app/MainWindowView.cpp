@@ -36,6 +36,7 @@ void TMainWindow::DrawMainWindow() {
   DrawMenuBar();
   if (screen_.StatusBarVisible()) DrawStatusBar();
   DrawObjectMenu();
+  console_.DrawBanner(ui_, 0, static_cast<float>(GameTop()), static_cast<float>(screen_.ClientWidth()));
   windows_.Draw(ui_);
 }
 

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/Captures.h"
 #include "app/MainWindow.h"
 #include "app/Player.h"
+#include "app/Reloader.h"
 #include "app/Timers.h"
 #include "graphics/Graphics.h"
 #include "natives/NativeLibrary.h"
@@ -87,6 +89,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     TNativeLibrary& library;
     Reporter::Sink reports;
     ~TRestoreHosts() {
+      system.Diagnostics.SetPrintSink(nullptr);
       library.UseSystemHost(library.HeadlessHost());
       library.Input().UseCursor(library.Input().RecordedCursor);
       library.Input().UseJoysticks(library.Input().ScriptedJoysticks);
@@ -98,13 +101,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     library.Input().UseJoysticks(devices->Joysticks);
     library.Input().UseCursor(*mainWindow);
     library.UseSystemHost(*mainWindow);
-    // Every report goes where it goes without a window (standard error, the log); a box then
-    // waits in the window until it is closed.
-    system.Messages.SetSink([reports = restoreHosts.reports,
-                             main = mainWindow.get()](const TReport& report) {
-      if (reports) reports(report);
-      if (report.Box) main->WaitForMessageBox(report.Text);
-    });
+    mainWindow->TakeSystemMessages(restoreHosts.reports);
   }
   // A log line keeps the program alive during long work: it pumps the sequencer, and with a
   // window it handles events during the boot, blinks the busy mark and moves the splash.
@@ -161,6 +158,21 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   if (failed) return failed;
   if (mainWindow) mainWindow->SetCaption(WindowCaption(system.Projects));
 
+  // Reload on save: with a window the files are looked at four times a second, headless before
+  // every pass.
+  std::unique_ptr<TReloader> reloader;
+  if (settings.Watch) {
+    auto reload = [&system, &player, &settings, classPage] {
+      if (classPage) TReloader::ReloadClassPage(system, player, settings.Page, settings.Design);
+      else TReloader::ReloadPage(system);
+    };
+    reloader = std::make_unique<TReloader>(system, reload, [&clock] { return clock.NowMs(); },
+                                           devices ? 250 : 0);
+  }
+  std::unique_ptr<TPassRecording> gif;
+  if (!settings.Gif.empty())
+    gif = std::make_unique<TPassRecording>(settings.Gif, settings.GifFrom, settings.GifFrames);
+
   const int64_t frames =
       settings.Frames >= 0 ? settings.Frames : (devices ? -1 : kHeadlessFrames);
   if (!mainWindow) {
@@ -173,10 +185,12 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       player.HandleEvents([&] {
         while (next < events.size() && events[next].Frame <= pass) player.Deliver(events[next++]);
       });
+      if (reloader) reloader->Poll();
       simulated.Advance(TFrameLoop::kStepMs);
       timers.Tick(simulated.NowMs());
       if (settings.Design) player.Loop.RunDrawStep();
       else player.Pass();
+      if (gif) gif->AfterPass(pass, screen, clock.NowMs());
       return !library.HeadlessHost().CloseRequested();
     };
     if (settings.HeadlessSession) {
@@ -196,9 +210,11 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       if (handled) continue;
       main.Tick();
       if (main.IsClosed()) break;
+      if (reloader) reloader->Poll();
       if (settings.Design) player.Loop.RunDrawStep();
       else player.Pass();
       ++pass;
+      if (gif) gif->AfterPass(pass, screen, clock.NowMs());
       const double wait = player.Loop.frameBase + TFrameLoop::kStepMs - clock.NowMs();
       player.HandleEvents([&] { main.HandleEvents(wait > 0 ? wait : 0); });
     }
@@ -213,6 +229,13 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   if (!sound.FinishRenderedSamples(wavError)) {
     std::fprintf(stderr, "kelvo: cannot write %s: %s\n", settings.Wav.c_str(), wavError.c_str());
     status = 2;
+  }
+  if (gif) {
+    gif->Finish(clock.NowMs() + TFrameLoop::kStepMs);
+    if (!gif->Failure().empty()) {
+      std::fprintf(stderr, "kelvo: gif: %s\n", gif->Failure().c_str());
+      status = 2;
+    }
   }
   if (!settings.Screenshot.empty()) {
     try {

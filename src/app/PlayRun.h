@@ -40,6 +40,14 @@ struct TPlaySettings {
   std::vector<TInputEvent> Events;  // scripted input (headless)
   std::string Wav;          // a host path: every sample the synthesizer renders
   std::string Screenshot;   // a host path: the last presented frame as a PNG
+  // A host path: a GIF of the passes GifFrom, GifFrom + 1, … (GifFrames of them; -1: to the
+  // end of the run).
+  std::string Gif;
+  int64_t GifFrom = 1;
+  int64_t GifFrames = -1;
+  // Reload on save: the game's files are looked at four times a second with a window, before
+  // every pass headless.
+  bool Watch = false;
   bool Design = false;
   // When set, a headless run hands its passes to this session (kelvo debug) instead of
   // running Frames of them: it calls `pass` for each pass, which is false once a script closed
@@ -59,7 +67,7 @@ inline constexpr int64_t kHeadlessFrames = 60;
 
 // Plays on the system (its natives and graphics installed, not booted), with the window
 // devices, or headless when `devices` is null. 0, or 2 when the page could not be loaded, its
-// classes did not compile or an output (the WAV, the screenshot) could not be written
+// classes did not compile or an output (the WAV, the GIF, the screenshot) could not be written
 // completely (messages on standard error).
 int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices* devices);
 

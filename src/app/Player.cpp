@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/EditorSaves.h"
 #include "app/ScriptedDevices.h"
 
 #include "graphics/Graphics.h"
@@ -136,6 +137,10 @@ void TPlayer::Deliver(const TInputEvent& e) {
     case K::InputBoxOk:
     case K::InputBoxCancel:
       DeliverToDevices(system_, e);
+      break;
+    case K::Touch:
+    case K::Copy:
+      SaveAsAnEditorWould(e);
       break;
   }
 }

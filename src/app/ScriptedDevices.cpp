@@ -39,6 +39,8 @@ void DeliverToDevices(TKelvoSystem& system, const TInputEvent& e) {
       break;
     case K::KeyDown:
     case K::KeyUp:
+    case K::Touch:
+    case K::Copy:
       break;
   }
 }

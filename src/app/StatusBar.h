@@ -1,7 +1,7 @@
 #pragma once
 // The status bar's panels: three, each at least 50 pixels wide and as wide as its text needs.
-// Panel 0 shows the pause ("一時停止中"); the others are free for what later windows want to
-// say (a saved screenshot, a recording).
+// Panel 0 shows the pause ("一時停止中"), panel 1 what became of the last capture (a saved
+// screenshot, a recording); the last is free for what later windows want to say.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ class TStatusBar {
  public:
   static constexpr int kPanels = 3;
   static constexpr int32_t kPanelWidth = 50;
-  enum TPanel { kPausePanel = 0 };
+  enum TPanel { kPausePanel = 0, kCapturePanel = 1 };
 
   // The panel's text (UTF-8); out-of-range panels are ignored.
   void SetText(int panel, std::string utf8) {

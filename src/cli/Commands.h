@@ -30,6 +30,10 @@ struct TPlayOptions {
   bool Design = false;
   int Scale = 1;
   bool Fullscreen = false;
+  int Watch = -1;           // reload on save: 1 on, 0 off, -1 on with a window, else off
+  std::string Gif;          // GIF file of the passes GifFrom, GifFrom + 1, …
+  int64_t GifFrom = 1;
+  int64_t GifFrames = -1;   // how many passes it records; -1: to the end of the run
   std::string Profile;      // the analyzer's table, written when the run ends
   bool Debug = false;       // kelvo debug: headless, driven by debugger commands
 };
@@ -55,6 +59,12 @@ int RunDump(const TOptions& options, const char* path);
 // carries exactly the lines print() wrote. 0, 1 when it does not compile (or the kernel does
 // not boot), 2 when it ended with a run-time error.
 int RunEval(const TOptions& options, const char* path);
+// kelvo check PAGE.cmml | FILE.kelvo: compiles the page's classes (or the class source, which
+// without extends extends classes.lang.Object, as under eval) without running anything, and
+// prints the checker's warnings on standard output as "FILE:LINE:COLUMN: warning: TEXT";
+// compile errors are reported on standard error as in a play run. 0 when clean, 1 with
+// warnings, 2 when something does not compile or cannot be read.
+int RunCheck(const TOptions& options, const char* path);
 // kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE] (the arguments after "render"):
 // renders the song to a WAV file on a fixed schedule (2205 samples a render, 20 renders a second). 1 when the song does
 // not load (status 1 or 3) or the tone file cannot be read, 2 for bad arguments.

@@ -113,11 +113,14 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   settings.Frames = play.Frames;
   settings.Design = play.Design;
   settings.Wav = play.Wav;
+  settings.Watch = play.Watch < 0 ? !play.Headless : play.Watch == 1;
+  settings.GifFrom = play.GifFrom;
+  settings.GifFrames = play.GifFrames;
   if (!play.Input.empty()) {
     std::string script;
     if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
     try {
-      settings.Events = ParseInputScript(script);
+      settings.Events = ParseInputScript(script, std::filesystem::absolute(play.Input).parent_path().string());
     } catch (...) {
       WriteTerminalMessage("kelvo: " + play.Input + ": ", CaughtErrorText());
       return 2;
@@ -136,6 +139,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   if (page) settings.Page = ResolvePath(FromPosixPath(page), CurrentDir());
   if (!play.Screenshot.empty())
     settings.Screenshot = std::filesystem::absolute(play.Screenshot).string();
+  if (!play.Gif.empty()) settings.Gif = std::filesystem::absolute(play.Gif).string();
 
   int status = Play(options, play, settings, log.get());
   if (log && !log->Finish()) status = 2;

@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "       kelvo [options] debug [play options] [PAGE.cmml | FILE.kelvo]\n"
     "       kelvo [options] eval FILE.kelvo\n"
     "       kelvo [options] dump FILE.kelvo\n"
+    "       kelvo [options] check PAGE.cmml | FILE.kelvo\n"
     "       kelvo tokens FILE.kelvo\n"
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo card FILE [KEY VALUE]\n"
@@ -41,9 +42,16 @@ constexpr const char* kUsage =
     "  --frames N          stop after N passes (default 60 with --headless)\n"
     "  --screenshot F.png  after the last pass, write the presented frame as a PNG\n"
     "  --input FILE        scripted input: FRAME key down|up VK,\n"
-    "                      FRAME mouse move|down|up X Y [left|right]\n"
+    "                      FRAME mouse move|down|up X Y [left|right],\n"
+    "                      FRAME touch FILE, FRAME copy FROM FILE (docs/graphics.md)\n"
+    "  --watch, --no-watch reload on save: when a class source, the page or a picture of\n"
+    "                      the game is saved, the page starts again with it (on with a\n"
+    "                      window, off with --headless unless asked)\n"
     "  --log FILE|-        write log lines (LogLine, print) as UTF-8 to FILE or stdout\n"
     "  --wav FILE          write every sample played (music and effects) to a WAV file\n"
+    "  --gif FILE          record the game area as a GIF animation: the passes from\n"
+    "                      --gif-from N (default 1), --gif-frames M of them (default:\n"
+    "                      to the end of the run)\n"
     "  --design            open the page in design mode\n"
     "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
     "  --fullscreen        full screen (also Alt+Enter)\n"
@@ -58,11 +66,17 @@ constexpr const char* kUsage =
     "                      input, one a line: frames N, step, continue, until $ADDR,\n"
     "                      stop, list, stack, dump CLASS [FUNCTION], gc, files,\n"
     "                      profile, quit (see docs/debugging.md)\n"
-    "  eval FILE.kelvo     boot the kernel and run the file as a snippet; standard output\n"
-    "                      carries the lines print() writes. Exit status 0, 1 when it\n"
-    "                      does not compile, 2 when it ended with a run-time error\n"
+    "  eval FILE.kelvo     boot the kernel and run the file as a snippet (without extends\n"
+    "                      it extends classes.lang.Object); standard output carries the\n"
+    "                      lines print() writes. Exit status 0, 1 when it does not\n"
+    "                      compile, 2 when it ended with a run-time error\n"
     "  dump FILE.kelvo     compile a class and print the code listing of its main code\n"
     "                      and of each of its own functions\n"
+    "  check PAGE.cmml | FILE.kelvo\n"
+    "                      compile the page's classes (or the class) without running\n"
+    "                      them and print warnings, one FILE:LINE:COLUMN: warning: TEXT\n"
+    "                      a line. Exit status 0 when clean, 1 with warnings, 2 when\n"
+    "                      something does not compile\n"
     "  tokens FILE.kelvo   print the tokens of a class source, one per line:\n"
     "                      the token's definition name, a tab, its text\n"
     "  render SONG.svo OUT.wav [--seconds S] [--tones FILE]\n"
@@ -91,11 +105,13 @@ constexpr const char* kUsage =
 // The commands that take one source file.
 struct TFileCommand {
   std::string_view name;
+  const char* operand;  // what the usage line names
   int (*run)(const kelvo::cli::TOptions& options, const char* path);
 };
-constexpr TFileCommand kFileCommands[] = {{"eval", kelvo::cli::RunEval},
-                                          {"dump", kelvo::cli::RunDump},
-                                          {"tokens", kelvo::cli::RunTokens}};
+constexpr TFileCommand kFileCommands[] = {{"eval", "FILE.kelvo", kelvo::cli::RunEval},
+                                          {"dump", "FILE.kelvo", kelvo::cli::RunDump},
+                                          {"check", "PAGE.cmml | FILE.kelvo", kelvo::cli::RunCheck},
+                                          {"tokens", "FILE.kelvo", kelvo::cli::RunTokens}};
 
 // Runs a command. An error that escapes it ends the program with "kelvo COMMAND: " and the
 // error's text, and exit status 2, never with an abort: above all an allocation the system
@@ -174,6 +190,8 @@ int main(int argc, char** argv) {
     if (arg == "--headless") { play.Headless = true; continue; }
     if (arg == "--design") { play.Design = true; continue; }
     if (arg == "--fullscreen") { play.Fullscreen = true; continue; }
+    if (arg == "--watch") { play.Watch = 1; continue; }
+    if (arg == "--no-watch") { play.Watch = 0; continue; }
     if (arg == "--frames") {
       if (!value(i, v) || !number(v, n)) return Usage("--frames needs a count");
       play.Frames = n;
@@ -197,6 +215,21 @@ int main(int argc, char** argv) {
     if (arg == "--log") {
       if (!value(i, v)) return Usage("--log needs a file or -");
       play.Log = v;
+      continue;
+    }
+    if (arg == "--gif") {
+      if (!value(i, v)) return Usage("--gif needs a file");
+      play.Gif = v;
+      continue;
+    }
+    if (arg == "--gif-from") {
+      if (!value(i, v) || !number(v, n) || n < 1) return Usage("--gif-from needs a pass (1 or more)");
+      play.GifFrom = n;
+      continue;
+    }
+    if (arg == "--gif-frames") {
+      if (!value(i, v) || !number(v, n) || n < 1) return Usage("--gif-frames needs a count (1 or more)");
+      play.GifFrames = n;
       continue;
     }
     if (arg == "--profile") {
@@ -248,7 +281,7 @@ int main(int argc, char** argv) {
   for (const TFileCommand& c : kFileCommands) {
     if (command != c.name) continue;
     if (argc - i != 2) {
-      std::fprintf(stderr, "Usage: kelvo %s FILE.kelvo\n", argv[i]);
+      std::fprintf(stderr, "Usage: kelvo %s %s\n", argv[i], c.operand);
       return 2;
     }
     return Guarded(c.name, [&] { return c.run(options, argv[i + 1]); });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compiler/CompileLookup.h"
+#include "compiler/CompileObserver.h"
 #include "compiler/Context.h"
 #include "grammar/LexList.h"
 #include "grammar/LexRule.h"
@@ -51,7 +52,7 @@ std::string TCompileDriver::DisplayPath(const std::string& path) const {
 }
 
 bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool report,
-                                  std::string_view sourceName) {
+                                  std::string_view sourceName, std::string_view defaultParent) {
   std::string classFile;
   if (!cls.Src.empty()) {
     std::string shown = DisplayPath(cls.Src);
@@ -62,7 +63,8 @@ bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool repo
       if (FileExists(classFile) && LoadFromClassFile(cls, classFile)) return false;
     }
   }
-  bool failed = CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src);
+  bool failed = CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src,
+                              defaultParent);
   if (!failed && !classFile.empty() && cls.Compiled) SaveClassFile(cls, classFile);
   return failed;
 }
@@ -87,7 +89,7 @@ bool TCompileDriver::LoadFromClassFile(TRTTI& cls, const std::string& classFile)
 }
 
 bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool report,
-                                   std::string_view sourceName) {
+                                   std::string_view sourceName, std::string_view defaultParent) {
   // The lexer and the token views need a zero-terminated text that outlives the tree.
   const std::string text(source);
   std::unique_ptr<TLexList> tokens;
@@ -95,25 +97,27 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   try {
     TTimeSection lexAndParse(vm_.Analyzer, 10);
     tokens = grammar_.Lex(text.c_str());
+    if (Observer) Observer->Lexed(cls, sourceName, text, *tokens);
     tokens->RemoveIf(IsComment);
     tree = grammar_.Parse(*tokens);
   } catch (const std::bad_alloc&) {
     throw;  // no fault of the source: the run cannot go on
   } catch (...) {
     cls.CompileFailed = true;
+    if (Observer) Observer->Failed(0, CaughtErrorText());
     if (report) diagnostics_.ReportError(LocatedMessage(sourceName, text, 0, CaughtErrorText()));
     return true;
   }
+  if (Observer) Observer->Parsed(*tokens, tree.Root());
   if (!tree) {
     cls.CompileFailed = true;
-    if (report) {
-      // The offset of the last token the parser accepted (which may lie before the error
-      // after backtracking); the start of the text when it accepted none.
-      const char* last = tokens->LastAccepted();
-      int64_t offset = last ? last - text.data() : 0;
-      diagnostics_.ReportError(
-          LocatedMessage(sourceName, text, offset, SJ("文法エラー:") + std::string(sourceName)));
-    }
+    // The offset of the last token the parser accepted (which may lie before the error
+    // after backtracking); the start of the text when it accepted none.
+    const char* last = tokens->LastAccepted();
+    const int64_t offset = last ? last - text.data() : 0;
+    const std::string message = SJ("文法エラー:") + std::string(sourceName);
+    if (Observer) Observer->Failed(offset, message);
+    if (report) diagnostics_.ReportError(LocatedMessage(sourceName, text, offset, message));
     return true;
   }
 
@@ -122,6 +126,8 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   context->Root = &lookup_;
   context->CurClass = &cls;
   context->Source = text;
+  context->DefaultParent = defaultParent;
+  context->Observer = Observer;
   context->Breaks = nullptr;
   context->Position = 0;
   cls.CompileFailed = false;
@@ -133,6 +139,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
   } catch (...) {
     cls.CompileFailed = true;
     failed = true;
+    if (Observer) Observer->Failed(context->Position, CaughtErrorText());
     if (report)
       diagnostics_.ReportError(
           LocatedMessage(sourceName, text, context->Position, CaughtErrorText()));

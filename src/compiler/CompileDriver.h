@@ -17,6 +17,7 @@
 namespace kelvo {
 
 class TCompileLookup;
+class TCompileObserver;
 class TDiagnostics;
 class TRTTI;
 class TVirtualMachine;
@@ -35,14 +36,17 @@ class TCompileDriver {
   void SetStatusText(std::function<void(const std::string&)> hook) { statusText_ = std::move(hook); }
   // Class files on (the default) or off.
   bool UseClassFiles = true;
+  // Told what each compilation of a source sees and resolves (the checker); null: nobody.
+  TCompileObserver* Observer = nullptr;
 
   // Compiles `source` into `cls` (its Src, when set, names the file it came from). Sets
   // Compiled or CompileFailed; a class whose parent is not compiled yet comes out neither.
   // With `report`, errors are reported with a position in `sourceName`, or in the class's
-  // source path when it has one. Answers whether it failed. An allocation that cannot be
+  // source path when it has one. A source without an extends clause extends
+  // `defaultParent` when one is named. Answers whether it failed. An allocation that cannot be
   // satisfied (std::bad_alloc) is no compile error: it passes through to the caller.
   bool CompileClass(TRTTI& cls, std::string_view source, bool report,
-                    std::string_view sourceName = {});
+                    std::string_view sourceName = {}, std::string_view defaultParent = {});
   // Removes the class file kept for the source file `src`, for a file about to be rewritten
   // within the time resolution of file ages.
   void ForgetClassFile(const std::string& src) const;
@@ -59,7 +63,7 @@ class TCompileDriver {
   bool LoadFromClassFile(TRTTI& cls, const std::string& classFile);
   std::string ClassFileOf(const std::string& src) const;
   bool CompileSource(TRTTI& cls, std::string_view source, bool report,
-                     std::string_view sourceName);
+                     std::string_view sourceName, std::string_view defaultParent);
   std::string DisplayPath(const std::string& path) const;
 
   TVirtualMachine& vm_;

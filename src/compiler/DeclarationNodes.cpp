@@ -74,8 +74,13 @@ int32_t G_Program::Compile(TContext& ctx) {
 
 int32_t G_Extends::Compile(TContext& ctx) {
   ctx.Found = TFoundResource();
-  if (Count() == 0) return 0;
-  Child(1)->Compile(ctx);
+  if (Count() == 0) {
+    if (ctx.DefaultParent.empty()) return 0;
+    ctx.FoundName = std::string(ctx.DefaultParent);
+    ctx.Found = ctx.Root->Find(ctx.FoundName);
+  } else {
+    Child(1)->Compile(ctx);
+  }
   if (!ctx.Found.Exists) throw ECmpError(ctx.FoundName + SJ("は未定義です"), ctx);
   if (!ctx.Found.Class) ThrowNotAClass(ctx);
   return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compiler/CompileObserver.h"
 #include "compiler/GrammarNodes.h"
 #include "compiler/Literals.h"
 #include "compiler/NodeCompileSupport.h"
@@ -152,6 +153,8 @@ int32_t G_NewObj::Compile(TContext& ctx) {
   Child(1)->Compile(ctx);
   if (!ctx.Found.Exists) throw ECmpError(ctx.FoundName + SJ("は定義されていません"), ctx);
   if (!ctx.Found.Class) ThrowNotAClass(ctx);
+  if (TFunction* constructor = ctx.Observer ? ctx.Found.Class->ConstructorOf() : nullptr)
+    ctx.Observer->MethodCalled(*constructor, count, Child(1)->Token(0)->Start);
   Writer(ctx).WriteConstruct(*ctx.Found.Class, count);
   return 0;
 }

@@ -7,6 +7,7 @@
 // produces a value.
 #include <string>
 
+#include "compiler/CompileObserver.h"
 #include "compiler/GrammarNodes.h"
 #include "compiler/NodeCompileSupport.h"
 #include "platform/ShiftJis.h"
@@ -36,8 +37,18 @@ int32_t CompileArguments(const TResList& call, TContext& ctx) {
   return call.Child(1)->Compile(ctx);
 }
 
-void CompileCall(const std::string& name, const TResList& call, TChainState state,
-                 TContext& ctx) {
+// Tells the observer, if any, of a call bound now.
+void NoteCall(TContext& ctx, const TFunction& method, int32_t count, const char* at) {
+  if (ctx.Observer) ctx.Observer->MethodCalled(method, count, at);
+}
+
+// Tells the observer, if any, of a member of the class named in its own code.
+void NoteMember(TContext& ctx, std::string_view name, const char* at) {
+  if (ctx.Observer) ctx.Observer->MemberNamed(name, at, ctx.LValueMode);
+}
+
+void CompileCall(const std::string& name, const char* at, const TResList& call,
+                 TChainState state, TContext& ctx) {
   if (ctx.LValueMode) throw ECmpError(SJ("代入式の左辺がメソッド呼び出しです"), ctx);
   TRTTI& cls = CurClass(ctx);
   if (state == TChainState::Value) {
@@ -52,6 +63,7 @@ void CompileCall(const std::string& name, const TResList& call, TChainState stat
       throw ECmpError(SJ("メソッドsuper.") + name + SJ("はNativeのため、呼び出せません"), ctx);
     Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
+    NoteCall(ctx, *m, n, at);
     RecordPoint(ctx);
     Writer(ctx).WriteSuperCall(*m, n, name);
   } else if (name == kSuper) {
@@ -65,6 +77,7 @@ void CompileCall(const std::string& name, const TResList& call, TChainState stat
                       ctx);
     if (state == TChainState::Start) Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
+    NoteCall(ctx, *ctor, n, at);
     RecordPoint(ctx);
     Writer(ctx).WriteSuperCall(*ctor, n, "constructor");
   } else {
@@ -74,6 +87,7 @@ void CompileCall(const std::string& name, const TResList& call, TChainState stat
     TFunction* m = cls.MethodAt(index);
     if (state == TChainState::Start) Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
+    NoteCall(ctx, *m, n, at);
     RecordPoint(ctx);
     if (m->IsNative())
       Writer(ctx).WriteNativeCall(*m, n, name);
@@ -84,7 +98,7 @@ void CompileCall(const std::string& name, const TResList& call, TChainState stat
 }
 
 // The first element of a chain that is not a call.
-void CompileFirstName(const std::string& name, TContext& ctx) {
+void CompileFirstName(const std::string& name, const char* at, TContext& ctx) {
   TProgWriter& w = Writer(ctx);
   if (name == kSuper) {
     ctx.ChainState = TChainState::Super;
@@ -118,16 +132,17 @@ void CompileFirstName(const std::string& name, TContext& ctx) {
     return;
   }
   // Any other name is a member of the class, entered on first use.
+  NoteMember(ctx, name, at);
   w.WritePushThis();
   w.WriteMemberPtr(CurClass(ctx).MemberSlot(name), name);
   DerefUnlessTarget(ctx);
 }
 
-void CompileName(const std::string& name, TChainState state, TContext& ctx) {
+void CompileName(const std::string& name, const char* at, TChainState state, TContext& ctx) {
   TProgWriter& w = Writer(ctx);
   switch (state) {
     case TChainState::Start:
-      CompileFirstName(name, ctx);
+      CompileFirstName(name, at, ctx);
       return;
     case TChainState::Value:
       if (name == kThis) {
@@ -135,10 +150,12 @@ void CompileName(const std::string& name, TChainState state, TContext& ctx) {
         if (ctx.LValueMode) RejectThisTarget(ctx);
         return;
       }
+      if (ctx.Observer) ctx.Observer->OtherMemberNamed(name, ctx.LValueMode);
       w.WriteDMemberPtr(name);
       DerefUnlessTarget(ctx);
       return;
     case TChainState::This:
+      NoteMember(ctx, name, at);
       w.WriteMemberPtr(CurClass(ctx).MemberSlot(name), name);
       ctx.ChainState = TChainState::Value;
       DerefUnlessTarget(ctx);
@@ -173,11 +190,12 @@ int32_t G_LValE::Compile(TContext& ctx) {
   // of their own and leave the context's state behind.
   const TChainState state = ctx.ChainState;
   const std::string name = TokenText(*this, 0);
+  const char* at = Token(0)->Start;
   const TResList& call = *Child(1);
   if (Present(call))
-    CompileCall(name, call, state, ctx);
+    CompileCall(name, at, call, state, ctx);
   else
-    CompileName(name, state, ctx);
+    CompileName(name, at, state, ctx);
   return 0;
 }
 

@@ -198,6 +198,16 @@ std::string RelativePath(std::string_view path, std::string_view baseDir) {
   }
 }
 
+std::string PathForPeople(std::string_view path, std::string_view gameDir) {
+  std::string shown = !gameDir.empty() && IsAbsolutePath(path) && IsWithinDir(path, gameDir)
+                          ? RelativePath(path, gameDir)
+                          : std::string(path);
+  // Double-byte characters stay whole: a trail byte 0x5C is no separator.
+  for (size_t i = 0; i < shown.size(); i += CharLength(shown, i))
+    if (shown[i] == '\\') shown[i] = '/';
+  return shown;
+}
+
 bool SamePath(std::string_view a, std::string_view b) {
   return ComparisonForm(a) == ComparisonForm(b);
 }

@@ -75,6 +75,10 @@ std::string CommonDir(std::string_view a, std::string_view b);
 // (another drive) is returned as an absolute path.
 std::string RelativePath(std::string_view path, std::string_view baseDir);
 
+// `path` as a person reads it in a message: relative to `gameDir` when it lies within it
+// (Hero.kelvo, shooter/Actor.kelvo), else whole; "/" in place of every backslash.
+std::string PathForPeople(std::string_view path, std::string_view gameDir);
+
 // True when both name the same path, ignoring case and one trailing backslash.
 bool SamePath(std::string_view a, std::string_view b);
 

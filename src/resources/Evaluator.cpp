@@ -35,7 +35,8 @@ void TEvaluator::MarkRoots(TCollector& collector) {
 }
 
 int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view sourceName,
-                         bool cacheCode, const std::function<int(TInstance&)>& then) {
+                         bool cacheCode, std::string_view defaultParent,
+                         const std::function<int(TInstance&)>& then) {
   TTimeSection evaluating(vm_.Analyzer, 70);
   std::string name = "eval" + std::to_string(EvalCounter);
   ++EvalCounter;
@@ -47,7 +48,7 @@ int TEvaluator::EvalWith(std::string_view text, bool report, std::string_view so
     std::vector<TSnippet>& live;
     ~TPop() { live.pop_back(); }
   } pop{live_};
-  bool failed = driver_.CompileClass(*cls, text, report, sourceName);
+  bool failed = driver_.CompileClass(*cls, text, report, sourceName, defaultParent);
   if (failed || !cls->Compiled) {
     DisposeClass(cls);
     return kDoesNotCompile;

@@ -46,10 +46,12 @@ class TEvaluator : public TGcRootSource {
   // `sourceName` when one is given. Run-time errors are always reported by the process.
   // With `cacheCode`, the text is the whole of the file `sourceName`, and its compiled code is
   // kept in a class file as a class source's is (read back while the file keeps its age).
-  // `then`, when given, runs after the main code ended without error, while the snippet's
-  // object still exists (its result is the evaluation's).
+  // A text without an extends clause extends `defaultParent` when one is named. `then`, when
+  // given, runs after the main code ended without error, while the snippet's object still
+  // exists (its result is the evaluation's).
   int EvalWith(std::string_view text, bool report, std::string_view sourceName = {},
-               bool cacheCode = false, const std::function<int(TInstance&)>& then = nullptr);
+               bool cacheCode = false, std::string_view defaultParent = {},
+               const std::function<int(TInstance&)>& then = nullptr);
   // Runs the method of the instance (an empty name: its class's main code) as a process of
   // its own to its end, across suspensions and preemption, leaving `Preempted` as it was.
   // kOk, or kRunTimeError when it ended with an error (reported by the process) or could not

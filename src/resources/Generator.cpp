@@ -406,7 +406,7 @@ bool generatePage(TKelvoSystem& system) {
   // source does not compile would otherwise leave the page silently empty. The initialiser's
   // compiled code is kept in a class file while it stays in its file unchanged.
   const bool placed =
-      system.Evaluator.EvalWith(text, true, file, inFile, [&system, &text](TInstance& init) {
+      system.Evaluator.EvalWith(text, true, file, inFile, {}, [&system, &text](TInstance& init) {
         return RunPlacements(system, init, text.size());
       }) == TEvaluator::kOk;
   if (!placed) system.Boot.placementsFailed = true;

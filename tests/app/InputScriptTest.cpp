@@ -49,6 +49,18 @@ TEST(InputScriptTest, EveryEventKindParsesInFrameOrder) {
   }
 }
 
+// Files of touch and copy are read relative to the script's folder, absolute ones as they are.
+TEST(InputScriptTest, SavesNameFilesBesideTheScript) {
+  const std::vector<TInputEvent> events = ParseInputScript(
+      "4 copy v2/Hero.kelvo game/Hero.kelvo\n2 touch /abs/page.cmml\n", "/tmp/run");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Kind, K::Touch);
+  EXPECT_EQ(events[0].Text, "/abs/page.cmml");
+  EXPECT_EQ(events[1].Kind, K::Copy);
+  EXPECT_EQ(events[1].From, "/tmp/run/v2/Hero.kelvo");
+  EXPECT_EQ(events[1].Text, "/tmp/run/game/Hero.kelvo");
+}
+
 TEST(InputScriptTest, BadLinesNameTheirLineNumber) {
   const char* const bad[] = {
       "0 key down 1",          "x key down 1",         "1 key press 1",
@@ -56,7 +68,8 @@ TEST(InputScriptTest, BadLinesNameTheirLineNumber) {
       "1 mouse down 1",        "1 mouse down 1 2 middle", "1 joy 0 axis 0 65536",
       "1 joy 0 button 1 held", "1 text unquoted",      "1 text \"open",
       "1 inputbox maybe",      "1 wave 3",             "1 joy 2 axis 0 0",
-      "1 joy 0 button 32 down",
+      "1 joy 0 button 32 down", "1 touch",             "1 copy a.kelvo",
+      "1 touch a b",
   };
   for (const char* line : bad) {
     try {

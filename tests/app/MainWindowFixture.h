@@ -78,6 +78,7 @@ class MainWindowFixture : public KernelFixture {
     if (system) {
       system->Diagnostics.SetKeepAlive(nullptr);
       system->Messages.SetSink(Collect());
+      system->Diagnostics.SetPrintSink([this](const std::string& t) { printed.push_back(t); });
     }
     main.reset();
     player.reset();

@@ -251,8 +251,6 @@ TEST_F(MainWindowTest, TheKeyTableBindsEveryKeyOfThePlayer) {
   const bool run = player->Loop.runSwitch;
   Chord(kControl, 0x79);
   Chord(kControl, 0x7A);
-  Key(0x7B);
-  Chord(kShift, 0x7B);
   EXPECT_EQ(player->Loop.runSwitch, run);
   EXPECT_FALSE(main->IsClosed());
 }
@@ -338,6 +336,30 @@ TEST_F(MainWindowTest, TheCursorIsInClientCoordinatesAndExitClosesTheWindow) {
   EXPECT_TRUE(main->IsClosed());
   library.UseSystemHost(library.HeadlessHost());
   library.Input().UseCursor(library.Input().RecordedCursor);
+}
+
+// The capture keys reach the captures: F12 alone a screenshot, with Shift held a recording of
+// the frames presented until the next Shift+F12; the status bar says what became of them.
+TEST_F(MainWindowTest, F12SavesAScreenshotAndShiftF12RecordsBesideThePage) {
+  system->Boot.currentPageFile = dir.system + "\\game.cmml";
+  main->Present();
+  Key(0x7B);
+  EXPECT_EQ(main->StatusBar().Text(TStatusBar::kCapturePanel).rfind("screenshot saved: screenshots/", 0), 0u);
+  Chord(kShift, 0x7B);
+  EXPECT_TRUE(main->Captures().Recording());
+  main->Present();
+  Chord(kShift, 0x7B);
+  EXPECT_FALSE(main->Captures().Recording());
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.HostPath("screenshots")))
+    files.push_back(entry.path().extension().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{".gif", ".png"}));
+  const std::string& shown = main->StatusBar().Text(TStatusBar::kCapturePanel);
+  EXPECT_EQ(shown.rfind("recording saved: screenshots/", 0), 0u) << shown;
+  EXPECT_EQ(logs.back(), shown);
+  main->Present();
+  EXPECT_TRUE(AnyInk(main->PanelRects()[TStatusBar::kCapturePanel]));
 }
 
 }  // namespace

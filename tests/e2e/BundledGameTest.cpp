@@ -112,7 +112,7 @@ TEST(BundledGame, TheProjectAndItsPagesNameWhatExists) {
     for (std::sregex_iterator m(source.begin(), source.end(), opens), end; m != end; ++m, ++opened)
       EXPECT_TRUE(pageFiles.count((*m)[1])) << entry.path() << " opens " << (*m)[1];
   }
-  EXPECT_EQ(opened, 3);
+  EXPECT_EQ(opened, 4);
 }
 
 // Makes the scratch folder a program directory whose kernel also lists the game's classes, so
@@ -169,7 +169,10 @@ TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
       "e.damage(1); e.damage(1);\n"
       "print(\"\" + $enemies.size() + \" \" + g.score + \" \" + g.best + \" \" + $chars.size());\n"
       "g.addScore(200);\n"
-      "print(g.best);\n";
+      "print(g.best);\n"
+      // The result page names the place a score took.
+      "r = newInstance(\"ResultScreen\");\n"
+      "print(r.placeText(0) + \",\" + r.placeText(1) + \",\" + r.placeText(2) + \",\" + r.placeText(4));\n";
   TKelvoRun run = RunKelvo({"--root", root, "eval", dir + "/logic.kelvo"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -179,7 +182,8 @@ TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
             "1\n0\n0\n1\n0\n"
             "1 0\n"
             "0 150 250 7\n"
-            "350\n");
+            "350\n"
+            "NEW RECORD!,2ND PLACE,3RD PLACE,5TH PLACE\n");
   // The card the game made is one the card tool reads.
   TKelvoRun card = RunKelvo({"card", dir + "/files/scores.dat"});
   EXPECT_EQ(card.exitCode, 0) << card.err;
@@ -300,6 +304,30 @@ TEST(BundledGame, AThousandStepsFromTheTitleBackToTheTitleWithTheJoystickAndTheK
   TKelvoRun again = RunKelvo({"--root", root.string(), "--headless", "--frames", "2", "--log", "-"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find(best), std::string::npos) << again.out;
+}
+
+TEST(BundledGame, EscapeGoesBackToTheTitleAndOnTheTitleLeaves) {
+  ScratchDir scratch;
+  const fs::path root = ShippedGame(scratch);
+  const std::string input = (root / "input.txt").string();
+  const std::string gif = (root / "tail.gif").string();
+  // Enter starts a game, Escape gives it up, Escape on the title ends the player: a recording
+  // due from pass 400 is never started.
+  std::ofstream(input) << "30 key down 13\n33 key up 13\n100 key down 27\n103 key up 27\n"
+                          "200 key down 27\n203 key up 27\n";
+  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "500", "--input", input,
+                            "--gif", gif, "--gif-from", "400", "--log", "-"});
+  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "title"})) << run.out;
+  EXPECT_EQ(run.out.find("game over"), std::string::npos) << run.out;  // no score kept
+  EXPECT_NE(run.err.find("ended before pass 400"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(gif));
+
+  // On the result page Escape goes back at once, without the second's wait a key needs there.
+  std::ofstream(input, std::ios::trunc) << "5 key down 27\n8 key up 27\n";
+  run = RunKelvo({"--root", root.string(), "--headless", "--frames", "40", "--input", input, "--log", "-",
+                  (root / "Usr" / "result.cmml").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"result", "title"})) << run.out;
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ TEST(EvalCommand, OutputExitStatusAndErrorsTellWhatHappened) {
        "for (v in a) print(v);\nprint(\"表\");\n",
        0, "sum 3\nx\n2\n表\n", ""},
       {"silent.kelvo", "$x = 1;\n", 0, "", ""},
+      // Without an extends clause the file runs on classes.lang.Object, whose methods it calls.
+      {"plain.kelvo", "function twice(n) { return n * 2; }\nprint(\"hi \" + twice(2));\n"
+       "print(this is classes.lang.Object);\n", 0, "hi 4\n1\n", ""},
       {"undefined.kelvo", "extends Object;\nprint(1);\nx = new Nowhere();\n", 1, "",
        "undefined.kelvo:3:18: eval0:Nowhereは定義されていません"},
       {"syntax.kelvo", "extends Object;\nprint(1;\n", 1, "", "syntax.kelvo:2:7: 文法エラー:"},

@@ -61,6 +61,29 @@ TEST_F(PagePlay, APlacedObjectIsShownClickedAndOpensTheNextPage) {
   EXPECT_EQ(PixelAt(after, 110, 60), kBackground);
 }
 
+// A page of another folder belongs to another project: opening it reopens the project, which
+// finalizes every object of the page before, the Boot object of the root process included.
+TEST_F(PagePlay, APageOfAnotherFolderOpensAndRuns) {
+  const std::string page =
+      "<resourcelist name=\"usr\">\n <resourcelist name=\"classes\">\n"
+      "  <class name=\"Shower\" src=\"Shower.kelvo\"/>\n </resourcelist>\n"
+      " <resourcelist name=\"gen\">\n  <generator className=\"Shower\" name=\"$shower\"/>\n"
+      " </resourcelist>\n</resourcelist>\n";
+  dir.Write("a\\a.cmml", page);
+  dir.Write("a\\Shower.kelvo",
+            "extends classes.game.Char;\nprint(\"page a\");\n"
+            "p = new Page();\np.open(\"..\\\\b\\\\b.cmml\");\nwhile (1) update();\n");
+  dir.Write("b\\b.cmml", page);
+  dir.Write("b\\Shower.kelvo",
+            "extends classes.game.Char;\nprint(\"page b\");\nwhile (1) update();\n");
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "5", "--log", "-", dir.HostPath("a/a.cmml")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("\npage a\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\npage b\n"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
 TEST_F(PagePlay, WithoutAPageTheDefaultProjectOpensItsMainPage) {
   // A program directory whose Usr folder is the project.
   const fs::path root = fs::path(dir.host) / "root";

@@ -6,6 +6,7 @@
 #include "e2e/RunKelvo.h"
 #include "platform/ImageFile.h"
 #include "platform/Files.h"
+#include "support/GifFrames.h"
 #include "support/ScratchDir.h"
 
 namespace kelvo::testing {
@@ -85,6 +86,42 @@ TEST(PlayCommandTest, AHeadlessRunRendersItsMusicIntoTheWavFile) {
   EXPECT_NE(samples.find_first_not_of('\x80'), std::string::npos);
 }
 
+// --gif records the passes it is told: squares of 40 colours that move each pass, from pass 21
+// to 40, end on the very picture --screenshot writes after pass 40, colour for colour.
+TEST(PlayCommandTest, AGifRecordsThePassesItIsTold) {
+  ScratchDir dir;
+  dir.Write("Squares.kelvo",
+            "extends classes.game.Char;\nt = 0;\nwhile (1) {\n  t += 1;\n  if ($_doDraw) {\n"
+            "    i = 0;\n    while (i < 40) {\n"
+            "      fillRect(i * 13 + t, i * 9, i * 13 + t + 12, i * 9 + 8, i * 409600 + 255 - i);\n"
+            "      i += 1;\n    }\n  }\n  suspend();\n}\n");
+  const std::string gif = dir.HostPath("squares.gif"), png = dir.HostPath("squares.png");
+  const TKelvoRun run = RunKelvo({"--headless", "--frames", "40", "--gif", gif, "--gif-from",
+                                  "21", "--gif-frames", "20", "--screenshot", png,
+                                  dir.HostPath("Squares.kelvo")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const TGifFrames frames = ReadGifFrames(gif);
+  ASSERT_TRUE(frames.Error.empty()) << frames.Error;
+  // 20 passes of 17 ms, none shown shorter than 2 hundredths: 14 frames, 34 hundredths.
+  EXPECT_GE(frames.Frames.size(), 12u);
+  EXPECT_LE(frames.Frames.size(), 20u);
+  int32_t total = 0;
+  for (int32_t d : frames.Delays) {
+    EXPECT_GE(d, 2);
+    total += d;
+  }
+  EXPECT_NEAR(total, 34, 1);
+  const std::unique_ptr<TSurface> shot = LoadImageFile(FromPosixPath(png));
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(frames.Width, shot->Width());
+  ASSERT_EQ(frames.Height, shot->Height());
+  int64_t differ = 0;
+  for (int32_t y = 0; y < shot->Height(); ++y)
+    for (int32_t x = 0; x < shot->Width(); ++x)
+      differ += frames.Frames.back()[static_cast<size_t>(y) * frames.Width + x] != shot->Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST(PlayCommandTest, ExitStatusAndErrors) {
   ScratchDir dir;
   struct Case {
@@ -103,6 +140,12 @@ TEST(PlayCommandTest, ExitStatusAndErrors) {
        "input line 1"},
       {{"--headless", "--frames", "x", kFixtures + "Clicker.kelvo"}, 2, "--frames"},
       {{"--headless", "--frames", "0", kFixtures + "Clicker.kelvo"}, 0, ""},
+      // A recording that would begin after the run ends writes nothing and says so.
+      {{"--headless", "--frames", "3", "--gif", dir.HostPath("late.gif"), "--gif-from", "4",
+        kFixtures + "Clicker.kelvo"}, 2, "ended before pass 4"},
+      {{"--headless", "--gif-frames", "0", kFixtures + "Clicker.kelvo"}, 2, "--gif-frames"},
+      {{"--headless", "--gif", dir.HostPath("no-folder/x.gif"), kFixtures + "Clicker.kelvo"}, 2,
+       "x.gif"},
   };
   for (const Case& c : cases) {
     const TKelvoRun run = RunKelvo(c.args);

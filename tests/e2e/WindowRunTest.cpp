@@ -87,16 +87,22 @@ class WindowOnXTest : public ::testing::Test {
   }
   // The window, and where it is (there is no window manager to move it).
   void FindWindow(const std::string& err) {
-    std::string id;
-    for (int i = 0; i < 200 && id.empty(); ++i) {
-      id = x.Run("xdotool search --class kelvo");
-      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // The program's window may be found before it is mapped (or be a window SDL drops again):
+    // asked until it answers with its place, for at most ten seconds.
+    std::string id, geometry;
+    std::smatch m;
+    const std::regex position("Position: (\\d+),(\\d+)");
+    for (int i = 0; i < 400; ++i) {
+      id = x.Run("xdotool search --onlyvisible --class kelvo");
+      id = id.substr(0, id.find('\n'));
+      if (!id.empty()) {
+        geometry = x.Run("xdotool getwindowgeometry " + id);
+        if (std::regex_search(geometry, m, position)) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_FALSE(id.empty()) << ReadWholeFile(err);
-    id = id.substr(0, id.find('\n'));
-    std::smatch m;
-    const std::string geometry = x.Run("xdotool getwindowgeometry " + id);
-    ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Position: (\\d+),(\\d+)"))) << geometry;
+    ASSERT_TRUE(std::regex_search(geometry, m, position)) << geometry;
     left = std::stoi(m[1]);
     top = std::stoi(m[2]);
     ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Geometry: (\\d+)x(\\d+)"))) << geometry;

@@ -198,6 +198,22 @@ TEST(Paths, RelativeToBaseDirectory) {
     EXPECT_EQ(RelativePath(c.path, c.base), c.relative) << c.path << " from " << c.base;
 }
 
+// Paths in messages: relative inside the game's folder, whole outside it, "/" for every
+// backslash but a trail byte's.
+TEST(Paths, PathsForPeople) {
+  const struct {
+    std::string path, game, shown;
+  } cases[] = {
+      {"\\tmp\\game\\Hero.kelvo", "\\tmp\\game", "Hero.kelvo"},
+      {"\\tmp\\GAME\\shooter\\Actor.kelvo", "\\tmp\\game\\", "shooter/Actor.kelvo"},
+      {"\\opt\\kelvo\\kernel\\Char.kelvo", "\\tmp\\game", "/opt/kelvo/kernel/Char.kelvo"},
+      {"\\tmp\\gamey\\a.kelvo", "\\tmp\\game", "/tmp/gamey/a.kelvo"},
+      {"\\tmp\\" + kHyoji + "\\" + kHyo + ".kelvo", "", "/tmp/" + kHyoji + "/" + kHyo + ".kelvo"},
+      {"images\\sheet.png", "\\tmp\\game", "images/sheet.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathForPeople(c.path, c.game), c.shown) << c.path;
+}
+
 // Resolving what RelativePath wrote leads back to the same file.
 TEST(Paths, RelativeThenResolveRoundTrips) {
   const std::string bases[] = {"C:\\a\\d", "C:\\a", "C:\\a\\b\\c\\d", "C:\\" + kHyoji};
