@@ -135,9 +135,10 @@ TEST(DebugCommandTest, AProfiledRunOfTheBundledGameListsEverySlotItPassesThrough
   const TKelvoRun run = RunKelvo({"--headless", "--frames", "30", "--profile", table});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::map<int, std::vector<std::string>> rows = ProfileRows(ReadWholeFile(table));
-  // The start (markup built from files, the page loaded and compiled, its generators
-  // evaluated), then 30 frames of steps, drawing and presenting.
-  for (int slot : {0, 10, 45, 46, 47, 48, 49, 50, 60, 61, 62, 63, 65, 66, 70, 72})
+  // The start (markup built from files, the page loaded, its generators evaluated), then 30
+  // frames of steps, drawing and presenting. Lexing and parsing (10) happen only for a source
+  // without a current class file, which earlier runs of the game may have written.
+  for (int slot : {0, 45, 46, 47, 48, 49, 50, 60, 61, 62, 63, 65, 66, 70, 72})
     EXPECT_TRUE(rows.count(slot)) << "slot " << slot;
   for (int slot : {45, 46, 47}) EXPECT_EQ(rows.at(slot)[1], "30");
   EXPECT_EQ(rows.at(0)[1], "1");
@@ -149,6 +150,15 @@ TEST(DebugCommandTest, AProfiledRunOfTheBundledGameListsEverySlotItPassesThrough
     EXPECT_LE(std::stod(cells[2]), std::stod(rows.at(0)[2])) << slot;
   }
   EXPECT_GT(whole, 0);
+
+  // A class source no run has compiled before is lexed and parsed.
+  dir.Write("Fresh.kelvo", "extends Object;\nx = 1;\n");
+  const std::string fresh = dir.HostPath("fresh.tsv");
+  const TKelvoRun compiled =
+      RunKelvo({"--headless", "--frames", "2", "--profile", fresh, dir.HostPath("Fresh.kelvo")});
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+  const std::map<int, std::vector<std::string>> freshRows = ProfileRows(ReadWholeFile(fresh));
+  EXPECT_TRUE(freshRows.count(10)) << "slot 10";
 }
 
 TEST(DebugCommandTest, APageOfAnotherProjectClearsTheValuesOfTheFirst) {
