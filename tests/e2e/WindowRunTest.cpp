@@ -48,6 +48,12 @@ constexpr uint32_t kSelection = 0xD77800;  // the menus' selection blue
 constexpr uint32_t kBannerNavy = 0x50231A;
 constexpr int32_t kSplashLeft = (560 - 193) / 2, kSplashBottom = (423 - 114) / 2 + 114;
 
+// A window run connects, through SDL, to the desktop's libraries (D-Bus among them), which keep
+// memory to the end that the sanitizer build's leak check cannot tell from ours (their frames
+// are not walked). Window runs are checked for memory errors; leaks are checked by the
+// headless runs of the same code.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 class WindowOnXTest : public ::testing::Test {
  protected:
   // Where the screenshots are kept for a person to look at.
@@ -131,7 +137,7 @@ TEST_F(WindowOnXTest, TheSplashTheHelpMenuAboutAndAMessageBoxShow) {
   ASSERT_FALSE(x.Run("command -v xwd").empty()) << "xwd is missing (scripts/install-deps.sh)";
   ScratchDir dir;
   dir.Write("Game.kelvo", kGame);
-  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env()}, dir.HostPath("err.txt"));
+  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env(), kNoLeakCheck}, dir.HostPath("err.txt"));
 
   ASSERT_NO_FATAL_FAILURE(FindWindow(dir.HostPath("err.txt")));
   // The splash, centred over the client area (menu bar included), its bar growing along its
@@ -203,7 +209,7 @@ TEST_F(WindowOnXTest, TheDebuggerShowsAtAStopAndTheAnalyzersResultAfterStop) {
   ScratchDir dir;
   dir.Write("Game.kelvo", kStoppingGame);
   const std::string err = dir.HostPath("err.txt");
-  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env()}, err);
+  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env(), kNoLeakCheck}, err);
   ASSERT_NO_FATAL_FAILURE(FindWindow(err));
   ASSERT_NO_FATAL_FAILURE(WaitForTheGame("d1-game", err));
 
