@@ -23,6 +23,7 @@ void TConsole::Add(const std::string& sjis, TConsoleKind kind) {
 }
 
 void TConsole::Report(const TReport& report) {
+  if (report.Detail && !ShowDetail) return;
   if (report.Error) Add(report.Text, TConsoleKind::Error);
   else Add(report.Text, IsWarning(report.Text) ? TConsoleKind::Warning : TConsoleKind::Log);
   if (report.Error && report.Box)

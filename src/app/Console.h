@@ -32,7 +32,9 @@ class TConsole : public TToolWindow {
   // A report of the system: an error (a compile, run-time, load or file error) is an error
   // line, and one shown in a message box also raises the banner with its first line; a log
   // line that names a place of a source followed by "warning:" is a warning.
+  // A detail line of the system's progress is left out unless ShowDetail.
   void Report(const TReport& report);
+  bool ShowDetail = false;
   // A print line of the game: the log line just added with the same text becomes one.
   void Printed(const std::string& sjis);
 

@@ -84,6 +84,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   if (devices)
     mainWindow = std::make_unique<TMainWindow>(devices->Window, system, player,
                                                library.Input().InputBox, &sound, clock, timers);
+  if (mainWindow) mainWindow->Console().ShowDetail = settings.Verbose;
   struct TRestoreHosts {
     TKelvoSystem& system;
     TNativeLibrary& library;

@@ -49,6 +49,7 @@ struct TPlaySettings {
   // every pass headless.
   bool Watch = false;
   bool Design = false;
+  bool Verbose = false;  // the console shows the system's progress in detail
   // When set, a headless run hands its passes to this session (kelvo debug) instead of
   // running Frames of them: it calls `pass` for each pass, which is false once a script closed
   // the main window. A session that returns non-zero ends the run with status 1.

@@ -36,6 +36,7 @@ struct TPlayOptions {
   int64_t GifFrames = -1;   // how many passes it records; -1: to the end of the run
   std::string Profile;      // the analyzer's table, written when the run ends
   bool Debug = false;       // kelvo debug: headless, driven by debugger commands
+  bool Verbose = false;     // the log and the console show the system's progress in detail
 };
 
 // kelvo [options] [PAGE]: boots, opens the default project and the page (PAGE, else the

@@ -77,9 +77,13 @@ int Play(const TOptions& options, const TPlayOptions& play, TPlaySettings& setti
          TLogOutput* log) {
   std::unique_ptr<TKelvoSystem> system = CreateCommandSystem(options);
   TProfileOutput profile(system->Tm1, play.Profile);
-  if (log)
-    system->Messages.SetSink(
-        TerminalReportSink([log](const std::string& line) { log->WriteLine(line); }));
+  if (log) {
+    Reporter::Sink toLog =
+        TerminalReportSink([log](const std::string& line) { log->WriteLine(line); });
+    system->Messages.SetSink([toLog, verbose = play.Verbose](const TReport& report) {
+      if (verbose || !report.Detail) toLog(report);
+    });
+  }
   if (play.Debug) {
     settings.HeadlessSession = [&system](TPlayer& player, const std::function<bool()>& pass) {
       return RunDebugSession(*system, player, pass);
@@ -113,6 +117,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   settings.Frames = play.Frames;
   settings.Design = play.Design;
   settings.Wav = play.Wav;
+  settings.Verbose = play.Verbose;
   settings.Watch = play.Watch < 0 ? !play.Headless : play.Watch == 1;
   settings.GifFrom = play.GifFrom;
   settings.GifFrames = play.GifFrames;

@@ -55,6 +55,8 @@ constexpr const char* kUsage =
     "  --design            open the page in design mode\n"
     "  --scale N           window scaling, nearest neighbour (1 to 8)\n"
     "  --fullscreen        full screen (also Alt+Enter)\n"
+    "  --verbose           the log and the console also show each source compiled and\n"
+    "                      each file summed\n"
     "  --profile FILE      time the phases of the run and write the analyzer's table\n"
     "                      to FILE when it ends (tab-separated, one line per slot)\n"
     "  In the window: F1 help, F3 pause, Alt+Enter full screen; Alt+F, Alt+O and Alt+H\n"
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
     int64_t n = 0;
     if (arg == "--headless") { play.Headless = true; continue; }
     if (arg == "--design") { play.Design = true; continue; }
+    if (arg == "--verbose") { play.Verbose = true; continue; }
     if (arg == "--fullscreen") { play.Fullscreen = true; continue; }
     if (arg == "--watch") { play.Watch = 1; continue; }
     if (arg == "--no-watch") { play.Watch = 0; continue; }

@@ -56,7 +56,7 @@ bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool repo
   std::string classFile;
   if (!cls.Src.empty()) {
     std::string shown = DisplayPath(cls.Src);
-    diagnostics_.LogLine("Compiling " + shown);
+    diagnostics_.DetailLine("Compiling " + shown);
     if (statusText_) statusText_(SJ("コンパイル中:") + shown);
     if (UseClassFiles && !programDir_.empty()) {
       classFile = ClassFileOf(cls.Src);

@@ -16,6 +16,9 @@ struct TReport {
   std::string Text;    // Shift-JIS, as every text inside the system
   bool Box = false;    // shown in a modal message box; delivering it returns when it is closed
   bool Error = false;  // something went wrong (a run-time, compile, load or file error)
+  // The system's progress in detail (each source compiled, each file summed): people see it
+  // only when they ask for it (--verbose).
+  bool Detail = false;
 };
 
 class Reporter {

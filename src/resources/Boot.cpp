@@ -65,7 +65,7 @@ int32_t hashCode(TKelvoSystem& system, const std::string& file) {
     system.Diagnostics.LogLine("hashCode .." + file + " is larger than " +
                                SizeLimitText(kMaxHashedFileBytes) + ", not read");
   if (!bytes) return 0;  // missing (or unreadable, or too large)
-  system.Diagnostics.LogLine("hashCode .." + file);
+  system.Diagnostics.DetailLine("hashCode .." + file);
   TScriptRandom& random = system.Random;
   uint32_t h = 0;
   for (size_t i = 0; i < bytes->size(); ++i) {

@@ -27,6 +27,8 @@ class TDiagnostics {
   // `Report(text, showDialog)`: a log line, or with `showDialog` a message box.
   void Report(const std::string& text, bool showDialog) { Report({text, showDialog, false}); }
   void LogLine(const std::string& text) { Report({text, false, false}); }
+  // A log line of the system's progress in detail (TReport::Detail).
+  void DetailLine(const std::string& text) { Report({text, false, false, true}); }
   void MessageBox(const std::string& text) { Report({text, true, false}); }
   // Something went wrong: a message box, or without `showDialog` only a log line.
   void ReportError(const std::string& text, bool showDialog = true) {

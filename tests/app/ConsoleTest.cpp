@@ -49,6 +49,17 @@ TEST(Console, LinesAreSortedIntoPrintsWarningsAndErrors) {
   EXPECT_EQ(shown[2], &console.Lines()[4]);
 }
 
+TEST(Console, TheSystemsDetailLinesOnlyWhenAskedFor) {
+  TConsole console;
+  const TReport detail{"Compiling Usr\\Hero.kelvo", false, false, true};
+  console.Report(detail);
+  EXPECT_TRUE(console.Lines().empty());
+  console.ShowDetail = true;  // --verbose
+  console.Report(detail);
+  ASSERT_EQ(console.Lines().size(), 1u);
+  EXPECT_EQ(console.Lines()[0].Text, detail.Text);
+}
+
 TEST(Console, TheOldestLinesGoBeyondTheLimit) {
   TConsole console;
   for (size_t i = 0; i < TConsole::kMaxLines + 10; ++i) console.Report({std::to_string(i)});

@@ -64,6 +64,23 @@ TEST(PlayCommandTest, AHeadlessRunDeliversJoysticksTextAndTheInputBoxAndEndsOnEx
 
 // The frame loop pumps the sequencer: a headless run that plays the shipped song writes what
 // the synthesizer rendered with --wav, 2205 samples for each 50 ms the simulated clock moved.
+TEST(PlayCommandTest, TheLogShowsEachSourceCompiledAndFileSummedOnlyWhenVerbose) {
+  ScratchDir dir;
+  dir.Write("Hello.kelvo", "extends Object;\nprint(\"hello\");\n");
+  for (const bool verbose : {false, true}) {
+    std::vector<std::string> args = {"--headless", "--frames", "2", "--log", "-"};
+    if (verbose) args.push_back("--verbose");
+    args.push_back(dir.HostPath("Hello.kelvo"));
+    const TKelvoRun run = RunKelvo(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("hello\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Ready\n"), std::string::npos) << run.out;
+    // Each kernel class is named as the boot compiles or loads it.
+    EXPECT_EQ(run.out.find("Compiling kernel\\classes") != std::string::npos, verbose) << run.out;
+    EXPECT_EQ(run.out.find("hashCode ..") != std::string::npos, verbose) << run.out;
+  }
+}
+
 TEST(PlayCommandTest, AHeadlessRunRendersItsMusicIntoTheWavFile) {
   ScratchDir dir;
   std::string song;  // the system path as a string literal: each backslash doubled
