@@ -259,8 +259,7 @@ void TMainWindow::B1Click() { screen_.B1Click(); }
 void TMainWindow::H2Click() {
   const std::string& help = system_.Projects.helpFile;
   // Without a help file, or with one that is missing, nothing happens.
-  const bool web = StartsWithNoCase(help, "http://") || StartsWithNoCase(help, "https://");
-  if (help.empty() || (!web && !FileExists(help))) return;
+  if (help.empty() || (!IsWebAddress(help) && !FileExists(help))) return;
   OpenForGame(help);
 }
 
@@ -371,7 +370,7 @@ void TMainWindow::OpenForGame(const std::string& target) {
 
 void TMainWindow::OpenMakerPage() {
   const std::string page = MakerPage(system_.ProgramDir());
-  Open(page.find("://") != std::string::npos ? SjisToUtf8(page) : ToPosixPath(page), page);
+  Open(IsWebAddress(page) ? SjisToUtf8(page) : ToPosixPath(page), page);
 }
 
 void TMainWindow::Open(const std::string& opened, const std::string& shown) {

@@ -37,6 +37,12 @@ bool HasScheme(std::string_view address) {
   });
 }
 
+}  // namespace
+
+bool IsWebAddress(std::string_view address) { return WebSchemeLength(address) != 0; }
+
+namespace {
+
 TOpenDecision Refused(std::string reason) { return {TOpenKind::Refused, {}, std::move(reason)}; }
 
 }  // namespace

@@ -25,6 +25,9 @@ struct TOpenDecision {
   std::string Reason;
 };
 
+// Whether the text begins with "http://" or "https://" (in any letter case).
+bool IsWebAddress(std::string_view address);
+
 // `address` as the game gave it (Shift-JIS); `gameDir` the game's folder (a system path; ""
 // when there is none, which refuses every document).
 TOpenDecision JudgeOpenTarget(std::string_view address, std::string_view gameDir);
