@@ -50,6 +50,11 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
 // closed its window. 0, or 1 when the output could not be written.
 int RunDebugSession(TKelvoSystem& system, TPlayer& player, const std::function<bool()>& pass);
 
+// kelvo export-web [PAGE | PROJECT] OUT_DIR: writes the web player, its page and the game's
+// pack (the kernel, the tones, the game's folder, a font) into OUT_DIR; `game` may be null for
+// the default project. 0, or 2 when the web player is not built or a file cannot be written.
+int RunExportWeb(const TOptions& options, const char* game, const char* outDir);
+
 // kelvo tokens FILE: prints each token as its definition name, a tab and its text in UTF-8.
 int RunTokens(const TOptions& options, const char* path);
 // kelvo dump FILE: compiles the class and prints the listing of its main code and of each of

@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "       kelvo [options] render SONG.svo OUT.wav [--seconds S] [--tones FILE] [--play]\n"
     "       kelvo card FILE [KEY VALUE]\n"
     "       kelvo [options] about [PAGE.cmml | PROJECT.kelvoprj]\n"
+    "       kelvo [options] export-web [PAGE.cmml | PROJECT.kelvoprj] OUT_DIR\n"
     "       kelvo --help | --version\n"
     "\n"
     "Playing:\n"
@@ -96,6 +97,10 @@ constexpr const char* kUsage =
     "                      print what the About window shows of the project (of the\n"
     "                      page's folder; without an argument Usr/default.kelvoprj), one\n"
     "                      \"LABEL: VALUE\" a line, then the kernel's ID and the version\n"
+    "  export-web [PAGE.cmml | PROJECT.kelvoprj] OUT_DIR\n"
+    "                      write a folder that plays the game in a browser: index.html,\n"
+    "                      the web player (built by scripts/build-web.sh) and the game's\n"
+    "                      files packed (docs/sharing.md); prints the page's size\n"
     "\n"
     "Options:\n"
     "  --root DIR          the program directory, holding kernel/ (default: the\n"
@@ -268,6 +273,16 @@ int main(int argc, char** argv) {
     }
     return Guarded(command, [&] {
       return kelvo::cli::RunAbout(options, argc - i == 2 ? argv[i + 1] : nullptr);
+    });
+  }
+  if (command == "export-web") {
+    if (argc - i != 2 && argc - i != 3) {
+      std::fputs("Usage: kelvo export-web [PAGE.cmml | PROJECT.kelvoprj] OUT_DIR\n", stderr);
+      return 2;
+    }
+    const bool named = argc - i == 3;
+    return Guarded(command, [&] {
+      return kelvo::cli::RunExportWeb(options, named ? argv[i + 1] : nullptr, argv[argc - 1]);
     });
   }
   if (command == "card") {

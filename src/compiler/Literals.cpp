@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 
 #include "platform/ShiftJis.h"
@@ -35,7 +36,23 @@ int32_t IntegerLiteral(std::string_view text) {
 float FloatLiteral(std::string_view text) {
   double value = 0;
   const char* end = text.data() + text.size();
+#ifdef __EMSCRIPTEN__
+  // The web player's C++ library reads no floating-point numbers with from_chars: the same
+  // fixed form (an optional minus, digits with at most one point) is checked here and read
+  // with strtod.
+  const char* ptr = end;
+  std::errc ec{};
+  size_t digits = 0, points = 0, others = 0;
+  for (size_t k = !text.empty() && text[0] == '-' ? 1 : 0; k < text.size(); ++k) {
+    if (text[k] >= '0' && text[k] <= '9') ++digits;
+    else if (text[k] == '.') ++points;
+    else ++others;
+  }
+  if (digits == 0 || points > 1 || others > 0) ec = std::errc::invalid_argument;
+  else value = std::strtod(std::string(text).c_str(), nullptr);
+#else
   auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+#endif
   if (text.empty() || ec != std::errc() || ptr != end || std::fabs(value) > FLT_MAX)
     throw EConvertError("'" + std::string(text) + SJ("'は有効な浮動小数点値ではありません"));
   return static_cast<float>(value);

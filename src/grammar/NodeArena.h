@@ -60,7 +60,7 @@ class TNodeArena {
     // Blocks grow with the tree, so a small source takes little and a large one few blocks.
     size_t size = blocks_.empty() ? kFirstBlock : std::min(reserved_, kLargestBlock);
     if (size < atLeast) size = atLeast;
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));  // left uninitialised
     cursor_ = blocks_.back().get();
     end_ = cursor_ + size;
     reserved_ += size;

@@ -1,11 +1,8 @@
 #include "platform/BRegExp.h"
 
 #include <algorithm>
-#include <new>
 
-#define PCRE2_CODE_UNIT_WIDTH 32
-#include <pcre2.h>
-
+#include "platform/RegexEngine.h"
 #include "platform/ShiftJis.h"
 
 namespace kelvo {
@@ -25,7 +22,7 @@ struct ReplacementPiece {
 struct Literal {
   std::vector<uint32_t> expression;
   std::vector<uint32_t> replacement;  // raw, escapes still in place
-  uint32_t options = 0;
+  TRegexOptions options;
   bool global = false;
 };
 
@@ -71,10 +68,10 @@ Literal ParseLiteral(const std::vector<uint32_t>& p, bool substitution) {
   if (substitution) i = ReadPart(p, i, delimiter, lit.replacement);
   for (; i < p.size(); ++i) {
     switch (p[i]) {
-      case 'i': lit.options |= PCRE2_CASELESS; break;
-      case 'm': lit.options |= PCRE2_MULTILINE; break;
-      case 's': lit.options |= PCRE2_DOTALL; break;
-      case 'x': lit.options |= PCRE2_EXTENDED; break;
+      case 'i': lit.options.Caseless = true; break;
+      case 'm': lit.options.Multiline = true; break;
+      case 's': lit.options.DotAll = true; break;
+      case 'x': lit.options.Extended = true; break;
       case 'g': lit.global = true; break;
       case 'o': case 'k': break;  // compile once, double-byte text: always so here
       default: {
@@ -108,15 +105,6 @@ std::vector<ReplacementPiece> ParseReplacement(const std::vector<uint32_t>& raw)
     }
   }
   return pieces;
-}
-
-std::string EngineMessage(int code) {
-  PCRE2_UCHAR buffer[kMaxMessageBytes + 1];
-  int length = pcre2_get_error_message(code, buffer, kMaxMessageBytes + 1);
-  std::string message;
-  for (int i = 0; i < length; ++i)
-    message.push_back(buffer[i] < 0x80 ? static_cast<char>(buffer[i]) : '?');
-  return message;
 }
 
 // Number of bytes the first `count` units unpack to.
@@ -157,32 +145,22 @@ std::string UnpackSjis(const uint32_t* units, size_t count) {
 }
 
 struct TBRegExp::Compiled {
-  pcre2_code* code = nullptr;
-  pcre2_match_data* matchData = nullptr;
+  std::unique_ptr<TRegexProgram> program;
   bool global = false;
   std::vector<ReplacementPiece> replacement;
   uint64_t lastUse = 0;
+  std::vector<size_t> spans;  // of the last search
 
-  Compiled() = default;
-  Compiled(const Compiled&) = delete;
-  Compiled& operator=(const Compiled&) = delete;
-  ~Compiled() {
-    pcre2_match_data_free(matchData);
-    pcre2_code_free(code);
+  // Runs one search from unit `start`; -1 or one more than the highest group set.
+  int Exec(const std::vector<uint32_t>& subject, size_t start, bool notEmptyAtStart = false,
+           bool anchored = false) {
+    return program->Exec(subject, start, notEmptyAtStart, anchored, spans);
   }
-
-  // Runs one search from unit `start`; PCRE2_ERROR_NOMATCH or the number of set groups.
-  int Exec(const std::vector<uint32_t>& subject, size_t start, uint32_t options) {
-    static const uint32_t empty = 0;
-    PCRE2_SPTR data = subject.empty() ? &empty : subject.data();
-    int rc = pcre2_match(code, data, subject.size(), start, options, matchData, nullptr);
-    if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) throw EBRegExpError(EngineMessage(rc));
-    return rc;
-  }
-  const PCRE2_SIZE* Spans() const { return pcre2_get_ovector_pointer(matchData); }
+  const size_t* Spans() const { return spans.data(); }
 };
 
-TBRegExp::TBRegExp() = default;
+TBRegExp::TBRegExp() : TBRegExp(DefaultRegexEngine()) {}
+TBRegExp::TBRegExp(TRegexEngineKind engine) : engine_(engine) {}
 TBRegExp::~TBRegExp() = default;
 
 TBRegExp::Compiled& TBRegExp::Compile(std::string_view pattern, Kind kind) {
@@ -198,19 +176,7 @@ TBRegExp::Compiled& TBRegExp::Compile(std::string_view pattern, Kind kind) {
 
   Literal lit = ParseLiteral(PackSjis(pattern), kind == Kind::Subst);
   auto compiled = std::make_unique<Compiled>();
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  // As in Perl, only LF ends a line for ".", "^" and "$".
-  if (context) pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-  static const uint32_t empty = 0;
-  int errorCode = 0;
-  PCRE2_SIZE errorOffset = 0;
-  compiled->code = pcre2_compile(lit.expression.empty() ? &empty : lit.expression.data(),
-                                 lit.expression.size(), lit.options, &errorCode, &errorOffset,
-                                 context);
-  pcre2_compile_context_free(context);
-  if (!compiled->code) throw EBRegExpError(EngineMessage(errorCode));
-  compiled->matchData = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
-  if (!compiled->matchData) throw std::bad_alloc();  // reported as "Out of memory"
+  compiled->program = CompileRegex(engine_, lit.expression, lit.options);
   compiled->global = lit.global;
   if (kind == Kind::Subst) compiled->replacement = ParseReplacement(lit.replacement);
   compiled->lastUse = ++useClock_;
@@ -231,22 +197,21 @@ bool TBRegExp::Match(std::string_view pattern, std::string_view text) {
   count_ = 0;
   Compiled& c = Compile(pattern, Kind::Match);
   std::vector<uint32_t> subject = PackSjis(text);
-  int rc = c.Exec(subject, 0, 0);
+  int rc = c.Exec(subject, 0);
   mode_ = Mode::Match;
-  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) return false;
 
-  const PCRE2_SIZE* spans = c.Spans();
-  uint32_t groupCount = 0;
-  pcre2_pattern_info(c.code, PCRE2_INFO_CAPTURECOUNT, &groupCount);
+  const size_t* spans = c.Spans();
+  const uint32_t groupCount = c.program->GroupCount();
   groups_.resize(groupCount + 1);
   for (uint32_t i = 0; i <= groupCount; ++i) {
-    PCRE2_SIZE start = spans[2 * i], end = spans[2 * i + 1];
-    if (static_cast<int>(i) >= rc || start == PCRE2_UNSET) continue;
+    size_t start = spans[2 * i], end = spans[2 * i + 1];
+    if (static_cast<int>(i) >= rc || start == kRegexUnset) continue;
     groups_[i] = end > start ? UnpackSjis(subject.data() + start, end - start) : std::string();
   }
   count_ = 1;
   while (count_ <= static_cast<int>(groupCount) && count_ < rc &&
-         spans[2 * count_] != PCRE2_UNSET && spans[2 * count_] < spans[2 * count_ + 1])
+         spans[2 * count_] != kRegexUnset && spans[2 * count_] < spans[2 * count_ + 1])
     ++count_;
   matchStart_ = ByteLength(subject, spans[0]);
   matchEnd_ = spans[1] > spans[0] ? matchStart_ + groups_[0]->size() : matchStart_;
@@ -263,25 +228,25 @@ bool TBRegExp::Subst(std::string_view pattern, std::string& text) {
   std::vector<uint32_t> out;
   size_t copied = 0;  // units of subject already in out
   size_t start = 0;
-  uint32_t options = 0;
+  bool afterEmpty = false;  // the last match was empty and ended at `start`
   bool replaced = false;
   while (start <= subject.size()) {
-    int rc = c.Exec(subject, start, options);
-    if (rc == PCRE2_ERROR_NOMATCH) {
+    int rc = c.Exec(subject, start, afterEmpty, afterEmpty);
+    if (rc < 0) {
       // After an empty match no non-empty one starts at the same place: move one character on.
-      if (options == 0 || start >= subject.size()) break;
+      if (!afterEmpty || start >= subject.size()) break;
       ++start;
-      options = 0;
+      afterEmpty = false;
       continue;
     }
-    const PCRE2_SIZE* spans = c.Spans();
+    const size_t* spans = c.Spans();
     size_t matchStart = spans[0], matchEnd = std::max(spans[0], spans[1]);
     out.insert(out.end(), subject.begin() + static_cast<std::ptrdiff_t>(copied),
                subject.begin() + static_cast<std::ptrdiff_t>(matchStart));
     for (const ReplacementPiece& piece : c.replacement) {
       if (piece.group < 0) {
         out.insert(out.end(), piece.literal.begin(), piece.literal.end());
-      } else if (piece.group < rc && spans[2 * piece.group] != PCRE2_UNSET &&
+      } else if (piece.group < rc && spans[2 * piece.group] != kRegexUnset &&
                  spans[2 * piece.group] < spans[2 * piece.group + 1]) {
         out.insert(out.end(), subject.begin() + static_cast<std::ptrdiff_t>(spans[2 * piece.group]),
                    subject.begin() + static_cast<std::ptrdiff_t>(spans[2 * piece.group + 1]));
@@ -290,7 +255,7 @@ bool TBRegExp::Subst(std::string_view pattern, std::string& text) {
     copied = matchEnd;
     replaced = true;
     if (!c.global) break;
-    options = matchEnd == matchStart ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+    afterEmpty = matchEnd == matchStart;
     start = matchEnd;
   }
   if (!replaced) return false;
@@ -314,8 +279,8 @@ void TBRegExp::Split(std::string_view pattern, std::string_view text, int limit)
   // A match must end after the start of the current piece, so an empty match never splits
   // off an empty piece.
   while (start < end && --remaining != 0) {
-    if (c.Exec(subject, start, PCRE2_NOTEMPTY_ATSTART) == PCRE2_ERROR_NOMATCH) break;
-    const PCRE2_SIZE* spans = c.Spans();
+    if (c.Exec(subject, start, true) < 0) break;
+    const size_t* spans = c.Spans();
     pieces_.push_back(UnpackSjis(subject.data() + start, spans[0] - start));
     start = std::max(spans[0], spans[1]);
     split = true;

@@ -3,7 +3,8 @@
 // Perl literals "/expr/flags" for Match and Split and "s/expr/replacement/flags" for Subst.
 //
 // Text is Shift-JIS. Before matching, text and pattern are packed so that every character is
-// one code unit (see PackSjis), then matched by PCRE2 with 32-bit code units in non-UTF mode.
+// one code unit (see PackSjis), then matched by PCRE2 with 32-bit code units in non-UTF mode
+// (or, in builds without PCRE2, by an engine of our own that answers the same: RegexEngine.h).
 // So "." takes a whole double-byte character, and a trail byte 0x5C is never a backslash.
 // A pattern escape such as \x80 or a class [\x80-\xff] names single-byte units only; a
 // double-byte character is the unit (lead << 8 | trail), e.g. \x{82a0} for "あ".
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/RegexEngine.h"
 
 namespace kelvo {
 
@@ -36,6 +38,8 @@ std::string UnpackSjis(const uint32_t* units, size_t count);
 class TBRegExp {
  public:
   TBRegExp();
+  // With the engine chosen (it must be built in: RegexEngineAvailable).
+  explicit TBRegExp(TRegexEngineKind engine);
   ~TBRegExp();
   TBRegExp(const TBRegExp&) = delete;
   TBRegExp& operator=(const TBRegExp&) = delete;
@@ -82,6 +86,7 @@ class TBRegExp {
 
   // Compiled patterns, keyed by kind and pattern text; the least recently used one is
   // dropped when the cache is full.
+  TRegexEngineKind engine_;
   std::unordered_map<std::string, std::unique_ptr<Compiled>> cache_;
   uint64_t useClock_ = 0;
 

@@ -408,7 +408,11 @@ int64_t FileWriteStamp(std::string_view path) {
   if (ec) return -1;
   // The file clock's epoch lies in the future: counted from 1970, real stamps are positive and
   // never taken for the -1 of a missing file.
+#ifdef __EMSCRIPTEN__
+  const auto since1970 = stamp.time_since_epoch();  // the web's file clock counts from 1970
+#else
   const auto since1970 = std::chrono::file_clock::to_sys(stamp).time_since_epoch();
+#endif
   return std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count();
 }
 

@@ -2,7 +2,9 @@
 // Text on surfaces: glyphs rendered from installed font files. The face names games use (the
 // Japanese Windows faces) map to installed fonts through one table; an empty or unknown face is
 // the default face. Sizes are points turned into pixels as a 96-dpi screen does. Rendering
-// needs no display.
+// needs no display. The renderer is SDL2_ttf in the native player (FontRendererSdl.cpp) and
+// stb_truetype in the web player (web/FontRendererStb.cpp).
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,6 +25,9 @@ struct TTextSize {
 std::string FontFileOf(std::string_view face);
 // The pixel height of a size in points (96 dots per inch, rounded), kept within 1 … 512.
 int32_t PointsToPixels(int32_t points);
+
+// Glyph caches grow with every size asked for; past this many open fonts they start over.
+inline constexpr size_t kMaxOpenFonts = 32;
 
 class TFontRenderer {
  public:

@@ -9,7 +9,8 @@ namespace kelvo {
 class TRTTI;
 struct TScriptValue;
 
-struct TInstance {
+// Aligned as a cell, so that the member cells follow the header on 32-bit targets too.
+struct alignas(8) TInstance {
   // -1: free slot (never used or destroyed); 0: allocated but unreferenced, finalization
   // pending; above 0: the number of counted cells that hold it. Member releases during a
   // collecting sweep may take a free slot below -1; such a slot is still reusable.

@@ -160,7 +160,7 @@ enum TExecOp : uint16_t {
 };
 static_assert(kExecOpCount <= 256, "an entry keeps its form in a byte");
 
-// One entry: 32 bytes.
+// One entry: 32 bytes (28 where pointers take 4).
 struct TExecEntry {
   const void* Handler;
   // Operands, by form. Variables are indexes (a local's, an argument's, a member slot, a
@@ -176,7 +176,7 @@ struct TExecEntry {
   uint8_t Span = 1;     // instructions the entry stands for
   uint8_t Form = 0;     // the entry's TExecOp
 };
-static_assert(sizeof(TExecEntry) == 32, "entries stay small");
+static_assert(sizeof(TExecEntry) == 24 + sizeof(void*), "entries stay small");
 
 // Outcome bits of a comparison; a compare form's Mask holds the outcomes that make it true.
 inline constexpr uint8_t kLess = 1, kEqual = 2, kGreater = 4, kUnordered = 8;

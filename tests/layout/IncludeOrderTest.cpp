@@ -39,6 +39,8 @@ const TLibraryRule kLibraryRules[] = {
     // interfaces; the window is platform/sdl/.
     {"SDL", {"platform/", "app/", "cli/"}},
     {"imgui", {"app/"}},
+    // The browser's interfaces belong to the web player alone.
+    {"emscripten", {"platform/web/", "cli/web/"}},
 };
 
 bool StartsWith(const std::string& s, const std::string& prefix) {

@@ -20,13 +20,16 @@ using testing::ErrorText;
 const std::string kHyo = "\x95\x5C";
 const std::string kA = "\x83\x41";
 
+// Every test runs on each engine this build has: the web build's engine must answer as PCRE2.
+class BRegExp : public ::testing::TestWithParam<TRegexEngineKind> {};
+
 std::vector<std::string> AllStrings(const TBRegExp& re) {
   std::vector<std::string> out;
   for (int i = 0; i < re.Count(); ++i) out.push_back(re.Strings(i));
   return out;
 }
 
-TEST(BRegExp, MatchGroupsCountUpToTheFirstEmptyGroup) {
+TEST_P(BRegExp, MatchGroupsCountUpToTheFirstEmptyGroup) {
   struct Case {
     const char* pattern;
     std::string text;
@@ -47,7 +50,7 @@ TEST(BRegExp, MatchGroupsCountUpToTheFirstEmptyGroup) {
       {"/^a.c$/s", "a\nc", true, {"a\nc"}},
       {"/^c$/m", "a\nc\nd", true, {"c"}},
   };
-  TBRegExp re;
+  TBRegExp re(GetParam());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(re.Match(c.pattern, c.text), c.matched);
@@ -55,8 +58,51 @@ TEST(BRegExp, MatchGroupsCountUpToTheFirstEmptyGroup) {
   }
 }
 
-TEST(BRegExp, GroupTextAndSpanReachPastTheCount) {
-  TBRegExp re;
+// The parts of Perl's syntax beyond the game system's own patterns, so that the engines stay
+// alike for what authors write.
+TEST_P(BRegExp, PerlSyntaxAnswersAlike) {
+  struct Case {
+    const char* pattern;
+    std::string text;
+    std::vector<std::string> strings;  // empty: no match
+  };
+  const Case cases[] = {
+      {"/a{2,3}/", "aaaa", {"aaa"}},
+      {"/a{2,}?/", "aaaa", {"aa"}},
+      {"/a{2}b{,3}/", "aab{,3}", {"aab{,3}"}},      // "{,3}" is no quantifier: literal
+      {"/<.+?>/", "<a><b>", {"<a>"}},
+      {"/(\\w)\\1/", "abccd", {"cc", "c"}},
+      {"/(?i)ab(?-i)c/", "ABc ABC", {"ABc"}},
+      {"/x(?=y)/", "xz xy", {"x"}},
+      {"/x(?!y)\\w/", "xy xz", {"xz"}},
+      {"/(?:ab)+/", "ababa", {"abab"}},
+      {"/\\bcat\\b/", "concat cat", {"cat"}},
+      {"/\\Bcat/", "cat concat", {"cat"}},
+      {"/^\\s*(\\S+)\\s*$/", " \t word \n", {" \t word \n", "word"}},
+      {"/\\d+$/", "12\n", {"12"}},             // "$" before a final line end
+      {"/\\d+\\z/", "12\n", {}},
+      {"/^b/m", "a\nb", {"b"}},
+      {"/a b # comment\n c/x", "abc", {"abc"}},
+      {"/[^\\d\\s]+/", "12 ab3", {"ab"}},
+      {"/[a-c-]+/", "x-b-a", {"-b-a"}},
+      {"/[]a]+/", "x]a]", {"]a]"}},
+      {"/(a|ab)(c|bcd)(d*)/", "abcd", {"abcd", "a", "bcd"}},
+      {"/(a*)*b/", "aab", {"aab"}},              // a group that may match empty, repeated
+      {"/(a*)+$/", "b", {""}},
+      {"/\\x41\\x{42}\\0103/", "AB\b3", {"AB\b3"}},  // \010 is octal
+  };
+  TBRegExp re(GetParam());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " on '" + c.text + "'");
+    EXPECT_EQ(re.Match(c.pattern, c.text), !c.strings.empty());
+    if (!c.strings.empty()) {
+      EXPECT_EQ(AllStrings(re), c.strings);
+    }
+  }
+}
+
+TEST_P(BRegExp, GroupTextAndSpanReachPastTheCount) {
+  TBRegExp re(GetParam());
   ASSERT_TRUE(re.Match("/([\\w\\d]*)=\"([^\"]*)\"/", " =\"v\" "));
   EXPECT_EQ(re.Count(), 1);
   EXPECT_EQ(re.GroupText(1), "");
@@ -71,8 +117,8 @@ TEST(BRegExp, GroupTextAndSpanReachPastTheCount) {
   EXPECT_EQ(re.MatchEnd(), 7u);
 }
 
-TEST(BRegExp, DoubleByteCharacterIsOneCharacter) {
-  TBRegExp re;
+TEST_P(BRegExp, DoubleByteCharacterIsOneCharacter) {
+  TBRegExp re(GetParam());
   const std::string kanji = SJ("漢字");
   ASSERT_TRUE(re.Match("/./", kanji));
   EXPECT_EQ(re.Strings(0), SJ("漢"));
@@ -109,7 +155,7 @@ TEST(BRegExp, DoubleByteCharacterIsOneCharacter) {
   EXPECT_EQ(text, "\\" + kA + "b");
 }
 
-TEST(BRegExp, Subst) {
+TEST_P(BRegExp, Subst) {
   struct Case {
     const char* pattern;
     std::string text;
@@ -136,7 +182,7 @@ TEST(BRegExp, Subst) {
       {"s/$/!/", "", true, "!"},
       {"s#/#\\\\#g", "a/b", true, "a\\b"},
   };
-  TBRegExp re;
+  TBRegExp re(GetParam());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     std::string text = c.text;
@@ -145,7 +191,7 @@ TEST(BRegExp, Subst) {
   }
 }
 
-TEST(BRegExp, SplitFollowsPerl) {
+TEST_P(BRegExp, SplitFollowsPerl) {
   struct Case {
     const char* pattern;
     std::string text;
@@ -171,7 +217,7 @@ TEST(BRegExp, SplitFollowsPerl) {
       {"/\\\\/", "dir\\", 0, {"dir"}},
       {"/ *, */", "a , b,c", 0, {"a", "b", "c"}},
   };
-  TBRegExp re;
+  TBRegExp re(GetParam());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " on '" + c.text + "' limit " + std::to_string(c.limit));
     re.Split(c.pattern, c.text, c.limit);
@@ -181,8 +227,8 @@ TEST(BRegExp, SplitFollowsPerl) {
   EXPECT_EQ(AllStrings(re), (std::vector<std::string>{SJ("表"), SJ("示")}));
 }
 
-TEST(BRegExp, ResultErrors) {
-  TBRegExp re;
+TEST_P(BRegExp, ResultErrors) {
+  TBRegExp re(GetParam());
   EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Count(); }), "no count now");
   EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(0); }), "no strings now");
 
@@ -208,8 +254,8 @@ TEST(BRegExp, ResultErrors) {
   EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Strings(0); }), "no strings now");
 }
 
-TEST(BRegExp, BadPatternsRaiseTheEngineMessage) {
-  TBRegExp re;
+TEST_P(BRegExp, BadPatternsRaiseTheEngineMessage) {
+  TBRegExp re(GetParam());
   std::string text = "abc";
   EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Match("/(a/", "a"); }), "missing closing parenthesis");
   EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Split("/[a/", "a", 0); }),
@@ -237,8 +283,8 @@ TEST(BRegExp, BadPatternsRaiseTheEngineMessage) {
   EXPECT_EQ(std::string(EBRegExpError(std::string(300, 'x')).what()).size(), 256u);
 }
 
-TEST(BRegExp, CachedPatternsStayCorrectPastTheCacheSize) {
-  TBRegExp re;
+TEST_P(BRegExp, CachedPatternsStayCorrectPastTheCacheSize) {
+  TBRegExp re(GetParam());
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 150; ++i) {
       std::string digits = std::to_string(i);
@@ -248,7 +294,7 @@ TEST(BRegExp, CachedPatternsStayCorrectPastTheCacheSize) {
   }
 }
 
-TEST(BRegExp, PackingRoundTripsEveryByteSequence) {
+TEST_P(BRegExp, PackingRoundTripsEveryByteSequence) {
   const std::string texts[] = {"", "abc", SJ("漢字かな"), kHyo + "\\", "a\x82", std::string("\x81\x00z", 3),
                                std::string("\xFD\xFE\xFF\xA1\xDF", 5)};
   for (const std::string& text : texts) {
@@ -257,6 +303,18 @@ TEST(BRegExp, PackingRoundTripsEveryByteSequence) {
   }
   EXPECT_EQ(PackSjis(kHyo + "a\x82"), (std::vector<uint32_t>{0x955C, 'a', 0x82}));
 }
+
+std::vector<TRegexEngineKind> BuiltEngines() {
+  std::vector<TRegexEngineKind> engines;
+  for (TRegexEngineKind kind : {TRegexEngineKind::Pcre2, TRegexEngineKind::Backtrack})
+    if (RegexEngineAvailable(kind)) engines.push_back(kind);
+  return engines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BRegExp, ::testing::ValuesIn(BuiltEngines()),
+                         [](const ::testing::TestParamInfo<TRegexEngineKind>& info) {
+                           return info.param == TRegexEngineKind::Pcre2 ? "Pcre2" : "Backtrack";
+                         });
 
 }  // namespace
 }  // namespace kelvo
