@@ -17,7 +17,8 @@ file(GLOB_RECURSE KELVO_WEB_CORE_SOURCES CONFIGURE_DEPENDS
 list(FILTER KELVO_WEB_CORE_SOURCES EXCLUDE REGEX
   "/src/platform/(sdl/|web/|SdlLibrary|ImageCodecSdl|FontRendererSdl|GifFile|PcreRegex|VirtualKeys)")
 list(APPEND KELVO_WEB_CORE_SOURCES
-  src/platform/web/ImageCodecStb.cpp src/platform/web/FontRendererStb.cpp)
+  src/platform/web/ImageCodecStb.cpp src/platform/web/FontRendererStb.cpp
+  src/platform/web/WebText.cpp)
 add_library(kelvo_core STATIC ${KELVO_WEB_CORE_SOURCES})
 target_include_directories(kelvo_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 # Only the stb folder: the host's other headers are not for WebAssembly.
@@ -36,13 +37,14 @@ add_library(kelvo_web_app STATIC
 target_link_libraries(kelvo_web_app PUBLIC kelvo_core)
 
 file(GLOB KELVO_WEB_SOURCES CONFIGURE_DEPENDS src/cli/web/*.cpp src/platform/web/Web*.cpp)
+list(REMOVE_ITEM KELVO_WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/WebText.cpp)
 add_executable(kelvo_web ${KELVO_WEB_SOURCES})
 target_link_libraries(kelvo_web PRIVATE kelvo_web_app)
 set_target_properties(kelvo_web PROPERTIES OUTPUT_NAME kelvo SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web)
 target_link_options(kelvo_web PRIVATE
   -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=8MB
-  -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
+  -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0 -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
   -sEXPORTED_RUNTIME_METHODS=[FS,IDBFS,addRunDependency,removeRunDependency]
   --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js)
 set_property(TARGET kelvo_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js)

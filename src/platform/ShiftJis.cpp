@@ -1,10 +1,14 @@
 #include "platform/ShiftJis.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebText.h"
+#else
 #include <iconv.h>
 
 #include <cerrno>
 
 #include "platform/Errors.h"
+#endif
 
 namespace kelvo {
 namespace {
@@ -15,6 +19,7 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+#ifndef __EMSCRIPTEN__
 // One open conversion descriptor per direction and thread; iconv keeps no state between our
 // calls because every call starts with a reset.
 class Converter {
@@ -68,20 +73,29 @@ size_t Utf8SequenceLength(std::string_view rest) {
     if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return 1;
   return n;
 }
+#endif
 
 }  // namespace
 
 std::string SjisToUtf8(std::string_view sjis) {
   if (IsAscii(sjis)) return std::string(sjis);
+#ifdef __EMSCRIPTEN__
+  return WebSjisToUtf8(sjis);
+#else
   thread_local Converter converter("UTF-8", "CP932");
   // Skip only the offending byte: the byte after a bad lead byte may start a character.
   return converter.Convert(sjis, "\xEF\xBF\xBD", [](std::string_view) -> size_t { return 1; });
+#endif
 }
 
 std::string Utf8ToSjis(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
+#ifdef __EMSCRIPTEN__
+  return WebUtf8ToSjis(utf8);
+#else
   thread_local Converter converter("CP932", "UTF-8");
   return converter.Convert(utf8, "?", Utf8SequenceLength);
+#endif
 }
 
 }  // namespace kelvo

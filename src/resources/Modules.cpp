@@ -57,6 +57,11 @@ TModuleRes::TModuleRes(TResourceTree& tree, std::string name, std::string src, b
   }
   if (this->src().empty()) return;
   const std::string file = ToPosixPath(this->src());
+#ifdef __EMSCRIPTEN__
+  // A browser loads no native libraries: the module's natives stay unbound.
+  loadError_ = "module libraries cannot be loaded in a browser: " + file;
+  return;
+#endif
   libraryHandle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!libraryHandle_) {
     const char* error = dlerror();

@@ -128,6 +128,10 @@ class Browser:
         self.call("Page.navigate", url=url)
 
     def handle(self, message):
+        if message.get("method") == "Runtime.exceptionThrown":
+            details = message["params"]["exceptionDetails"]
+            print("page error: " + details.get("exception", {}).get("description", details.get("text", "")),
+                  flush=True)
         if message.get("method") == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", "")) for a in message["params"]["args"])
             for line in text.splitlines():

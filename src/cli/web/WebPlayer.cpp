@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,7 @@ bool Unpack() {
     std::vector<TPackEntry> entries = ReadGamePack(*pack);
     pack.reset();
     std::remove(kPackFile);
+    std::filesystem::create_directories(kProgramDir);
     UnpackGamePack(entries, kProgramDir);
   } catch (...) {
     WriteTerminalMessage("kelvo: the game cannot start: ", CaughtErrorText());
@@ -240,7 +242,12 @@ int Start() {
 int main() {
   std::fprintf(stderr, "kelvo: the browser has no MIDI player and opens no other programs: "
                        "MIDI music is silent, and a game's requests to open files are only noted here\n");
-  const int status = kelvo::Start();
+  int status = 2;
+  try {
+    status = kelvo::Start();
+  } catch (...) {
+    kelvo::WriteTerminalMessage("kelvo: the game cannot start: ", kelvo::CaughtErrorText());
+  }
   if (status != 0) {
     kelvo_set_state("failed");
     return status;

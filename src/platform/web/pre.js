@@ -40,15 +40,23 @@ Module.preRun.push(function () {
       if (again) { again = false; save(); }
     });
   }
+  // Writes are noted by path; closing a file written below /persist saves, and so does a
+  // rename into it (a file replaced whole).
   var written = {};
-  FS.trackingDelegate['onWriteToFile'] = function (path) {
-    if (path.indexOf('/persist/') === 0) written[path] = true;
+  var write = FS.write, close = FS.close, rename = FS.rename;
+  FS.write = function (stream) {
+    if (stream.path && stream.path.indexOf('/persist/') === 0) written[stream.path] = true;
+    return write.apply(FS, arguments);
   };
-  FS.trackingDelegate['onCloseFile'] = function (path) {
-    if (written[path]) { delete written[path]; save(); }
+  FS.close = function (stream) {
+    var result = close.apply(FS, arguments);
+    if (stream.path && written[stream.path]) { delete written[stream.path]; save(); }
+    return result;
   };
-  FS.trackingDelegate['onMovePath'] = function (from, to) {
+  FS.rename = function (from, to) {
+    var result = rename.apply(FS, arguments);
     if (to.indexOf('/persist/') === 0) save();
+    return result;
   };
 });
 
