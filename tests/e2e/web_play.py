@@ -125,6 +125,9 @@ class Browser:
         self.logs = []
         self.call("Runtime.enable")
         self.call("Page.enable")
+        # The page exactly the game's size, so that the canvas is shown at scale 1.
+        self.call("Emulation.setDeviceMetricsOverride", width=560, height=403, deviceScaleFactor=1,
+                  mobile=False)
         self.call("Page.navigate", url=url)
 
     def handle(self, message):
@@ -227,9 +230,12 @@ def main():
         browser.key("keyUp", 90, "KeyZ")
         browser.wait_for("the result page", lambda: browser.logged("score ", since) and
                          any(l.startswith("score ") and " place " in l for l in browser.logs[since:]), 30)
-        # The card is written when the result page opens; the browser keeps it once saved.
+        # The card is written when the result page opens, before its line is logged; the
+        # browser keeps it once the save that the write started has ended.
         browser.wait_for("the card saved in the browser",
-                         lambda: (browser.evaluate("Module.kelvoSaves || 0") or 0) > 0, 30)
+                         lambda: browser.evaluate("Module.kelvoSaving()") is False, 30)
+        if not browser.evaluate("Module.kelvoSaves"):
+            raise RuntimeError("the browser saved nothing")
 
         since = len(browser.logs)
         browser.call("Page.reload")

@@ -13,8 +13,8 @@ EM_JS(void, kelvo_canvas_put, (const uint32_t* pixels, int width, int height), {
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
-    if (Module.kelvoFit) Module.kelvoFit();
   }
+  if (Module.kelvoFit) Module.kelvoFit();
   var context = Module.kelvoContext || (Module.kelvoContext = canvas.getContext('2d'));
   var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
                             width, height);

@@ -28,16 +28,24 @@ Module.preRun.push(function () {
     if (error) console.warn('kelvo: the browser keeps no saved files: ' + error);
     removeRunDependency('kelvo-storage');
   });
-  // A file written there is saved once it is closed (at most one save at a time).
-  var saving = false, again = false;
+  // A file written there is saved soon after it is closed (once the writes of that moment,
+  // a file replaced through a temporary one, are done); one save at a time, and a save that
+  // failed is tried again.
+  var saving = false, pending = null, tries = 0;
+  Module.kelvoSaving = function () { return saving || pending !== null; };
   function save() {
-    if (saving) { again = true; return; }
+    if (pending === null) pending = setTimeout(run, 200);
+  }
+  function run() {
+    pending = null;
+    if (saving) { save(); return; }
     saving = true;
     FS.syncfs(false, function (error) {
-      if (error) console.warn('kelvo: could not save to the browser: ' + error);
       saving = false;
-      Module.kelvoSaves = (Module.kelvoSaves || 0) + 1;
-      if (again) { again = false; save(); }
+      if (error && ++tries <= 3) { save(); return; }
+      if (error) console.warn('kelvo: could not save to the browser: ' + error);
+      else Module.kelvoSaves = (Module.kelvoSaves || 0) + 1;  // what the tests wait for
+      tries = 0;
     });
   }
   // Writes are noted by path; closing a file written below /persist saves, and so does a
