@@ -19,6 +19,7 @@
 #include "vm/MachineListingNames.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -65,7 +66,7 @@ TDebugger::~TDebugger() {
 // ---- What the window shows ----
 
 std::string TDebugger::Caption() const {
-  return Holding() ? SJ("停止中") : player_.Loop.caption;
+  return Holding() ? Say(TText::StatusHolding) : player_.Loop.caption;
 }
 
 const std::string& TDebugger::LPre() const { return player_.Loop.preemptionLabel; }

@@ -9,7 +9,7 @@
 #include "values/ScriptError.h"
 #include "vm/Collector.h"
 #include "vm/Diagnostics.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
 
@@ -71,7 +71,7 @@ void TClassResource::sweep(TCollector& collector) { collector.SweepClass(*rtti_)
 
 void TClassResource::checkDestroyable() const {
   if (rtti_->HasReferencedRecords())
-    throw EScriptError(ObjectsRemainText(rtti_->IdentityText()));
+    throw EScriptError(Say(TText::ObjectsRemain, rtti_->IdentityText()));
 }
 
 void TClassResource::Dispose() {

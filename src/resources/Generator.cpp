@@ -18,6 +18,7 @@
 #include "vm/Function.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -46,10 +47,10 @@ bool HasMember(const TRTTI& cls, std::string_view name) {
 }
 
 std::string NoClassMessage(const std::string& className) {
-  return SJ("クラス") + className + SJ("はありません。オブジェクトの作成を中止します");
+  return Say(TText::GeneratorClassMissing, className);
 }
 std::string NotCompiledMessage(const std::string& className) {
-  return className + SJ("はコンパイルされていないので、オブジェクトを生成できません");
+  return Say(TText::GeneratorClassNotCompiled, className);
 }
 
 // The global variable of the name as it already exists; nothing is created.
@@ -62,8 +63,7 @@ TScriptValue* ExistingGlobal(TResourceTree& tree, const std::string& name) {
 }  // namespace
 
 std::string IllegalGeneratorNameMessage(const std::string& name) {
-  return SJ("ジェネレータの名前") + name +
-         SJ("は$で始まる変数名ではありません。オブジェクトの作成を中止します");
+  return Say(TText::GeneratorNameNotVariable, name);
 }
 
 // ---- TGenerator ----
@@ -222,8 +222,7 @@ void TGenIterator::visit(TResource& r) {
     TRTTI* cls = g->findClass();
     if (pass == 0) {
       if (!cls) {
-        tree_.Diagnostics().ReportError(r.name() + SJ("のクラス") + g->className +
-                                        SJ("はありません。オブジェクトの作成を中止します"));
+        tree_.Diagnostics().ReportError(Say(TText::PlacedClassMissing, r.name(), g->className));
       } else if (!cls->Compiled) {
         tree_.Diagnostics().LogLine(NotCompiledMessage(g->className));
       } else {
@@ -249,7 +248,7 @@ void TGenIterator::visit(TResource& r) {
   }
   if (auto* v = dynamic_cast<TGlobalValue*>(&r); v && pass == 0 && !v->valueText.empty()) {
     if (!IsLegalGlobalName(v->name())) {
-      tree_.Diagnostics().LogLine(v->name() + SJ("は変数名ではないので、初期値を代入しません"));
+      tree_.Diagnostics().LogLine(Say(TText::NotAVariableName, v->name()));
       return;
     }
     Placements.push_back({{v->name() + "=" + v->valueText + ";"}, {}});
@@ -398,10 +397,10 @@ bool generatePage(TKelvoSystem& system) {
     // same age. A cache that cannot be written costs only the next start its reuse.
     system.Driver.ForgetClassFile(file);
     inFile = WriteFileBytes(file, text);
-    if (!inFile) system.Diagnostics.LogLine(file + SJ("に書き込めません"));
+    if (!inFile) system.Diagnostics.LogLine(Say(TText::CannotWriteTo, file));
   }
 
-  system.StatusText(SJ("オブジェクトを配置しています"));
+  system.StatusText(Say(TText::StatusPlacingObjects));
   // Compile errors are reported with their place in the initialiser file: a placement whose
   // source does not compile would otherwise leave the page silently empty. The initialiser's
   // compiled code is kept in a class file while it stays in its file unchanged.

@@ -21,6 +21,7 @@
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
 #include "vm/Rtti.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -49,7 +50,7 @@ constexpr const char* kProjectFileName = "default.kelvoprj";
 bool CreateFromTemplate(TDiagnostics& diagnostics, const std::string& file, const char* text,
                         std::string_view consequence = {}) {
   if (FileExists(file) || WriteFileBytes(file, text)) return true;
-  diagnostics.ReportError(file + SJ("を作成できません") + std::string(consequence));
+  diagnostics.ReportError(Say(TText::CannotCreate, file, consequence));
   return false;
 }
 
@@ -135,7 +136,7 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
         tree.deleteResource("project");
         const std::string problem = ProjectFileProblem(file);
         system_.Diagnostics.ReportError(
-            file + SJ("はプロジェクトファイルとして読み込めません") + " (" +
+            Say(TText::NotAProjectFile, file) + " (" +
             (problem.empty() ? std::string("it builds no resource list") : problem) +
             "): an empty project is used in memory");
         inMemory = true;
@@ -154,8 +155,7 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
     setParam("commentID", std::to_string(static_cast<int64_t>(TRealClock().NowMs())));
   }
   if (DecimalOr(getParam("savedVersion"), 0) > kSavedVersion) {
-    system_.Diagnostics.MessageBox(SJ("このプロジェクトは正常に動作しない可能性があります。"
-                                      "Kelvoの最新版をダウンロードしてください。"));
+    system_.Diagnostics.MessageBox(Say(TText::ProjectFromNewerVersion));
   }
   setParam("savedVersion", std::to_string(kSavedVersion));
 }
@@ -277,11 +277,11 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   // Relative to the page that asks (the base directory is its folder).
   const std::string file = ResolvePath(WithBackslashes(path), tree.BaseDir());
   if (!FileExists(file)) {
-    system_.Diagnostics.ReportError(file + SJ("はありません"));
+    system_.Diagnostics.ReportError(Say(TText::NotThere, file));
     state.Stopped = true;
     return 0;
   }
-  system_.StatusText(SJ("ページを読み込んでいます"));
+  system_.StatusText(Say(TText::StatusLoadingPage));
   state.currentPageFile = file;
   const std::string dir = ExtractFileDir(file);
   tree.SetBaseDir(dir);
@@ -305,7 +305,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   if (TScriptValue* chars = GlobalCell(tree, globals::kChars)) SetNull(*chars);
   if (!RootChild(tree, "usr")) {
     // Nothing could be read from the file: the page cannot run.
-    system_.Diagnostics.ReportError(file + SJ("はページファイルとして読み込めません"));
+    system_.Diagnostics.ReportError(Say(TText::NotAPageFile, file));
     state.compiledOK = false;
     state.Stopped = true;
     return 0;
@@ -313,7 +313,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
 
   TResourceList* classes = mergePageClasses();
 
-  system_.StatusText(SJ("コンパイルしています"));
+  system_.StatusText(Say(TText::StatusCompiling));
   TTimeSection section(system_.Tm1, 62);
   state.compiledOK = false;
   state.compiledOK = classes && classes->init();

@@ -13,6 +13,7 @@
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -85,11 +86,11 @@ bool TResource::init() {
     TInitContext context;
     initStep(context);
     if (context.failed > 0) {
-      const std::string text = SJ("初期化に失敗しました");
+      const std::string& text = Say(TText::InitFailed);
       tree_.Diagnostics().LogLine(text);
       throw EResourceError(text);
     }
-    if (context.done == previousDone) throw EResourceError(SJ("循環参照があります"));
+    if (context.done == previousDone) throw EResourceError(Say(TText::CircularReference));
     previousDone = context.done;
     if (context.pending == 0) return true;
   }

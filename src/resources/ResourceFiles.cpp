@@ -11,6 +11,7 @@
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -67,7 +68,7 @@ bool saveResource(TResourceTree& tree, std::string_view dotted) {
   TResource* r = tree.Lookup(dotted);
   if (!r) return false;
   if (r->src().empty()) {
-    tree.Diagnostics().ReportError(std::string(dotted) + SJ("は保存できません"));
+    tree.Diagnostics().ReportError(Say(TText::CannotSave, dotted));
     return false;
   }
   std::vector<std::string> lines;

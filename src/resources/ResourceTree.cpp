@@ -12,6 +12,7 @@
 #include "resources/ScriptCaller.h"
 #include "vm/Diagnostics.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -141,7 +142,7 @@ TResourcePtr TResourceTree::buildResource(const TSGML& element, const std::strin
   // Every walk of the tree recurses along its depth, so hostile markup must not make it deep
   // enough to exhaust the stack: elements below the limit are left out.
   if (buildDepth_ >= kMaxNesting) {
-    diagnostics_.LogLine(SJ("リソースの入れ子が深すぎます: ") + element.tagName);
+    diagnostics_.LogLine(Say(TText::ResourcesTooDeep, element.tagName));
     return nullptr;
   }
   struct DepthGuard {
@@ -152,7 +153,7 @@ TResourcePtr TResourceTree::buildResource(const TSGML& element, const std::strin
   auto it = builders_.find(element.tagName);
   if (it != builders_.end()) return it->second(element, baseDir);
   if (fallback_) return fallback_(element, baseDir);
-  Diagnostics().ReportError(element.tagName + SJ("は不正なタグ名です"));
+  Diagnostics().ReportError(Say(TText::IllegalTagName, element.tagName));
   return nullptr;
 }
 
