@@ -189,7 +189,7 @@ void TDebugger::StopExecution() {
   AllowOneInstruction();
 }
 
-void TDebugger::MoveUsrClasses() { system_.Projects.mergePageClasses(); }
+void TDebugger::MoveUsrClasses() { system_.Projects.MergePageClasses(); }
 
 void TDebugger::StartAnalyzer() { system_.Tm1.Reset(); }
 

@@ -332,7 +332,7 @@ bool TMainWindow::OpenPage(bool design) {
   loader_.Caption = file;
   // A class source runs as the one object of an empty page.
   if (LowerCaseSjis(ExtractFileExt(file)) == ".kelvo") return player_.OpenClassPage(file, design);
-  return system_.Projects.openPage(file, design);
+  return system_.Projects.OpenPage(file, design);
 }
 
 // ---- Message boxes and opening ----

@@ -50,14 +50,14 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
            return;
          }
          host.OpenUrl(*target);
-         ranking.clearParam();
+         ranking.ClearParam();
        }},
       {"_n_setParam", 3,
        [&vm, &ranking](TScriptValue& result, int32_t n) {
          const TNativeArgs args(vm, result, n);
          ranking.setParam(args.Str(2), args.Str(3));
        }},
-      {"_n_clearParam", 1, [&ranking](TScriptValue&, int32_t) { ranking.clearParam(); }},
+      {"_n_clearParam", 1, [&ranking](TScriptValue&, int32_t) { ranking.ClearParam(); }},
   };
 }
 

@@ -188,7 +188,7 @@ void startProject(TKelvoSystem& system) {
       if (!mainPage.empty()) {
         entry = system.Tree.Lookup(system.Tree.fullName(*pages) + "." + mainPage);
       } else {
-        entry = pages->childAt(0);
+        entry = pages->ChildAt(0);
       }
     }
     if (entry && !entry->src().empty()) system.Boot.pendingPage = ResolvePath(entry->src(), usrDir);

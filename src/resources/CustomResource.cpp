@@ -31,10 +31,10 @@ TScriptValue* MemberNamed(TVirtualMachine& vm, TInstance& inst, std::string_view
 
 TCustomResource::TCustomResource(TResourceTree& tree, const TSGML& element, std::string src)
     : TResource(tree, element.getAttr("name"), std::move(src)), tag_(element.tagName) {
-  buildObject(element);
+  BuildObject(element);
 }
 
-void TCustomResource::buildObject(const TSGML& element) {
+void TCustomResource::BuildObject(const TSGML& element) {
   TVirtualMachine& vm = Tree().Vm();
   if (tag_ == "Ranking" && !element.getAttr("browserURL").empty()) {
     Tree().Diagnostics().MessageBox(

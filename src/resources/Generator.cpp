@@ -81,13 +81,13 @@ TGenerator::TGenerator(TResourceTree& tree, const TSGML& element, std::string sr
   }
 }
 
-bool TGenerator::hasLegalName() const { return IsLegalGlobalName(name()); }
+bool TGenerator::HasLegalName() const { return IsLegalGlobalName(name()); }
 
-TRTTI* TGenerator::findClass() const { return ClassOf(Tree().Lookup(className)); }
+TRTTI* TGenerator::FindClass() const { return ClassOf(Tree().Lookup(className)); }
 
 void TGenerator::createObject() {
   genState = kNoClass;
-  if (!hasLegalName()) {
+  if (!HasLegalName()) {
     Tree().Diagnostics().ReportError(IllegalGeneratorNameMessage(name()));
     return;
   }
@@ -119,7 +119,7 @@ void TGenerator::createObject() {
   if (Tree().Eval(text) == 0) genState = kCreated;
 }
 
-std::vector<std::string> TGenerator::instAssignments(TRTTI& cls) const {
+std::vector<std::string> TGenerator::InstAssignments(TRTTI& cls) const {
   std::vector<std::string> lines;
   for (const std::string& line : instAttrs)
     if (HasMember(cls, LineName(line))) lines.push_back(name() + "." + line + ";");
@@ -129,10 +129,10 @@ std::vector<std::string> TGenerator::instAssignments(TRTTI& cls) const {
 void TGenerator::setupObject() {
   TResourceTree& tree = Tree();
   if (TScriptValue* cell = GlobalCell(tree, globals::kTmpGen)) SetHost(*cell, HostHandle());
-  TRTTI* cls = findClass();
+  TRTTI* cls = FindClass();
   if (!cls) return;
   std::string text = kObjectHeader;
-  for (const std::string& line : instAssignments(*cls)) text += line + "\r\n";
+  for (const std::string& line : InstAssignments(*cls)) text += line + "\r\n";
   text += name() + ".setGenerator($_tmp_gen);\r\n";
   text += name() + ".onGenerate();\r\n";
   // A snippet that does not compile is as much a failure as one that stops with an error.
@@ -158,7 +158,7 @@ void TGenerator::initStep(TInitContext& context) {
 }
 
 void TGenerator::save(std::vector<std::string>& writer, const std::string&, int) {
-  if (hasLegalName()) Tree().Eval("if (" + name() + ") " + name() + ".onSaveToGen();");
+  if (HasLegalName()) Tree().Eval("if (" + name() + ") " + name() + ".onSaveToGen();");
   writer.push_back(generatorText());
 }
 
@@ -196,7 +196,7 @@ bool TGenerator::setInstAttr(std::string_view name, std::string_view value) {
 void TGenerator::Dispose() {
   // The placed object keeps a host pointer to its generator; it is cleared (host pointers
   // are not counted, so nothing is released) rather than left pointing at nothing.
-  if (hasLegalName()) {
+  if (HasLegalName()) {
     if (TScriptValue* cell = ExistingGlobal(Tree(), name())) {
       TInstance* inst = GetObject(*cell);
       if (inst && inst->Class && inst->RefCount > 0) {
@@ -215,11 +215,11 @@ void TGenerator::Dispose() {
 
 void TGenIterator::visit(TResource& r) {
   if (auto* g = dynamic_cast<TGenerator*>(&r)) {
-    if (!g->hasLegalName()) {
+    if (!g->HasLegalName()) {
       if (pass == 0) tree_.Diagnostics().ReportError(IllegalGeneratorNameMessage(g->name()));
       return;
     }
-    TRTTI* cls = g->findClass();
+    TRTTI* cls = g->FindClass();
     if (pass == 0) {
       if (!cls) {
         tree_.Diagnostics().ReportError(Say(TText::PlacedClassMissing, r.name(), g->className));
@@ -235,7 +235,7 @@ void TGenIterator::visit(TResource& r) {
     auto placement = created_.find(g);
     if (placement == created_.end() || !cls || !cls->Compiled) return;
     std::vector<std::string>& setup = Placements[placement->second].setup;
-    setup = g->instAssignments(*cls);
+    setup = g->InstAssignments(*cls);
     const std::string fullName = tree_.fullName(r);
     // The name as a string literal: the names of the lists above may hold any character.
     setup.push_back(g->name() + ".setGenerator( getResource(" + QuoteStringLiteral(fullName) +

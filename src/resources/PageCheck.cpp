@@ -217,7 +217,7 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
                             Say(TText::NotFound, shown) + ")");
         continue;
       }
-      const std::string source = loadJoinedLines(system.Diagnostics, r->src());
+      const std::string source = LoadJoinedLines(system.Diagnostics, r->src());
       TWatched& w = classes.emplace_back();
       w.Real = &real;
       w.Checks = std::make_unique<TSourceChecks>(PathForPeople(r->src(), dir));
@@ -231,7 +231,7 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
   CollectGenerators(tree.Lookup("usr.gen"), generators);
   TGeneratorMembers generatorMembers;
   for (TGenerator* g : generators) {
-    const TRTTI* cls = g->findClass();
+    const TRTTI* cls = g->FindClass();
     if (!cls) {
       pageWarning(*g, "the object " + g->name() + " is of class " + g->className +
                           ", which is not there (" +

@@ -112,10 +112,10 @@ bool TPrjManager::isOtherProject(const std::string& page) const {
 void TPrjManager::openProject(const std::string& path) {
   const std::string file = ResolvePath(path, CurrentDir());
   if (!FileExists(file)) return;
-  openProjectOf(file, false);
+  OpenProjectOf(file, false);
 }
 
-void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
+void TPrjManager::OpenProjectOf(const std::string& file, bool inMemory) {
   TResourceTree& tree = system_.Tree;
   if (RootChild(tree, "project")) {
     unloadPage();
@@ -144,7 +144,7 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
     }
     if (inMemory) {
       TResourcePtr project = tree.parseResource(kEmptyProjectTemplate);
-      if (project) project->setSrc(file);
+      if (project) project->SetSrc(file);
       tree.attachResource("project", std::move(project));
     }
   }
@@ -171,7 +171,7 @@ void TPrjManager::openPageProject(const std::string& page) {
                          ": the project is kept in memory and not saved"))
     openProject(projectFile);
   else
-    openProjectOf(projectFile, true);
+    OpenProjectOf(projectFile, true);
   if (!system_.Tree.Lookup("project.pages")) system_.Diagnostics.LogLine("!?---");
   enumeratePages(page);
 }
@@ -311,7 +311,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
     return 0;
   }
 
-  TResourceList* classes = mergePageClasses();
+  TResourceList* classes = MergePageClasses();
 
   system_.StatusText(Say(TText::StatusCompiling));
   TTimeSection section(system_.Tm1, 62);
@@ -343,7 +343,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   return result;
 }
 
-TResourceList* TPrjManager::mergePageClasses() {
+TResourceList* TPrjManager::MergePageClasses() {
   // The clones are made with alias registration on, so they carry their short names.
   TResourceList* classes = getClassList();
   if (auto* pageClasses = AsList(system_.Tree.Lookup("usr.classes")); pageClasses && classes) {
@@ -401,7 +401,7 @@ void TPrjManager::unloadPage() {
   if (TResource* root = system_.Tree.Root()) root->forgetValues();
 }
 
-bool TPrjManager::savePage() {
+bool TPrjManager::SavePage() {
   TResourceTree& tree = system_.Tree;
   TResource* usr = RootChild(tree, "usr");
   if (!usr || system_.Boot.currentPageFile.empty()) return false;
@@ -413,7 +413,7 @@ bool TPrjManager::savePage() {
   return true;
 }
 
-bool TPrjManager::openPage(const std::string& file, bool design) {
+bool TPrjManager::OpenPage(const std::string& file, bool design) {
   if (!CreateFromTemplate(system_.Diagnostics, file, kEmptyPageTemplate)) return false;
   if (!design) {
     runPage(file);

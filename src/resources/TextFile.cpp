@@ -78,7 +78,7 @@ std::string JoinTextLines(std::string_view text) {
   return joined;
 }
 
-std::string loadJoinedLines(TDiagnostics& diagnostics, const std::string& path) {
+std::string LoadJoinedLines(TDiagnostics& diagnostics, const std::string& path) {
   return JoinTextLines(ReadOrFail(diagnostics, path));
 }
 
