@@ -163,7 +163,7 @@ using enum TArithOp;
 // not been checked since it last changed.
 const TExecForm* FormOf(const TCodeBlock& block, const void* const* handlers,
                         const THostRegistry& hosts) {
-  if (block.CheckState != 1 || !block.Exec) {
+  if (block.CheckState != TCodeBlock::TCheckState::Sound || !block.Exec) {
     CheckCode(block);
     if (!block.Exec) block.Exec = BuildExecForm(block, handlers, &hosts);
   }
