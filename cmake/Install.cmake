@@ -49,6 +49,9 @@ install(FILES ${CMAKE_BINARY_DIR}/kernel/splash.png ${CMAKE_BINARY_DIR}/kernel/b
         DESTINATION ${KELVO_DATA_DIR}/kernel)
 install(TARGETS kelvo_example_module LIBRARY DESTINATION ${KELVO_DATA_DIR}/kernel/modules/example)
 install(FILES ${CMAKE_BINARY_DIR}/tones.wdt DESTINATION ${KELVO_DATA_DIR})
+# The web player, when scripts/build-web.sh has put it beside the program: kelvo export-web
+# finds it in the program directory.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${KELVO_DATA_DIR}/web OPTIONAL)
 
 # The bundled game: its sources, and the pictures, songs and sounds the build made of them.
 # The build's own memory card may hold scores of test runs: an empty one is made instead.

@@ -220,7 +220,7 @@ int Start() {
     screen.ShowBusy(true);
     const std::string first = std::move(system.Boot.pendingPage);
     system.Boot.pendingPage.clear();
-    if (!first.empty() && !system.Projects.openPage(first, false)) failed = 2;
+    if (!first.empty() && !system.Projects.OpenPage(first, false)) failed = 2;
   };
   screen.FormPaint();
   if (failed) return failed;
