@@ -13,9 +13,6 @@ packages=(
   lua5.4
   # the window's end-to-end test: a bare X server, input, screenshots
   xvfb xdotool x11-apps
-  # the web player's end-to-end test: a browser driven headless (scripts/build-web.sh
-  # installs emscripten itself)
-  chromium
 )
 missing=()
 for p in "${packages[@]}"; do
