@@ -283,6 +283,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   }
   system_.StatusText(SJ("ページを読み込んでいます"));
   state.currentPageFile = file;
+  state.classPageFile.clear();
   const std::string dir = ExtractFileDir(file);
   tree.SetBaseDir(dir);
   SetCurrentDir(dir);
