@@ -40,10 +40,10 @@ class TPassRecording {
 };
 
 // A new file for a capture: "screenshots\DATE TIME.EXT" in the game's folder (the page's, or
-// the class source's for a class played alone; the current folder before either), with "-2", "-3" … added when one of that name is
-// there. The folder is made when missing. A system path; empty when the folder cannot be made
-// or leads out of the game's folder (a game may ship "screenshots" as a symbolic link to
-// anywhere): then EKelvoError says why.
+// the class source's for a class played alone; the current folder before either), with "-2",
+// "-3" … added when one of that name is there. The folder is made when missing. A system path;
+// empty when the folder cannot be made or leads out of the game's folder (a game may ship
+// "screenshots" as a symbolic link to anywhere): then EKelvoError says why.
 std::string NewCaptureFile(const TKelvoSystem& system, const std::string& ext);
 
 // Saves the presented game area as a PNG in a new capture file and says so in the log:

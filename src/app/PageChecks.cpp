@@ -14,7 +14,8 @@ void TPageChecks::AfterPass() {
     return;
   }
   const TBootState& boot = system_.Boot;
-  const std::string& playing = boot.classPageFile.empty() ? boot.currentPageFile : boot.classPageFile;
+  const std::string& playing =
+      boot.classPageFile.empty() ? boot.currentPageFile : boot.classPageFile;
   if (playing == seen_) return;
   seen_ = playing;
   due_ = !playing.empty();

@@ -84,7 +84,8 @@ bool TReloader::ChangedSourcesCompile(const std::vector<TGameFile>& files) {
       continue;
     system_.Diagnostics.LogLine(
         TCompileDriver::LocatedMessage(f.Path, source, failure.offset, failure.message));
-    system_.Diagnostics.LogLine(f.Path + " does not compile: the game goes on with the code it had");
+    system_.Diagnostics.LogLine(f.Path +
+                                " does not compile: the game goes on with the code it had");
     return false;
   }
   return true;

@@ -26,7 +26,8 @@ class CapturesTest : public KernelFixture {
     graphics = TGraphics::Of(*system);
     graphics->Screen.CreateBackBuffer();
     player = std::make_unique<TPlayer>(*system, *graphics, clock);
-    fs::copy_file(std::string(KELVO_FIXTURES) + "/play/Clicker.kelvo", dir.HostPath("Clicker.kelvo"));
+    fs::copy_file(std::string(KELVO_FIXTURES) + "/play/Clicker.kelvo",
+                  dir.HostPath("Clicker.kelvo"));
     EXPECT_TRUE(player->OpenClassPage(dir.system + "\\Clicker.kelvo", false));
     keys = std::make_unique<TCaptureKeys>(*system, graphics->Screen);
   }

@@ -155,21 +155,30 @@ TEST(PlayCommandTest, MessagesShowPathsRelativeToTheGamesFolder) {
             "</resourcelist></resourcelist>");
   dir.Write("trace/sub/Bad.kelvo",
             "extends classes.game.Char;\nfunction boom(a) {\n  return a.foo();\n}\nboom(3);\n");
+  dir.Write("eval/Appear.kelvo", "appear(3);\n");
+  // A kernel class is named whole: the program directory's name opens only from there.
+  const std::string kernel = std::filesystem::path(KELVO_EXE).parent_path().string() +
+                             "/kernel/classes/lang/Object.kelvo:";
   const struct {
     std::vector<std::string> args;
     std::string err, out;  // lines of standard error and standard output
+    std::string cwd = {};
   } cases[] = {
       {{"--headless", "--frames", "2", "--log", "-", dir.HostPath("broken/play.cmml")},
        "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n",
        "\nLoading Page play.cmml\nHero.kelvo:3:3: 文法エラー:Hero.kelvo\n"},
-      {{"check", dir.HostPath("broken/play.cmml")}, "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n", ""},
+      {{"check", dir.HostPath("broken/play.cmml")},
+       "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n",
+       ""},
       {{"--headless", "--frames", "3", dir.HostPath("trace/play.cmml")},
        "メソッドfooを呼び出せません\n  at Bad.boom (sub/Bad.kelvo:3:17)\n"
        "  at Bad.main (sub/Bad.kelvo:5:8)\n",
        ""},
+      {{"eval", "Appear.kelvo"}, "  at Object.appear (" + kernel, "", dir.HostPath("eval")},
   };
   for (const auto& c : cases) {
-    const TKelvoRun run = RunKelvo(c.args);
+    const TKelvoRun run =
+        RunKelvo(c.args, {.before = c.cwd.empty() ? "" : "cd '" + c.cwd + "'"});
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find(dir.host), std::string::npos) << run.err;

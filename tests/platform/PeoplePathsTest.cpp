@@ -44,17 +44,19 @@ TEST_F(PeoplePathsTest, AbsolutePathsBecomeRelativeInsideTheGameAndWholeWithSlas
       {game + "\\表\\絵.png", "表/絵.png"},
       // Spaces inside a path; a space and a backslash begin the next one.
       {"Loading Page " + game + "\\my page.cmml", "Loading Page my page.cmml"},
-      {game + "\\a.kelvo \\" + host.substr(1) + "\\b.kelvo", "a.kelvo " + host + "/b.kelvo"},
+      {game + "\\a.kelvo " + SjisToUtf8(dir.system) + "\\b.kelvo", "a.kelvo " + host + "/b.kelvo"},
       // The message's own dots before the path.
       {"hashCode .." + game + "\\default.kelvoprj", "hashCode ..default.kelvoprj"},
       // The game's folder itself, and a folder whose name only begins like it.
       {"project " + game, "project " + host + "/game"},
       {game + "y\\a.kelvo", host + "/gamey/a.kelvo"},
       // Relative paths from a folder of the game or of the program directory.
-      {"Compiling kernel\\classes\\lang\\Object.kelvo", "Compiling kernel/classes/lang/Object.kelvo"},
+      {"Compiling kernel\\classes\\lang\\Object.kelvo",
+       "Compiling kernel/classes/lang/Object.kelvo"},
       {"picture images\\sheet.png of $pat", "picture images/sheet.png of $pat"},
       // Backslashes that are no paths stay.
-      {"pattern \\d+\\s in a\\b, '\\', no\\such and ..\\up", "pattern \\d+\\s in a\\b, '\\', no\\such and ..\\up"},
+      {"pattern \\d+\\s in a\\b, '\\', no\\such and ..\\up",
+       "pattern \\d+\\s in a\\b, '\\', no\\such and ..\\up"},
       {"x" + game + "\\a.kelvo", "x" + game + "\\a.kelvo"},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(c.text, game), c.shown) << c.text;
