@@ -7,6 +7,7 @@
 #include "values/ScriptError.h"
 #include "vm/Conversions.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -17,7 +18,7 @@ namespace {
 TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
   try {
     TRTTI* cls = vm.StringClass();
-    if (!cls) throw EScriptError(SJ("クラスclasses.lang.Stringがありません"));
+    if (!cls) throw EScriptError(Say(TText::NoStringClass));
     TInstance* inst = cls->NewInstance();
     TScriptValue& body = TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
     SetHost(body, str->HostHandle());
