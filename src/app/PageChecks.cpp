@@ -33,7 +33,7 @@ void TPageChecks::Run() {
     // Compile errors were reported as the page loaded: they are not reported again.
     const TCheckResult result =
         file.empty() ? CheckLoadedPage(system_)
-                     : CheckClassSource(system_, file, loadJoinedLines(system_.Diagnostics, file),
+                     : CheckClassSource(system_, file, LoadJoinedLines(system_.Diagnostics, file),
                                         false);
     for (const TCheckWarning& warning : result.Warnings)
       if (std::string line = WarningLine(warning); listed_.insert(line).second)
