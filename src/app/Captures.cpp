@@ -49,8 +49,8 @@ void TPassRecording::Finish(double nowMs) {
 namespace {
 
 std::string GameDir(const TKelvoSystem& system) {
-  const std::string& page = system.Boot.currentPageFile;
-  return page.empty() ? CurrentDir() : ExtractFileDir(page);
+  std::string folder = system.Boot.GameFolder();
+  return folder.empty() ? CurrentDir() : folder;
 }
 
 }  // namespace

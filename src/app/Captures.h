@@ -1,7 +1,7 @@
 #pragma once
 // Captures of the game area: GIF recordings of a stretch of passes (--gif), and the window's
 // capture keys: F12 saves a screenshot, Shift+F12 starts and stops a recording, both into the
-// folder "screenshots" beside the page.
+// folder "screenshots" beside the page (or beside the class played alone).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,11 +39,11 @@ class TPassRecording {
   std::string failure_;
 };
 
-// A new file for a capture: "screenshots\DATE TIME.EXT" in the game's folder (the page's; the
-// current folder for a class played alone), with "-2", "-3" … added when one of that name is
-// there. The folder is made when missing. A system path; empty when the folder cannot be made
-// or leads out of the game's folder (a game may ship "screenshots" as a symbolic link to
-// anywhere): then EKelvoError says why.
+// A new file for a capture: "screenshots\DATE TIME.EXT" in the game's folder (the page's, or
+// the class source's for a class played alone; the current folder before either), with "-2",
+// "-3" … added when one of that name is there. The folder is made when missing. A system path;
+// empty when the folder cannot be made or leads out of the game's folder (a game may ship
+// "screenshots" as a symbolic link to anywhere): then EKelvoError says why.
 std::string NewCaptureFile(const TKelvoSystem& system, const std::string& ext);
 
 // Saves the presented game area as a PNG in a new capture file and says so in the log:

@@ -348,8 +348,9 @@ void TMainWindow::TakeSystemMessages(Reporter::Sink next) {
 }
 
 void TMainWindow::ShowMessage(const std::string& text) {
-  WriteTerminalLine(stderr, text);
-  WaitForMessageBox(text);
+  const std::string shown = system_.Messages.ForPeople(text);
+  WriteTerminalLine(stderr, shown);
+  WaitForMessageBox(shown);
 }
 
 void TMainWindow::WaitForMessageBox(const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include "app/Captures.h"
 #include "app/MainWindow.h"
+#include "app/PageChecks.h"
 #include "app/Player.h"
 #include "app/Reloader.h"
 #include "app/Timers.h"
@@ -161,11 +162,14 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
 
   // Reload on save: with a window the files are looked at four times a second, headless before
   // every pass.
+  std::unique_ptr<TPageChecks> checks;
+  if (settings.Check) checks = std::make_unique<TPageChecks>(system);
   std::unique_ptr<TReloader> reloader;
   if (settings.Watch) {
-    auto reload = [&system, &player, &settings, classPage] {
+    auto reload = [&system, &player, &settings, &checks, classPage] {
       if (classPage) TReloader::ReloadClassPage(system, player, settings.Page, settings.Design);
       else TReloader::ReloadPage(system);
+      if (checks) checks->Reloaded();
     };
     reloader = std::make_unique<TReloader>(system, reload, [&clock] { return clock.NowMs(); },
                                            devices ? 250 : 0);
@@ -192,6 +196,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       if (settings.Design) player.Loop.RunDrawStep();
       else player.Pass();
       if (gif) gif->AfterPass(pass, screen, clock.NowMs());
+      if (checks) checks->AfterPass();
       return !library.HeadlessHost().CloseRequested();
     };
     if (settings.HeadlessSession) {
@@ -216,6 +221,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       else player.Pass();
       ++pass;
       if (gif) gif->AfterPass(pass, screen, clock.NowMs());
+      if (checks) checks->AfterPass();
       const double wait = player.Loop.frameBase + TFrameLoop::kStepMs - clock.NowMs();
       player.HandleEvents([&] { main.HandleEvents(wait > 0 ? wait : 0); });
     }

@@ -48,6 +48,8 @@ struct TPlaySettings {
   // Reload on save: the game's files are looked at four times a second with a window, before
   // every pass headless.
   bool Watch = false;
+  // The checker's warnings of each page, in the log once it has started (app/PageChecks.h).
+  bool Check = false;
   bool Design = false;
   bool Verbose = false;  // the console shows the system's progress in detail
   // When set, a headless run hands its passes to this session (kelvo debug) instead of

@@ -54,6 +54,8 @@ TPlayer::~TPlayer() {
 bool TPlayer::OpenClassPage(const std::string& file, bool design) {
   TResourceTree& tree = system_.Tree;
   const std::string name = ExtractBaseName(file);
+  // From here on the game is the class's: its messages, its captures.
+  system_.Boot.classPageFile = file;
   try {
     TResource* root = tree.Root();
     if (!root) throw EResourceError("no kernel");

@@ -5,7 +5,6 @@
 #include "compiler/CompileDriver.h"
 #include "compiler/CompileObserver.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
 #include "resources/ClassResource.h"
 #include "resources/KelvoSystem.h"
 #include "resources/PatternResource.h"
@@ -55,15 +54,11 @@ void TReloader::ReloadClassPage(TKelvoSystem& system, TPlayer& player, const std
   player.OpenClassPage(file, design);
 }
 
-std::string TReloader::GameDir(const std::vector<TGameFile>& files) const {
-  const std::string& page = system_.Boot.currentPageFile;
-  if (!page.empty()) return ExtractFileDir(page);
-  return files.empty() ? std::string() : ExtractFileDir(files.front().Path);
-}
-
 std::vector<TReloader::TGameFile> TReloader::GameFiles() const {
   std::vector<TGameFile> files;
-  if (!system_.Boot.currentPageFile.empty()) files.push_back({system_.Boot.currentPageFile, {}, {}});
+  const TBootState& boot = system_.Boot;
+  if (boot.classPageFile.empty() && !boot.currentPageFile.empty())
+    files.push_back({boot.currentPageFile, {}, {}});
   std::vector<TResource*> resources;
   // The project's classes hold the page's; a class page has only its own list.
   TResource* classes = system_.Tree.Lookup("project.classes");
@@ -80,7 +75,6 @@ std::vector<TReloader::TGameFile> TReloader::GameFiles() const {
 }
 
 bool TReloader::ChangedSourcesCompile(const std::vector<TGameFile>& files) {
-  const std::string dir = GameDir(files);
   for (const TGameFile& f : files) {
     if (f.ClassName.empty() || !changedSources_.count(f.Path)) continue;
     const std::string source = LoadJoinedLines(system_.Diagnostics, f.Path);
@@ -90,7 +84,7 @@ bool TReloader::ChangedSourcesCompile(const std::vector<TGameFile>& files) {
       continue;
     system_.Diagnostics.LogLine(
         TCompileDriver::LocatedMessage(f.Path, source, failure.offset, failure.message));
-    system_.Diagnostics.LogLine(PathForPeople(f.Path, dir) +
+    system_.Diagnostics.LogLine(f.Path +
                                 " does not compile: the game goes on with the code it had");
     return false;
   }
@@ -111,7 +105,7 @@ bool TReloader::Poll() {
     auto [known, added] = stamps_.emplace(f.Path, stamp);
     if (added || known->second == stamp) continue;
     known->second = stamp;
-    saved += (saved.empty() ? "" : ", ") + PathForPeople(f.Path, GameDir(files));
+    saved += (saved.empty() ? "" : ", ") + f.Path;
     if (!f.ClassName.empty()) changedSources_.insert(f.Path);
   }
   if (saved.empty() || !ChangedSourcesCompile(files)) return false;

@@ -40,8 +40,6 @@ class TReloader {
     std::string FullName;
   };
   std::vector<TGameFile> GameFiles() const;
-  // The folder paths are shown relative to: the page's, or a class source's played alone.
-  std::string GameDir(const std::vector<TGameFile>& files) const;
   // Compiles the changed class sources on trial; logs the first error and answers false.
   bool ChangedSourcesCompile(const std::vector<TGameFile>& files);
 

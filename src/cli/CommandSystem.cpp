@@ -38,12 +38,14 @@ std::string ProgramDirOf(const TOptions& options) {
 }
 
 void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath) {
-  system.Tree.SetBaseDir(ParentDir(AbsoluteSystemPath(sourcePath)));
+  system.Boot.classPageFile = AbsoluteSystemPath(sourcePath);
+  system.Tree.SetBaseDir(ParentDir(system.Boot.classPageFile));
 }
 
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
   system->Messages.SetSink(TerminalReportSink());
+  system->ShowPathsForPeople();
   InstallGraphics(*system);
   InstallNativeLibrary(*system);
   return system;

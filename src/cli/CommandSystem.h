@@ -20,12 +20,13 @@ std::string ProgramDirBeside(const std::string& exeDir);
 // The system path of a host path given on the command line, made absolute.
 std::string AbsoluteSystemPath(const std::string& hostPath);
 // Until a page is open, the folder of the class source being run stands for the page's
-// folder: the files scripts open are read relative to it.
+// folder: the files scripts open are read relative to it, and paths in messages are shown
+// relative to it.
 void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath);
 
 // A system on the options' program directory whose message boxes go to standard error
-// (TerminalReportSink; log lines are dropped), with its graphics and the native library
-// installed.
+// (TerminalReportSink; log lines are dropped), with the paths in them shown for people, with
+// its graphics and the native library installed.
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options);
 
 // Boots the kernel; on failure writes "kelvo COMMAND: ..." with the reason to standard error

@@ -31,6 +31,7 @@ struct TPlayOptions {
   int Scale = 1;
   bool Fullscreen = false;
   int Watch = -1;           // reload on save: 1 on, 0 off, -1 on with a window, else off
+  bool Check = false;       // a headless run lists the checker's warnings of each page too
   std::string Gif;          // GIF file of the passes GifFrom, GifFrom + 1, …
   int64_t GifFrom = 1;
   int64_t GifFrames = -1;   // how many passes it records; -1: to the end of the run

@@ -119,6 +119,7 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
   settings.Wav = play.Wav;
   settings.Verbose = play.Verbose;
   settings.Watch = play.Watch < 0 ? !play.Headless : play.Watch == 1;
+  settings.Check = play.Check || !play.Headless;
   settings.GifFrom = play.GifFrom;
   settings.GifFrames = play.GifFrames;
   if (!play.Input.empty()) {

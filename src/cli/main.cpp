@@ -48,6 +48,9 @@ constexpr const char* kUsage =
     "  --watch, --no-watch reload on save: when a class source, the page or a picture of\n"
     "                      the game is saved, the page starts again with it (on with a\n"
     "                      window, off with --headless unless asked)\n"
+    "  --check             list the warnings of kelvo check in the log once each page\n"
+    "                      has started (always with a window, where the console shows\n"
+    "                      them)\n"
     "  --log FILE|-        write log lines (LogLine, print) as UTF-8 to FILE or stdout\n"
     "  --wav FILE          write every sample played (music and effects) to a WAV file\n"
     "  --gif FILE          record the game area as a GIF animation: the passes from\n"
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     if (arg == "--fullscreen") { play.Fullscreen = true; continue; }
     if (arg == "--watch") { play.Watch = 1; continue; }
     if (arg == "--no-watch") { play.Watch = 0; continue; }
+    if (arg == "--check") { play.Check = true; continue; }
     if (arg == "--frames") {
       if (!value(i, v) || !number(v, n)) return Usage("--frames needs a count");
       play.Frames = n;

@@ -7,6 +7,10 @@
 // Reports come through the one report path, TDiagnostics (vm/Diagnostics.h), which keeps the
 // program alive first. Only the grammar component hands its definition warnings to the sink
 // directly: it is made before the machine and anything that could be kept alive.
+//
+// Once its owner gives one (ShowForPeople), the texts of reports pass through a rewrite for
+// people before they reach the sink: the system object shows the paths in them as people read
+// them (platform/PeoplePaths.h). Tests that collect reports see the system's own texts.
 #include <functional>
 #include <string>
 
@@ -19,6 +23,8 @@ struct TReport {
   // The system's progress in detail (each source compiled, each file summed): people see it
   // only when they ask for it (--verbose).
   bool Detail = false;
+  // The game's own line (its print): shown as the game wrote it.
+  bool Game = false;
 };
 
 class Reporter {
@@ -29,11 +35,28 @@ class Reporter {
   // The sink set now: a window puts its boxes after it, and sets it back when it goes.
   const Sink& CurrentSink() const { return sink_; }
   void Deliver(const TReport& report) const {
-    if (sink_) sink_(report);
+    if (!sink_) return;
+    if (!forPeople_ || report.Game) {
+      sink_(report);
+      return;
+    }
+    TReport shown = report;
+    shown.Text = forPeople_(report.Text);
+    sink_(shown);
+  }
+
+  // From now on the texts of reports (but the game's own lines) reach the sink as `forPeople`
+  // rewrites them; empty: as they are.
+  using Rewrite = std::function<std::string(const std::string& sjis)>;
+  void ShowForPeople(Rewrite forPeople) { forPeople_ = std::move(forPeople); }
+  // `sjis` as a report's text leaves for people (the window's own messages show this way).
+  std::string ForPeople(const std::string& sjis) const {
+    return forPeople_ ? forPeople_(sjis) : sjis;
   }
 
  private:
   Sink sink_;
+  Rewrite forPeople_;
 };
 
 }  // namespace kelvo

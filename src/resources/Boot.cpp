@@ -58,6 +58,11 @@ void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
 
 }  // namespace
 
+std::string TBootState::GameFolder() const {
+  const std::string& file = classPageFile.empty() ? currentPageFile : classPageFile;
+  return file.empty() ? std::string() : ExtractFileDir(file);
+}
+
 int32_t hashCode(TKelvoSystem& system, const std::string& file) {
   if (ExtractFileExt(file) == ".dll") return 0;
   bool tooLarge = false;

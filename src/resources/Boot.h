@@ -38,6 +38,14 @@ struct TBootState {
   bool forceProjectReload = false;
   // A page's initialiser did not compile or could not run: its objects were not placed.
   bool placementsFailed = false;
+  // The class source that plays alone, as the one object of an empty page (or that kelvo
+  // eval or check runs); empty while a page plays.
+  std::string classPageFile;
+
+  // The game's folder: the class source's when one plays alone, else the folder of the page
+  // loaded last; "" before either. Paths are shown to people relative to it and captures are
+  // saved in it.
+  std::string GameFolder() const;
 };
 
 // The checksum of a file: 0 for a missing file or one whose extension is exactly ".dll";

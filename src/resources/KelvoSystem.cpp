@@ -4,6 +4,7 @@
 
 #include "compiler/GrammarNodes.h"
 #include "platform/Files.h"
+#include "platform/PeoplePaths.h"
 #include "resources/ClassResource.h"
 #include "resources/CustomResource.h"
 #include "resources/Generator.h"
@@ -40,6 +41,12 @@ TKelvoSystem::TKelvoSystem(std::string programDir)
   Driver.SetStatusText([this](const std::string& text) { StatusText(text); });
 }
 
+void TKelvoSystem::ShowPathsForPeople() {
+  Messages.ShowForPeople([this](const std::string& sjis) {
+    return PathsForPeople(sjis, Boot.GameFolder(), programDir_);
+  });
+}
+
 void TKelvoSystem::SetStatusTextHook(std::function<void(const std::string&)> hook) {
   statusText_ = std::move(hook);
 }
@@ -55,6 +62,8 @@ TKelvoSystem::~TKelvoSystem() {
   Graphics.reset();
   Vm.Collector().SetRoots(nullptr);
   Vm.RunState().DescribePosition = nullptr;
+  // The start state goes before the reporter: what is reported later shows its paths whole.
+  Messages.ShowForPeople(nullptr);
 }
 
 void TKelvoSystem::UseEmptyRoot() {

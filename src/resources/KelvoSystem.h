@@ -62,6 +62,11 @@ class TKelvoSystem : public TScriptCaller {
     if (statusText_) statusText_(text);
   }
 
+  // Reports leave with the paths in their texts shown for people, relative to the game's
+  // folder (TBootState::GameFolder) inside it: the command line asks for it; tests that
+  // collect reports see the system's own paths.
+  void ShowPathsForPeople();
+
   // An error trace's code position ("Class,offset") as the source file, line and column, when
   // the class's source is known: a snippet being evaluated, or a class with a source file.
   std::string DescribePosition(const std::string& position) const;

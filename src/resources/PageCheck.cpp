@@ -261,15 +261,15 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
 }
 
 TCheckResult CheckClassSource(TKelvoSystem& system, const std::string& file,
-                              std::string_view source) {
+                              std::string_view source, bool reportErrors) {
   TCheckResult result;
   const std::string dir = ExtractFileDir(file);
   const std::string name = ExtractBaseName(file);
   std::vector<TWatched> classes(1);
   TWatched& w = classes.front();
   w.Checks = std::make_unique<TSourceChecks>(PathForPeople(file, dir));
-  CompileWatched(system, {name, "usr.classes." + name, file, true, "classes.lang.Object"}, source,
-                 w, result.Warnings);
+  CompileWatched(system, {name, "usr.classes." + name, file, reportErrors, "classes.lang.Object"},
+                 source, w, result.Warnings);
   result.Failed = w.Checks->Failed() || !w.Compiled;
   result.Warnings.insert(result.Warnings.end(), w.Checks->Warnings().begin(),
                          w.Checks->Warnings().end());

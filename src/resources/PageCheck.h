@@ -31,9 +31,10 @@ struct TCheckResult {
 TCheckResult CheckLoadedPage(TKelvoSystem& system);
 
 // Checks the class source `file` (a system path, read into `source`) as `kelvo eval` runs it:
-// a source without extends extends classes.lang.Object. Compile errors are reported.
+// a source without extends extends classes.lang.Object. Compile errors are reported unless
+// `reportErrors` is false (the class played alone has reported them already).
 TCheckResult CheckClassSource(TKelvoSystem& system, const std::string& file,
-                              std::string_view source);
+                              std::string_view source, bool reportErrors = true);
 
 // "FILE:LINE:COLUMN: warning: TEXT".
 std::string WarningLine(const TCheckWarning& warning);

@@ -283,6 +283,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   }
   system_.StatusText(Say(TText::StatusLoadingPage));
   state.currentPageFile = file;
+  state.classPageFile.clear();
   const std::string dir = ExtractFileDir(file);
   tree.SetBaseDir(dir);
   SetCurrentDir(dir);

@@ -35,10 +35,11 @@ class TDiagnostics {
     Report({text, showDialog, true});
   }
 
-  // A script's print(): a log line, also handed to the print sink when one is set (the
-  // command line's eval writes print lines, and only those, to standard output).
+  // A script's print(): a log line of the game's own (TReport::Game), also handed to the print
+  // sink when one is set (the command line's eval writes print lines, and only those, to
+  // standard output).
   void Print(const std::string& text) {
-    LogLine(text);
+    Report({text, false, false, false, true});
     if (print_) print_(text);
   }
   void SetPrintSink(std::function<void(const std::string&)> sink) { print_ = std::move(sink); }

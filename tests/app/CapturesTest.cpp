@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The capture keys on a game played from a page of the scratch folder: the clicker's square,
-// and its corner turning red while the space key is held.
+// The capture keys on a class played alone from the scratch folder: the clicker's square, and
+// its corner turning red while the space key is held.
 class CapturesTest : public KernelFixture {
  protected:
   CapturesTest() {
@@ -25,9 +25,9 @@ class CapturesTest : public KernelFixture {
     graphics = TGraphics::Of(*system);
     graphics->Screen.CreateBackBuffer();
     player = std::make_unique<TPlayer>(*system, *graphics, clock);
-    EXPECT_TRUE(player->OpenClassPage(
-        FromPosixPath(std::string(KELVO_FIXTURES) + "/play/Clicker.kelvo"), false));
-    system->Boot.currentPageFile = dir.system + "\\game.cmml";
+    fs::copy_file(std::string(KELVO_FIXTURES) + "/play/Clicker.kelvo",
+                  dir.HostPath("Clicker.kelvo"));
+    EXPECT_TRUE(player->OpenClassPage(dir.system + "\\Clicker.kelvo", false));
     keys = std::make_unique<TCaptureKeys>(*system, graphics->Screen);
   }
   ~CapturesTest() override {
@@ -52,10 +52,10 @@ class CapturesTest : public KernelFixture {
       for (int32_t x = 0; x < w; ++x) differ += pixels[static_cast<size_t>(y) * w + x] != shown.Pixel(x, y);
     return differ;
   }
-  std::vector<fs::path> Captures() {
+  std::vector<fs::path> Captures(const ScratchDir& game) {
     std::vector<fs::path> files;
-    if (fs::is_directory(dir.HostPath("screenshots")))
-      for (const auto& entry : fs::directory_iterator(dir.HostPath("screenshots")))
+    if (fs::is_directory(game.HostPath("screenshots")))
+      for (const auto& entry : fs::directory_iterator(game.HostPath("screenshots")))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -67,11 +67,12 @@ class CapturesTest : public KernelFixture {
   std::unique_ptr<TCaptureKeys> keys;
 };
 
-TEST_F(CapturesTest, F12SavesTheGameAreaBesideThePageUnderANewName) {
+// Beside the class played alone, or beside the page.
+TEST_F(CapturesTest, F12SavesTheGameAreaInTheGamesFolderUnderANewName) {
   Passes(2);
   const std::string first = keys->Key(false, clock.NowMs());
   const std::string second = keys->Key(false, clock.NowMs());
-  const std::vector<fs::path> files = Captures();  // the "-2" sorts before the "."
+  const std::vector<fs::path> files = Captures(dir);  // the "-2" sorts before the "."
   ASSERT_EQ(files.size(), 2u) << first << "\n" << second;
   // Both in one second of the wall clock, or the second one in the next: the names tell.
   const bool oneSecond = files[0].stem().string().ends_with("-2");
@@ -89,6 +90,13 @@ TEST_F(CapturesTest, F12SavesTheGameAreaBesideThePageUnderANewName) {
   for (int32_t y = 0; y < png->Height(); ++y)
     for (int32_t x = 0; x < png->Width(); ++x) pixels.push_back(png->Pixel(x, y));
   EXPECT_EQ(Differing(pixels), 0);
+
+  ScratchDir pageFolder;
+  system->Boot.currentPageFile = pageFolder.system + "\\game.cmml";
+  system->Boot.classPageFile.clear();
+  keys->Key(false, clock.NowMs());
+  EXPECT_EQ(Captures(pageFolder).size(), 1u);
+  EXPECT_EQ(Captures(dir).size(), 2u);
 }
 
 TEST_F(CapturesTest, ShiftF12RecordsFromOnePressToTheNext) {
@@ -100,7 +108,7 @@ TEST_F(CapturesTest, ShiftF12RecordsFromOnePressToTheNext) {
   Passes(5);
   const std::string saved = keys->Key(true, clock.NowMs());
   EXPECT_FALSE(keys->Recording());
-  const std::vector<fs::path> files = Captures();
+  const std::vector<fs::path> files = Captures(dir);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(saved.rfind("recording saved: screenshots/" + files[0].filename().string(), 0), 0u)
       << saved;

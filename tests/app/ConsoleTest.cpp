@@ -24,6 +24,10 @@ TEST(Console, LinesAreSortedIntoPrintsWarningsAndErrors) {
       {{"Hero.kelvo:3:7: " + Utf8ToSjis("文法エラー:Hero.kelvo"), false, true}, false, TConsoleKind::Error},
       {{"Hero.kelvo:12:5: warning: member scroe is read but never assigned"}, false,
        TConsoleKind::Warning},
+      // The checker's warnings as a page loads: a file in a folder of the game, a space in it.
+      {{"shooter/My Ship.kelvo:4:3: warning: statement after return in the same block is never "
+        "run"},
+       false, TConsoleKind::Warning},
       {{runtime, true, true}, false, TConsoleKind::Error},
       // A box that tells of no error raises no banner.
       {{Utf8ToSjis("保存しました"), true, false}, false, TConsoleKind::Log},
@@ -44,9 +48,9 @@ TEST(Console, LinesAreSortedIntoPrintsWarningsAndErrors) {
   // The filter keeps the errors and warnings.
   console.ErrorsOnly = true;
   const std::vector<const TConsoleLine*> shown = console.Shown();
-  ASSERT_EQ(shown.size(), 3u);
+  ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0], &console.Lines()[2]);
-  EXPECT_EQ(shown[2], &console.Lines()[4]);
+  EXPECT_EQ(shown[3], &console.Lines()[5]);
 }
 
 TEST(Console, TheSystemsDetailLinesOnlyWhenAskedFor) {

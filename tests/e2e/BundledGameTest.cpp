@@ -232,7 +232,7 @@ fs::path ShippedGame(const ScratchDir& scratch) {
 // The pages a run's log shows loading, in order, by their base names.
 std::vector<std::string> PagesLoaded(const std::string& log) {
   std::vector<std::string> pages;
-  const std::regex loading("Loading Page .*\\\\(\\w+)\\.cmml");
+  const std::regex loading("Loading Page (?:.*/)?(\\w+)\\.cmml");
   for (std::sregex_iterator m(log.begin(), log.end(), loading), end; m != end; ++m)
     pages.push_back((*m)[1]);
   return pages;

@@ -76,7 +76,7 @@ TEST(PlayCommandTest, TheLogShowsEachSourceCompiledAndFileSummedOnlyWhenVerbose)
     EXPECT_NE(run.out.find("hello\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Ready\n"), std::string::npos) << run.out;
     // Each kernel class is named as the boot compiles or loads it.
-    EXPECT_EQ(run.out.find("Compiling kernel\\classes") != std::string::npos, verbose) << run.out;
+    EXPECT_EQ(run.out.find("Compiling kernel/classes") != std::string::npos, verbose) << run.out;
     EXPECT_EQ(run.out.find("hashCode ..") != std::string::npos, verbose) << run.out;
   }
 }
@@ -137,6 +137,53 @@ TEST(PlayCommandTest, AGifRecordsThePassesItIsTold) {
     for (int32_t x = 0; x < shot->Width(); ++x)
       differ += frames.Frames.back()[static_cast<size_t>(y) * frames.Width + x] != shot->Pixel(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+// Paths in messages are shown relative to the game's folder, with "/", so that a terminal or an
+// editor opens them: a compile error of a page's class (when played and when checked), a
+// run-time error's call trace through a class in a folder of the game, the log's page line.
+TEST(PlayCommandTest, MessagesShowPathsRelativeToTheGamesFolder) {
+  ScratchDir dir;
+  dir.Write("broken/play.cmml", "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
+                                "<class name=\"Hero\" src=\"Hero.kelvo\"/></resourcelist>"
+                                "</resourcelist>");
+  dir.Write("broken/Hero.kelvo", "extends classes.game.Char;\n\nx = = 3;\n");
+  dir.Write("trace/play.cmml",
+            "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
+            "<class name=\"Bad\" src=\"sub\\Bad.kelvo\"/></resourcelist>"
+            "<resourcelist name=\"gen\"><generator className=\"Bad\" name=\"$bad\"/>"
+            "</resourcelist></resourcelist>");
+  dir.Write("trace/sub/Bad.kelvo",
+            "extends classes.game.Char;\nfunction boom(a) {\n  return a.foo();\n}\nboom(3);\n");
+  dir.Write("eval/Appear.kelvo", "appear(3);\n");
+  // A kernel class is named whole: the program directory's name opens only from there.
+  const std::string kernel = std::filesystem::path(KELVO_EXE).parent_path().string() +
+                             "/kernel/classes/lang/Object.kelvo:";
+  const struct {
+    std::vector<std::string> args;
+    std::string err, out;  // lines of standard error and standard output
+    std::string cwd = {};
+  } cases[] = {
+      {{"--headless", "--frames", "2", "--log", "-", dir.HostPath("broken/play.cmml")},
+       "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n",
+       "\nLoading Page play.cmml\nHero.kelvo:3:3: 文法エラー:Hero.kelvo\n"},
+      {{"check", dir.HostPath("broken/play.cmml")},
+       "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n",
+       ""},
+      {{"--headless", "--frames", "3", dir.HostPath("trace/play.cmml")},
+       "メソッドfooを呼び出せません\n  at Bad.boom (sub/Bad.kelvo:3:17)\n"
+       "  at Bad.main (sub/Bad.kelvo:5:8)\n",
+       ""},
+      {{"eval", "Appear.kelvo"}, "  at Object.appear (" + kernel, "", dir.HostPath("eval")},
+  };
+  for (const auto& c : cases) {
+    const TKelvoRun run =
+        RunKelvo(c.args, {.before = c.cwd.empty() ? "" : "cd '" + c.cwd + "'"});
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find(dir.host), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\\'), std::string::npos) << run.err;
+  }
 }
 
 TEST(PlayCommandTest, ExitStatusAndErrors) {

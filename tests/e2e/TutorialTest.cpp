@@ -167,7 +167,7 @@ TEST_F(Tutorial, ItsStepsMakeAGameThatPlaysAsItSays) {
     ASSERT_NE(at, std::string::npos) << line << "\n" << log;
     from = at + line.size() + 1;
   }
-  EXPECT_NE(log.find("mygame\\result.cmml\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nLoading Page result.cmml\n"), std::string::npos) << log;
 
   // The card holds the score; the screenshot is the result page's panel, not the play page.
   const TKelvoRun card = RunKelvo({"card", (game() / "save.dat").string()});
@@ -194,9 +194,8 @@ TEST_F(Tutorial, ItsStepsMakeAGameThatPlaysAsItSays) {
       ++n;
     return n;
   };
-  EXPECT_EQ(count("Loading Page " + FromPosixPath((game() / "play.cmml").string()) + "\n"), 2u)
-      << slower.out;
-  EXPECT_EQ(count("mygame\\result.cmml\n"), 1u) << slower.out;
+  EXPECT_EQ(count("\nLoading Page play.cmml\n"), 2u) << slower.out;
+  EXPECT_EQ(count("\nLoading Page result.cmml\n"), 1u) << slower.out;
 }
 
 TEST_F(Tutorial, TheHeroWalksWithTheKeysAndTheStarWantsItClose) {

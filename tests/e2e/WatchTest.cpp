@@ -94,6 +94,41 @@ TEST_F(Watch, AClassSourcePlayedAloneStartsAgainToo) {
   EXPECT_EQ(run.err, "");
 }
 
+// The checker's warnings (--check, as a window always does): listed once the page has played its
+// first pass, not again when another page of the game loads, and again after a reload on save.
+TEST_F(Watch, TheChecksAreListedOnceAPageStartsAndAgainAfterAReload) {
+  dir.Write("game\\Hero.kelvo",
+            "extends classes.game.Char;\nprint(\"hero\");\nn = 0;\nwhile (1) {\n  n += 1;\n"
+            "  if (n == 5) {\n    pg = new Page();\n    pg.open(\"other.cmml\");\n  }\n"
+            "  if (n < 0) print(nme);\n"
+            "  update();\n}\n");
+  dir.Write("game\\other.cmml",
+            "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
+            "<class name=\"Hero\" src=\"Hero.kelvo\"/></resourcelist></resourcelist>\n");
+  dir.Write("touch.input", "20 touch game/Hero.kelvo\n");
+  const std::string warning =
+      "\nHero.kelvo:10:20: warning: member nme is read but never assigned in Hero";
+  for (const bool check : {true, false}) {
+    std::vector<std::string> args = {"--headless", "--watch", "--frames", "30", "--input",
+                                     dir.HostPath("touch.input"), "--log", "-"};
+    if (check) args.push_back("--check");
+    args.push_back(dir.HostPath("game/page.cmml"));
+    const TKelvoRun run = RunKelvo(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (!check) {
+      EXPECT_EQ(run.out.find("warning:"), std::string::npos) << run.out;
+      continue;
+    }
+    ExpectInOrder(run.out, {"\nhero\n", warning, "\nLoading Page other.cmml\n",
+                            "\nHero.kelvo saved: the page starts again\n", warning});
+    size_t count = 0;
+    for (size_t at = run.out.find(warning); at != std::string::npos;
+         at = run.out.find(warning, at + 1))
+      ++count;
+    EXPECT_EQ(count, 2u) << run.out;
+  }
+}
+
 TEST_F(Watch, WithoutWatchAHeadlessRunKeepsItsCode) {
   const TKelvoRun run = Play({});
   ASSERT_EQ(run.exitCode, 0) << run.err;

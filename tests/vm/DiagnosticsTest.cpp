@@ -45,6 +45,24 @@ TEST(Diagnostics, EveryReportKeepsAliveAndReachesTheSinkOnce) {
                                                 "alive", "log!:quiet", "alive", "log:printed"}));
 }
 
+// The rewrite for people (the paths in them) reaches every report but the game's own print
+// lines, which show as the game wrote them.
+TEST(Diagnostics, ReportsButTheGamesOwnLinesLeaveRewrittenForPeople) {
+  Capture c;
+  c.reporter.ShowForPeople([](const std::string& text) { return "<" + text + ">"; });
+  c.diagnostics.LogLine("compiling");
+  c.diagnostics.DetailLine("detail");
+  c.diagnostics.ReportError("broken");
+  c.diagnostics.Print("printed");
+  EXPECT_EQ(c.events, (std::vector<std::string>{"alive", "log:<compiling>", "alive",
+                                                "log:<detail>", "alive", "box!:<broken>",
+                                                "alive", "log:printed"}));
+  EXPECT_EQ(c.reporter.ForPeople("box"), "<box>");
+  c.reporter.ShowForPeople(nullptr);
+  c.diagnostics.LogLine("plain");
+  EXPECT_EQ(c.events.back(), "log:plain");
+}
+
 TEST(Diagnostics, ApplicationErrorHandlerTellsSurfaceErrorsApart) {
   Capture c;
   c.diagnostics.HandleApplicationError(std::make_exception_ptr(EInvalidOperation("not ready")));
