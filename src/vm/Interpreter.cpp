@@ -104,8 +104,8 @@ struct TBudgetKeeper {
   int32_t saved;
 };
 
-// Releases and clears the cells [from, to): inlined, since every native call ends with it.
-[[gnu::always_inline]] inline void DropCells(TScriptValue* from, TScriptValue* to) {
+// Releases and clears the cells [from, to).
+void DropCells(TScriptValue* from, TScriptValue* to) {
   for (TScriptValue* cell = from; cell < to; ++cell) {
     TScriptValue old = *cell;
     ClearCell(*cell);
