@@ -73,7 +73,7 @@ struct TStarKelvoPlay {
       startProject(system);
       graphics.Screen.FormResize(false);
       const std::string pending = std::move(system.Boot.pendingPage);
-      if (!system.Projects.openPage(pending, false)) std::abort();
+      if (!system.Projects.OpenPage(pending, false)) std::abort();
     };
     graphics.Screen.FormPaint();
   }

@@ -84,7 +84,7 @@ struct Session {
     player = std::make_unique<TPlayer>(system, g, clock);
   }
   void LoadToFirstFrame(const std::string& page) {
-    if (!system.Projects.openPage(page, false)) std::abort();
+    if (!system.Projects.OpenPage(page, false)) std::abort();
     clock.Advance(TFrameLoop::kStepMs);
     player->Pass();
     if (player->Loop.framesPresented < 1) std::abort();

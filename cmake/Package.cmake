@@ -84,7 +84,21 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player of games made with the Kelvo Syste
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Plays games made with the Kelvo System: projects of pages, pattern sheets,\n songs and classes in its own script language. Comes with the game Star Kelvo\n and the authoring tools kelvo-paint, kelvo-sheetmaker and kelvo-songc.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The player runs games' scripts: Debian's section for packages of games is for programs in
+# /usr/games, which the authoring tools beside it are not.
+set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
+
+# What Debian asks of every package's documentation folder: the copyright and a compressed
+# changelog (packaging/).
+set(KELVO_DEB_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${KELVO_DEB_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${KELVO_DEB_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+add_custom_target(kelvo_deb_changelog ALL DEPENDS ${KELVO_DEB_CHANGELOG})
+add_dependencies(kelvo_installable kelvo_deb_changelog)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${KELVO_DEB_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvo)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

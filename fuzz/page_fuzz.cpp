@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EKelvoError&) {
     // compile and initialisation errors of the page's classes end the load
   }
-  projects.savePage();
+  projects.SavePage();
   projects.requestOpen("other.cmml", false);
   projects.processRequest();
   system.reset();

@@ -9,6 +9,7 @@
 #include "app/Ui.h"
 #include "app/UiDraw.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -65,11 +66,11 @@ void TAboutWindow::Draw(TUi& ui) {
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) ui.Later([this] { Image1Click(); });
   }
-  ImGui::TextUnformatted("このプログラムは");
+  ImGui::TextUnformatted(Caption(TText::AboutMadeWith));
   ImGui::SameLine();
   ImGui::TextUnformatted(labelTitle_.c_str());
   ImGui::SameLine();
-  ImGui::TextUnformatted("で作成されています");
+  ImGui::TextUnformatted(Caption(TText::AboutMadeWithEnd));
   if (Link(kMakerPageLabel)) ui.Later([this] { Label9Click(); });
   ImGui::TextUnformatted(("Kelvo-kernel-ID : " + kerID_).c_str());
   AlignNextItems(kButtonWidth, 1);

@@ -7,20 +7,21 @@
 #include "platform/Paths.h"
 #include "resources/Boot.h"
 #include "resources/KelvoSystem.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 std::vector<TAboutField> ProjectAboutFields(TKelvoSystem& system) {
   const TPrjManager& projects = system.Projects;
   std::vector<TAboutField> fields = {
-      {"タイトル", projects.getParam("title")},
-      {"バージョン", projects.getParam("version")},
-      {"製作者名", projects.getParam("author")},
-      {"メールアドレス", projects.getParam("mail")},
-      {"Webページアドレス", projects.getParam("web")},
-      {"配布条件", projects.getParam("cond")},
+      {Caption(TText::AboutTitle), projects.getParam("title")},
+      {Caption(TText::AboutVersion), projects.getParam("version")},
+      {Caption(TText::AboutAuthor), projects.getParam("author")},
+      {Caption(TText::AboutMail), projects.getParam("mail")},
+      {Caption(TText::AboutWeb), projects.getParam("web")},
+      {Caption(TText::AboutTerms), projects.getParam("cond")},
   };
-  fields.push_back({"アプリケーションID",
+  fields.push_back({Caption(TText::AboutApplicationId),
                     std::to_string(hashId(system.Random, system.Boot.appHash))});
   return fields;
 }

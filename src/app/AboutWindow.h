@@ -12,6 +12,7 @@
 
 #include "app/ToolWindows.h"
 #include "platform/Surface.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -34,7 +35,7 @@ std::string KelvoTitleText();
 
 class TAboutWindow : public TToolWindow {
  public:
-  static constexpr const char* kCaption = "アプリケーション情報";
+  static constexpr const char* kCaption = Caption(TText::AboutCaption);
   static constexpr const char* kBannerFile = "Kernel\\banner.bmp";
   // The fields of the web page label in the upper panel.
   static constexpr size_t kWebField = 4;

@@ -12,6 +12,7 @@
 #include "app/ToolWindows.h"
 #include "platform/Reporter.h"
 #include "platform/Surface.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -24,8 +25,8 @@ struct TConsoleLine {
 
 class TConsole : public TToolWindow {
  public:
-  static constexpr const char* kCaption = "コンソール";
-  static constexpr const char* kErrorsOnlyCaption = "エラーと警告だけ";
+  static constexpr const char* kCaption = Caption(TText::ConsoleCaption);
+  static constexpr const char* kErrorsOnlyCaption = Caption(TText::ConsoleErrorsOnly);
   // The oldest lines go beyond this many.
   static constexpr size_t kMaxLines = 5000;
 

@@ -4,15 +4,16 @@
 
 #include "app/Debugger.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 const std::vector<TFormDebug::TButton>& TFormDebug::Buttons() {
   static const std::vector<TButton> kButtons = {
-      {"ステップ実行", &TFormDebug::Button1Click},
-      {"実行", &TFormDebug::Button2Click},
-      {"まで実行", &TFormDebug::Button3Click},
-      {"停止", &TFormDebug::Button4Click},
+      {Caption(TText::DebugStep), &TFormDebug::Button1Click},
+      {Caption(TText::DebugRun), &TFormDebug::Button2Click},
+      {Caption(TText::DebugRunTo), &TFormDebug::Button3Click},
+      {Caption(TText::DebugStop), &TFormDebug::Button4Click},
       {"Start", &TFormDebug::Button6Click},
       {"Stop", &TFormDebug::Button5Click},
       {"GC", &TFormDebug::BGCClick},
@@ -49,8 +50,7 @@ void TFormDebug::Button2Click() { debugger_.RunOn(); }
 
 void TFormDebug::Button3Click() {
   if (!debugger_.RunTo() && Tell)
-    Tell(SJ("まで実行: 「") + debugger_.EBreak +
-         SJ("」はアドレスではありません ($ と16進数か、10進数で書いてください)"));
+    Tell(Say(TText::RunToNotAddress, debugger_.EBreak));
 }
 
 void TFormDebug::Button4Click() { debugger_.StopExecution(); }

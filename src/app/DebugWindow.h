@@ -16,6 +16,7 @@
 
 #include "app/ToolWindows.h"
 #include "platform/Surface.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -31,11 +32,11 @@ class TFormDebug : public TToolWindow {
   // Every button, in the order the window lays them out.
   static const std::vector<TButton>& Buttons();
   // The captions above the lists.
-  static constexpr const char* kFuncCaption = "関数";
-  static constexpr const char* kVarCaption = "変数";
-  static constexpr const char* kOprCaption = "機械語";
-  static constexpr const char* kStackCaption = "スタック";
-  static constexpr const char* kExecCaption = "自動実行";
+  static constexpr const char* kFuncCaption = Caption(TText::DebugFunctions);
+  static constexpr const char* kVarCaption = Caption(TText::DebugVariables);
+  static constexpr const char* kOprCaption = Caption(TText::DebugMachineCode);
+  static constexpr const char* kStackCaption = Caption(TText::DebugStack);
+  static constexpr const char* kExecCaption = Caption(TText::DebugAutoRun);
 
   explicit TFormDebug(TDebugger& debugger) : debugger_(debugger) {}
 

@@ -19,6 +19,7 @@
 #include "vm/MachineListingNames.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -65,7 +66,7 @@ TDebugger::~TDebugger() {
 // ---- What the window shows ----
 
 std::string TDebugger::Caption() const {
-  return Holding() ? SJ("停止中") : player_.Loop.caption;
+  return Holding() ? Say(TText::StatusHolding) : player_.Loop.caption;
 }
 
 const std::string& TDebugger::LPre() const { return player_.Loop.preemptionLabel; }
@@ -188,7 +189,7 @@ void TDebugger::StopExecution() {
   AllowOneInstruction();
 }
 
-void TDebugger::MoveUsrClasses() { system_.Projects.mergePageClasses(); }
+void TDebugger::MoveUsrClasses() { system_.Projects.MergePageClasses(); }
 
 void TDebugger::StartAnalyzer() { system_.Tm1.Reset(); }
 

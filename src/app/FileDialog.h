@@ -11,13 +11,14 @@
 #include "app/ToolWindows.h"
 #include "platform/Files.h"
 #include "platform/Surface.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 class TFileDialog : public TToolWindow {
  public:
   static constexpr const char* kPageFilter =
-      "Kelvoリソースファイル|*.cmml|Kelvoスクリプトファイル|*.kelvo";
+      Caption(TText::OpenFileFilter);
 
   struct TFilter {
     std::string Name;     // UTF-8
@@ -47,7 +48,7 @@ class TFileDialog : public TToolWindow {
   void Ok();
   void Cancel();
   std::string Name;   // the name field (Shift-JIS)
-  std::string Title = "ファイルを開く";  // UTF-8
+  std::string Title = Caption(TText::OpenFileTitle);  // UTF-8
 
   const std::string& Folder() const { return folder_; }
   size_t FilterIndex() const { return filter_; }

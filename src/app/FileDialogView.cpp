@@ -11,6 +11,7 @@
 #include "app/Ui.h"
 #include "app/UiDraw.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -56,12 +57,12 @@ void TFileDialog::Draw(TUi& ui) {
   const std::string name = SjisToUtf8(Name);
   std::strncpy(buffer.data(), name.c_str(), buffer.size() - 1);
   ui.NeedGlyphs(name);
-  ImGui::TextUnformatted("ファイル名");
+  ImGui::TextUnformatted(Caption(TText::FileNameLabel));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(kListWidth - 80);
   if (ImGui::InputText("##name", buffer.data(), buffer.size())) Name = Utf8ToSjis(buffer.data());
 
-  ImGui::TextUnformatted("ファイルの種類");
+  ImGui::TextUnformatted(Caption(TText::FileTypeLabel));
   ImGui::SameLine();
   ImGui::SetNextItemWidth(kListWidth - 80);
   const std::string current = filter_ < filters_.size()
@@ -81,7 +82,7 @@ void TFileDialog::Draw(TUi& ui) {
   const bool ok = ImGui::Button("OK", ImVec2(kButtonWidth, 0));
   okButton_ = LastItemRect();
   ImGui::SameLine(0, kButtonGap);
-  const bool cancel = ImGui::Button("キャンセル", ImVec2(kButtonWidth, 0));
+  const bool cancel = ImGui::Button(Caption(TText::CancelButton), ImVec2(kButtonWidth, 0));
   cancelButton_ = LastItemRect();
   ImGui::EndPopup();
 

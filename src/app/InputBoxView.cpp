@@ -10,6 +10,7 @@
 #include "app/UiDraw.h"
 #include "natives/InputNatives.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -78,7 +79,7 @@ void TInputBoxWindow::Draw(TUi& ui) {
     if (ImGui::Button("OK", ImVec2(kButtonWidth, kButtonHeight))) box_.Ok();
     okButton_ = LastItemRect();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + kCancelLeft, origin.y + kButtonTop));
-    if (ImGui::Button("キャンセル", ImVec2(kButtonWidth, kButtonHeight))) box_.Cancel();
+    if (ImGui::Button(Caption(TText::CancelButton), ImVec2(kButtonWidth, kButtonHeight))) box_.Cancel();
     cancelButton_ = LastItemRect();
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kHeight));
   }

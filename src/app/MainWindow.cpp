@@ -15,6 +15,7 @@
 #include "platform/TerminalText.h"
 #include "resources/KelvoSystem.h"
 #include "sound/SoundSystem.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -25,7 +26,7 @@ constexpr int kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kF9 = 0x78, kF10 = 0x79, kF11 
               kF12 = 0x7B, kEnter = 0x0D, kDelete = 0x2E;
 // The splash picture of the loader window, made by the build from its pixel-art text.
 constexpr const char* kSplashFile = "Kernel\\splash.png";
-constexpr const char* kPausedText = "一時停止中";
+constexpr const char* kPausedText = Caption(TText::StatusPaused);
 
 std::shared_ptr<const TSurface> LoadPicture(const std::string& path) {
   if (!FileExists(path)) return nullptr;
@@ -114,33 +115,33 @@ TMainWindow::~TMainWindow() {
 
 void TMainWindow::BuildMenus() {
   TFormScr& screen = screen_;
-  TMenu file{"ファイル(&F)", {{"終了(&X)", "", [this] { Exit2Click(); }, {}, {}, {}}}};
-  TMenu options{"オプション(&O)", {}};
+  TMenu file{Caption(TText::MenuFile), {{Caption(TText::MenuExit), "", [this] { Exit2Click(); }, {}, {}, {}}}};
+  TMenu options{Caption(TText::MenuOptions), {}};
   if (sound_)
-    options.Items.push_back({"サウンド(&S)", "", [this] { SoundOptClick(); },
+    options.Items.push_back({Caption(TText::MenuSound), "", [this] { SoundOptClick(); },
                              [this] { return sound_->SoundEnabled; }, {}, {}});
-  TMenuItem drawModes{"描画方法(&D)", "", {}, {}, {}, {}};
+  TMenuItem drawModes{Caption(TText::MenuDrawMode), "", {}, {}, {}, {}};
   const std::pair<const char*, TDrawMode> modes[] = {
-      {"&A方式", TDrawMode::A}, {"&B方式", TDrawMode::B}, {"&C方式", TDrawMode::C}};
+      {Caption(TText::MenuDrawModeA), TDrawMode::A}, {Caption(TText::MenuDrawModeB), TDrawMode::B}, {Caption(TText::MenuDrawModeC), TDrawMode::C}};
   for (const auto& [caption, mode] : modes)
     drawModes.Sub.push_back({caption, "", [this, mode] { Draw_AClick(mode); },
                              [&screen, mode] { return screen.DrawMode() == mode; }, {}, {}});
   options.Items.push_back(drawModes);
-  options.Items.push_back({"ステータスバーを表示(&B)", "", [this] { B1Click(); },
+  options.Items.push_back({Caption(TText::MenuStatusBar), "", [this] { B1Click(); },
                            [&screen] { return screen.StatusBarVisible(); }, {}, {}});
-  TMenu help{"ヘルプ(&H)",
-             {{"ヘルプ(&H)", ChordText(keys_.Named("help")->Chord), [this] { H2Click(); }, {},
+  TMenu help{Caption(TText::MenuHelp),
+             {{Caption(TText::MenuHelp), ChordText(keys_.Named("help")->Chord), [this] { H2Click(); }, {},
                {}, {}},
-              {"Kelvoホームページ(&T)", "", [this] { KelvoT1Click(); }, {}, {}, {}},
+              {Caption(TText::MenuHomePage), "", [this] { KelvoT1Click(); }, {}, {}, {}},
               {TMenuItem::kSeparator, "", {}, {}, {}, {}},
               {"&About..", "", [this] { About1Click(); }, {},
                [this] { return !system_.Boot.Booting; }, {}}}};
   menus_ = {file, options, help};
   // The object menu's commands belong to the editor; here they only show.
-  objectMenu_ = {"", {{"コピー(&C)", "", {}, {}, {}, {}},
-                      {"切り取り(&X)", "", {}, {}, {}, {}},
-                      {"貼り付け(&P)", "", {}, {}, {}, {}},
-                      {"削除(&D)", "", {}, {}, {}, {}}}};
+  objectMenu_ = {"", {{Caption(TText::MenuCopy), "", {}, {}, {}, {}},
+                      {Caption(TText::MenuCut), "", {}, {}, {}, {}},
+                      {Caption(TText::MenuPaste), "", {}, {}, {}, {}},
+                      {Caption(TText::MenuDelete), "", {}, {}, {}, {}}}};
   AttachObjectMenuKeys(true);
 }
 
@@ -316,12 +317,12 @@ void TMainWindow::FormClose() {
 
 bool TMainWindow::OpenPage(bool design) {
   if (system_.Vm.RunState().DebugStopped) {
-    ShowMessage(SJ("先にデバッグウィンドウの「停止」を押してください"));
+    ShowMessage(Say(TText::StopDebuggerFirst));
     return false;
   }
   std::string file = system_.Boot.pendingPage;
   if (file.empty()) {
-    fileDialog_.Title = "ファイルを開く";
+    fileDialog_.Title = Caption(TText::OpenFileTitle);
     fileDialog_.Execute(CurrentDir());
     RunModal([this] { return fileDialog_.IsOpen(); });
     file = fileDialog_.FileName();
@@ -331,7 +332,7 @@ bool TMainWindow::OpenPage(bool design) {
   loader_.Caption = file;
   // A class source runs as the one object of an empty page.
   if (LowerCaseSjis(ExtractFileExt(file)) == ".kelvo") return player_.OpenClassPage(file, design);
-  return system_.Projects.openPage(file, design);
+  return system_.Projects.OpenPage(file, design);
 }
 
 // ---- Message boxes and opening ----
@@ -360,8 +361,7 @@ void TMainWindow::WaitForMessageBox(const std::string& text) {
 void TMainWindow::OpenForGame(const std::string& target) {
   const TOpenDecision decision = JudgeGameTarget(target, GameFolder(system_));
   if (decision.Kind == TOpenKind::Refused) {
-    ShowMessage(target + SJ("は開けません。開けるのは http:// か https:// のアドレスと、"
-                            "ゲームのフォルダにある文書 (.html .htm .txt .md .pdf) だけです"));
+    ShowMessage(Say(TText::GameMayNotOpen, target));
     return;
   }
   Open(decision.Kind == TOpenKind::WebPage ? SjisToUtf8(decision.Target) : decision.Target,
@@ -375,7 +375,7 @@ void TMainWindow::OpenMakerPage() {
 
 void TMainWindow::Open(const std::string& opened, const std::string& shown) {
   if (!Opener || !Opener(opened))
-    ShowMessage(shown + SJ("を開けませんでした (xdg-open がありません)"));
+    ShowMessage(Say(TText::OpenerMissing, shown));
 }
 
 void TMainWindow::OpenUrl(const std::string& url) {

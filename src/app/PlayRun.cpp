@@ -152,7 +152,7 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
     }
     const std::string first = std::move(system.Boot.pendingPage);
     system.Boot.pendingPage.clear();
-    if (named && !system.Projects.openPage(first, settings.Design)) failed = 2;
+    if (named && !system.Projects.OpenPage(first, settings.Design)) failed = 2;
   };
   if (mainWindow) mainWindow->ShowLoaderWindow();
   screen.FormPaint();

@@ -83,7 +83,7 @@ bool TReloader::ChangedSourcesCompile(const std::vector<TGameFile>& files) {
   const std::string dir = GameDir(files);
   for (const TGameFile& f : files) {
     if (f.ClassName.empty() || !changedSources_.count(f.Path)) continue;
-    const std::string source = loadJoinedLines(system_.Diagnostics, f.Path);
+    const std::string source = LoadJoinedLines(system_.Diagnostics, f.Path);
     TFailure failure;
     if (TrialCompile(system_, {f.ClassName, f.FullName, f.Path, false, {}}, source, &failure) ||
         !failure.failed)

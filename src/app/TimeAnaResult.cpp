@@ -4,6 +4,7 @@
 
 #include "platform/ShiftJis.h"
 #include "platform/TimeAnalyzer.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -22,10 +23,11 @@ bool HasPasses(const TTimeAnalyzer& analyzer, int slot) {
 
 }  // namespace
 
-std::string ResultCaption() { return SJ("測定結果"); }
+std::string ResultCaption() { return Say(TText::TimeResultCaption); }
 
 std::vector<std::string> ResultTitles() {
-  return {"No.", SJ("通過回数"), SJ("合計ms"), "%", SJ("1回平均ms"), SJ("合計us")};
+  return {"No.", Say(TText::TimePasses), Say(TText::TimeTotalMs), "%", Say(TText::TimeAverageMs),
+          Say(TText::TimeTotalUs)};
 }
 
 std::string SlotValueText(double value) {

@@ -1,15 +1,16 @@
 #include "app/TimeAnaResultWindow.h"
 
 #include "app/TimeAnaResult.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 const std::vector<TFormTimeAnaResult::TOrderButton>& TFormTimeAnaResult::OrderButtons() {
   using TOrder = TTimeAnalyzer::TOrder;
-  static const std::vector<TOrderButton> kButtons = {{"番号順", TOrder::Number},
-                                                     {"合計時間順", TOrder::Total},
-                                                     {"平均時間順", TOrder::Average},
-                                                     {"通過回数順", TOrder::Passes}};
+  static const std::vector<TOrderButton> kButtons = {{Caption(TText::TimeByNumber), TOrder::Number},
+                                                     {Caption(TText::TimeByTotal), TOrder::Total},
+                                                     {Caption(TText::TimeByAverage), TOrder::Average},
+                                                     {Caption(TText::TimeByPasses), TOrder::Passes}};
   return kButtons;
 }
 

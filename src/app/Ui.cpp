@@ -150,7 +150,7 @@ void TUi::BuildFonts() {
   config.OversampleH = 1;
   config.OversampleV = 1;
   config.PixelSnapH = true;
-  const std::string file = FontFileOf(SJ("ＭＳ Ｐゴシック"));
+  const std::string file = FontFileOf("MS PGothic");
   std::error_code ec;
   windowFont_ = loaderFont_ = nullptr;
   if (std::filesystem::is_regular_file(file, ec)) {

@@ -31,8 +31,9 @@ class TCodeBlock {
   std::vector<uint8_t> Code;
   // Set by the machine once it has checked that the block is safe to run (every instruction
   // complete, every jump landing on an instruction, no way to run past the end). Whoever
-  // changes Code after the block has run clears it.
-  mutable int8_t CheckState = 0;  // 0 unchecked, 1 sound, -1 malformed
+  // changes Code after the block has run sets it back to Unchecked.
+  enum class TCheckState : int8_t { Unchecked, Sound, Malformed };
+  mutable TCheckState CheckState = TCheckState::Unchecked;
 
   // The interpreter's execution form of the block, built when a sound block first runs. A
   // new check of the block (after a change) retires it (RetireExecForm in vm/ExecForm.h): a

@@ -22,6 +22,7 @@
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -57,7 +58,7 @@ bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool repo
   if (!cls.Src.empty()) {
     std::string shown = DisplayPath(cls.Src);
     diagnostics_.DetailLine("Compiling " + shown);
-    if (statusText_) statusText_(SJ("コンパイル中:") + shown);
+    if (statusText_) statusText_(Say(TText::CompilingFile, shown));
     if (UseClassFiles && !programDir_.empty()) {
       classFile = ClassFileOf(cls.Src);
       if (FileExists(classFile) && LoadFromClassFile(cls, classFile)) return false;
@@ -115,7 +116,7 @@ bool TCompileDriver::CompileSource(TRTTI& cls, std::string_view source, bool rep
     // after backtracking); the start of the text when it accepted none.
     const char* last = tokens->LastAccepted();
     const int64_t offset = last ? last - text.data() : 0;
-    const std::string message = SJ("文法エラー:") + std::string(sourceName);
+    const std::string message = Say(TText::SyntaxError, sourceName);
     if (Observer) Observer->Failed(offset, message);
     if (report) diagnostics_.ReportError(LocatedMessage(sourceName, text, offset, message));
     return true;

@@ -12,6 +12,7 @@
 #include "platform/ShiftJis.h"
 #include "vm/Function.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -81,7 +82,7 @@ int32_t G_Extends::Compile(TContext& ctx) {
   } else {
     Child(1)->Compile(ctx);
   }
-  if (!ctx.Found.Exists) throw ECmpError(ctx.FoundName + SJ("は未定義です"), ctx);
+  if (!ctx.Found.Exists) throw ECmpError(Say(TText::NameUndefined, ctx.FoundName), ctx);
   if (!ctx.Found.Class) ThrowNotAClass(ctx);
   return 0;
 }

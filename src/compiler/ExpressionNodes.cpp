@@ -13,6 +13,7 @@
 #include "compiler/NodeCompileSupport.h"
 #include "grammar/LexRule.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -94,7 +95,7 @@ int32_t G_IsEx::Compile(TContext& ctx) {
   const TResList& test = *Child(1);
   if (!Present(test)) return 0;
   test.Child(1)->Compile(ctx);
-  if (!ctx.Found.Class) throw ECmpError(SJ("isの後ろがクラスでありません"), ctx);
+  if (!ctx.Found.Class) throw ECmpError(Say(TText::IsWithoutClass), ctx);
   Writer(ctx).WriteIs(*ctx.Found.Class);
   return 0;
 }
@@ -151,7 +152,7 @@ int32_t G_NewObj::Compile(TContext& ctx) {
   Writer(ctx).WritePushFloat(0.0f);  // the placeholder that becomes the new object
   const int32_t count = Child(3)->Compile(ctx);
   Child(1)->Compile(ctx);
-  if (!ctx.Found.Exists) throw ECmpError(ctx.FoundName + SJ("は定義されていません"), ctx);
+  if (!ctx.Found.Exists) throw ECmpError(Say(TText::NameNotDefined, ctx.FoundName), ctx);
   if (!ctx.Found.Class) ThrowNotAClass(ctx);
   if (TFunction* constructor = ctx.Observer ? ctx.Found.Class->ConstructorOf() : nullptr)
     ctx.Observer->MethodCalled(*constructor, count, Child(1)->Token(0)->Start);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -28,7 +29,7 @@ int32_t IntegerLiteral(std::string_view text) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end)
-    throw EConvertError("'" + std::string(text) + SJ("'は有効な整数値ではありません"));
+    throw EConvertError(Say(TText::InvalidInteger, text));
   return value;
 }
 
@@ -37,7 +38,7 @@ float FloatLiteral(std::string_view text) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
   if (text.empty() || ec != std::errc() || ptr != end || std::fabs(value) > FLT_MAX)
-    throw EConvertError("'" + std::string(text) + SJ("'は有効な浮動小数点値ではありません"));
+    throw EConvertError(Say(TText::InvalidFloat, text));
   return static_cast<float>(value);
 }
 

@@ -12,7 +12,7 @@
 #include "compiler/NodeCompileSupport.h"
 #include "platform/ShiftJis.h"
 #include "vm/Function.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -29,7 +29,7 @@ void DerefUnlessTarget(TContext& ctx) {
 }
 
 [[noreturn]] void RejectThisTarget(TContext& ctx) {
-  throw ECmpError(SJ("代入式の左辺がthisです"), ctx);
+  throw ECmpError(Say(TText::AssignToThis), ctx);
 }
 
 // Compiles the arguments of a call and answers their count.
@@ -49,7 +49,7 @@ void NoteMember(TContext& ctx, std::string_view name, const char* at) {
 
 void CompileCall(const std::string& name, const char* at, const TResList& call,
                  TChainState state, TContext& ctx) {
-  if (ctx.LValueMode) throw ECmpError(SJ("代入式の左辺がメソッド呼び出しです"), ctx);
+  if (ctx.LValueMode) throw ECmpError(Say(TText::AssignToCall), ctx);
   TRTTI& cls = CurClass(ctx);
   if (state == TChainState::Value) {
     // A receiver is on the stack: the method is found by name at run time.
@@ -58,9 +58,9 @@ void CompileCall(const std::string& name, const char* at, const TResList& call,
     Writer(ctx).WriteDCall(name, n);
   } else if (state == TChainState::Super) {
     TFunction* m = cls.Parent ? cls.Parent->FirstMethodNamed(name) : nullptr;
-    if (!m) throw ECmpError(SJ("メソッドsuper.") + name + SJ("は未定義です"), ctx);
+    if (!m) throw ECmpError(Say(TText::SuperMethodUndefined, name), ctx);
     if (m->IsNative())
-      throw ECmpError(SJ("メソッドsuper.") + name + SJ("はNativeのため、呼び出せません"), ctx);
+      throw ECmpError(Say(TText::SuperMethodNative, name), ctx);
     Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
     NoteCall(ctx, *m, n, at);
@@ -69,12 +69,10 @@ void CompileCall(const std::string& name, const char* at, const TResList& call,
   } else if (name == kSuper) {
     // super(...): the parent's constructor, called on this.
     if (!cls.Parent)
-      throw ECmpError(SJ("super(…) : 親クラスがないため、親のコンストラクタを呼び出せません"), ctx);
+      throw ECmpError(Say(TText::SuperWithoutParent), ctx);
     TFunction* ctor = cls.Parent->ConstructorOf();
     if (!ctor)
-      throw ECmpError(SJ("super(…) : 親クラス") + cls.Parent->Name +
-                          SJ("にはコンストラクタがありません"),
-                      ctx);
+      throw ECmpError(Say(TText::SuperParentWithoutConstructor, cls.Parent->Name), ctx);
     if (state == TChainState::Start) Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
     NoteCall(ctx, *ctor, n, at);
@@ -83,7 +81,7 @@ void CompileCall(const std::string& name, const char* at, const TResList& call,
   } else {
     // A method of the class, bound now: by table index, or the native function itself.
     const int32_t index = cls.MethodIndexByName(name);
-    if (index < 0) throw ECmpError(UndefinedMethodText(name), ctx);
+    if (index < 0) throw ECmpError(Say(TText::UndefinedMethod, name), ctx);
     TFunction* m = cls.MethodAt(index);
     if (state == TChainState::Start) Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
@@ -161,8 +159,7 @@ void CompileName(const std::string& name, const char* at, TChainState state, TCo
       DerefUnlessTarget(ctx);
       return;
     case TChainState::Super:
-      throw ECmpError(SJ("super.") + name + SJ(" : super.の後ろにはメソッド呼び出ししか記述できません"),
-                      ctx);
+      throw ECmpError(Say(TText::SuperOnlyCalls, name), ctx);
   }
 }
 
@@ -181,7 +178,7 @@ int32_t G_LVal::Compile(TContext& ctx) {
     rest.Child(i)->Compile(ctx);
   }
   if (ctx.ChainState == TChainState::Super)
-    throw ECmpError(SJ("super : superだけでは値になりません。super(…)かsuper.メソッド名(…)と記述してください"), ctx);
+    throw ECmpError(Say(TText::SuperAlone), ctx);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "grammar/ResList.h"
 #include "platform/ShiftJis.h"
 #include "vm/Rtti.h"
+#include "platform/Texts.h"
 
 namespace kelvo::nodes {
 
@@ -47,10 +48,9 @@ inline void CompileNodes(const TResList& group, TContext& ctx) {
 inline void RecordPoint(TContext& ctx) { Writer(ctx).WritePoint(CurClass(ctx), ctx.Position); }
 
 // The name the context last resolved (`extends X`, `new X`) is found, but is not a class:
-// name + "(" + kind + ")" + "はクラスではありません".
+// The name found is something other than a class.
 [[noreturn]] inline void ThrowNotAClass(TContext& ctx) {
-  throw ECmpError(ctx.FoundName + "(" + ctx.Found.KindName + ")" + SJ("はクラスではありません"),
-                  ctx);
+  throw ECmpError(Say(TText::NotAClass, ctx.FoundName, ctx.Found.KindName), ctx);
 }
 
 // Makes a new writer the context's Writer for one code block; the previous writer (none,

@@ -12,6 +12,7 @@
 #include "vm/Rtti.h"
 #include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -160,7 +161,7 @@ TOpcode TProgWriter::OperatorOpcode(std::string_view text) {
     case '|': return Op_Or;
     default: break;
   }
-  throw EKelvoError(SJ("演算子") + std::string(text) + SJ("は使えません"));
+  throw EKelvoError(Say(TText::OperatorNotUsable, text));
 }
 
 void TProgWriter::WriteOperator(std::string_view text) { WriteOp(OperatorOpcode(text)); }

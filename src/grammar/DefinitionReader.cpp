@@ -7,13 +7,14 @@
 #include "grammar/GrammarError.h"
 #include "grammar/Lexer.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 namespace {
 
 // "バグ発生:" + what went wrong: a fault of the definition text, shown in a message box.
-std::string BugText(const std::string& detail) { return SJ("バグ発生:") + detail; }
+std::string BugText(const std::string& detail) { return Say(TText::Bug, detail); }
 
 // A fault of a definition text, in a message box. The grammar component hands it straight to
 // the sink: it belongs to no machine whose report path could keep the program alive.
@@ -114,7 +115,7 @@ class TTreeReader {
       : lines_(lines), reporter_(reporter), language_(language) {}
 
   std::unique_ptr<Node> ReadRoot() {
-    if (lines_.empty()) throw EGrammarError(SJ("定義テキストが空です"));
+    if (lines_.empty()) throw EGrammarError(Say(TText::DefinitionEmpty));
     next_ = 0;
     return ReadNode(0);
   }
@@ -123,7 +124,7 @@ class TTreeReader {
   size_t RegionEnd(size_t line, size_t depth) const {
     for (size_t i = line + 1; i < lines_.size(); ++i)
       if (LineDepth(lines_[i]) <= depth) return i;
-    throw EGrammarError(SJ("定義テキストの最後に深さ0の行(@)がありません"));
+    throw EGrammarError(Say(TText::DefinitionWithoutEnd));
   }
 
   // Indexes of the lines that are children of `line` (one level deeper, inside its region).
@@ -145,7 +146,7 @@ class TTreeReader {
  private:
   std::unique_ptr<Node> ReadNode(int nesting) {
     if (nesting > kMaxDefinitionNesting)
-      throw EGrammarError(SJ("定義テキストの入れ子が深すぎます"));
+      throw EGrammarError(Say(TText::DefinitionTooDeep));
     const size_t line = next_;
     const std::string& s = lines_[line];
     if (!s.empty() && s.back() == ' ')

@@ -6,6 +6,7 @@
 
 #include "grammar/GrammarError.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -15,7 +16,7 @@ namespace {
 // repetition or a choice has decided, nothing reopens the decision. No match consumes a
 // zero byte, so the cursor never passes the end of the text.
 const char* Match(const TLexRule& rule, const char* p, int depth) {
-  if (depth > kMaxMatchDepth) throw EGrammarError(SJ("字句定義の入れ子が深すぎます"));
+  if (depth > kMaxMatchDepth) throw EGrammarError(Say(TText::LexDefinitionTooDeep));
   const TLexRule& r = rule.Target();
   // A node that matches one byte of a set: the byte decides (unless walking the node would
   // have nested past the limit).

@@ -7,13 +7,14 @@
 #include "grammar/GrammarError.h"
 #include "grammar/Lexer.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 namespace {
 
 // Input nested deeper than the matcher follows, or a rule matched again inside itself.
-[[noreturn]] void ThrowNestedTooDeep() { throw EGrammarError(SJ("構文の入れ子が深すぎます")); }
+[[noreturn]] void ThrowNestedTooDeep() { throw EGrammarError(Say(TText::SyntaxTooDeep)); }
 
 // The result of matching one child: a token, a node, or failure. The node is in no tree yet;
 // whoever holds the match decides where it goes. A node taken from the memo remembers its

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/ShiftJis.h"
 #include "vm/Diagnostics.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -53,7 +54,7 @@ std::shared_ptr<TPatRects> TPatCache::MakeAllSpPats(const std::string& path) {
     entries_.erase(it);  // the pattern list may still hold the old sheet; it lives on there
     break;
   }
-  if (statusText_) statusText_(ExtractFileName(path) + SJ("を解析しています"));
+  if (statusText_) statusText_(Say(TText::StatusAnalysing, ExtractFileName(path)));
   auto sheet = std::make_shared<TPatRects>();
   sheet->Age = age;
   // One decode gives both the pixels analysed and the surface drawn from, so the two can

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "natives/FileMessages.h"
+#include "platform/Texts.h"
 #include "platform/Files.h"
 #include "values/ScriptError.h"
 
@@ -36,7 +36,7 @@ int TBufferedInputStream::Read() {
     ssize_t got;
     do got = ::read(fd_, buffer_.data(), buffer_.size());
     while (got < 0 && errno == EINTR);
-    if (got < 0) throw EScriptError(CannotReadMessage(path_));
+    if (got < 0) throw EScriptError(Say(TText::FileCannotRead, path_));
     if (got == 0) {
       atEnd_ = true;
       return -1;
@@ -49,7 +49,7 @@ int TBufferedInputStream::Read() {
 }
 
 void TBufferedInputStream::Rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) < 0) throw EScriptError(CannotReadMessage(path_));
+  if (::lseek(fd_, 0, SEEK_SET) < 0) throw EScriptError(Say(TText::FileCannotRead, path_));
   position_ = available_ = 0;
   atEnd_ = false;
 }
@@ -88,7 +88,7 @@ void TBufferedOutputStream::Flush() {
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       fill_ = 0;  // the bytes are lost either way; do not report them twice
-      throw EScriptError(CannotWriteMessage(path_));
+      throw EScriptError(Say(TText::FileCannotWrite, path_));
     }
     done += static_cast<size_t>(wrote);
   }
@@ -99,7 +99,7 @@ void TBufferedOutputStream::Close() {
   Flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw EScriptError(CannotWriteMessage(path_));
+  if (::close(fd) != 0) throw EScriptError(Say(TText::FileCannotWrite, path_));
 }
 
 }  // namespace kelvo

@@ -5,7 +5,7 @@
 
 #include "natives/AccessibleFile.h"
 #include "natives/BufferedStreams.h"
-#include "natives/FileMessages.h"
+#include "platform/Texts.h"
 #include "platform/BRegExp.h"
 #include "platform/Confinement.h"
 #include "platform/Files.h"
@@ -49,7 +49,7 @@ std::string GameFilePlace(const TKelvoSystem& system, const std::string& path, T
 std::string GameFilePath(TKelvoSystem& system, const std::string& name, TGameFileUse use) {
   std::string why;
   std::string path = ConfinedPath(system.Tree.BaseDir(), name, &why);
-  if (path.empty()) throw EScriptError(RefusedFileMessage(name, why));
+  if (path.empty()) throw EScriptError(Say(TText::FileRefused, name, why));
   return GameFilePlace(system, path, use);
 }
 
@@ -62,7 +62,7 @@ std::string ScriptFileOrLog(TKelvoSystem& system, const std::string& name, bool 
   std::string why;
   std::string path = ScriptFilePath(system.RegExp, system.Tree.BaseDir(), name, &why);
   if (path.empty()) {
-    system.Diagnostics.LogLine(RefusedFileMessage(name, why));
+    system.Diagnostics.LogLine(Say(TText::FileRefused, name, why));
     return path;
   }
   path = GameFilePlace(system, path, forWriting ? TGameFileUse::Write : TGameFileUse::Read);
@@ -134,7 +134,7 @@ std::string ResourceUrlText(TKelvoSystem& system, std::string_view objectGlobal)
 std::unique_ptr<TBufferedInputStream> OpenAccessible(TKelvoSystem& system, const std::string& path,
                                                      const char* refusal) {
   std::unique_ptr<TBufferedInputStream> in = TBufferedInputStream::Open(system.Vm.Hosts(), path);
-  if (!in) throw EScriptError(CannotOpenMessage(path));
+  if (!in) throw EScriptError(Say(TText::FileCannotOpen, path));
   std::string head;
   for (size_t i = 0; i < kAccessibleHeader.size(); ++i) {
     const int b = in->Read();
@@ -242,7 +242,7 @@ TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
                                                TGameFileUse::Update);
          if (!OpenAccessible(system, path, "not a valid file. not wrote")) return;
          std::unique_ptr<TBufferedOutputStream> out = TBufferedOutputStream::Create(vm.Hosts(), path);
-         if (!out) throw EScriptError(CannotOpenMessage(path));
+         if (!out) throw EScriptError(Say(TText::FileCannotOpen, path));
          out->Write(kAccessibleHeader);
          SetStream(vm, result, std::move(out));
        }},

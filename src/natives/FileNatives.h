@@ -32,7 +32,7 @@ enum class TGameFileUse { Read, Write, Update };
 // The file a script names outside "files" (ResourceReader, ResourceWriter, MemoryCard): `name`
 // read relative to the page's folder, which it must not leave by name or through a link
 // (platform/Confinement.h), then placed for `use` as above. A refused name raises
-// EScriptError with RefusedFileMessage.
+// EScriptError with TText::FileRefused.
 std::string GameFilePath(TKelvoSystem& system, const std::string& name,
                          TGameFileUse use = TGameFileUse::Read);
 // Where a confined file of the game's folder is opened for `use`, as above.

@@ -7,6 +7,7 @@
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
 #include "vm/Strings.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -131,7 +132,7 @@ TNativeBindings MouseManagerNatives(TKelvoSystem& system, TInputDevices& d) {
 
 // ---- The input box ----
 
-TFormInput::TFormInput() : caption_(SJ("入力")), prompt_(SJ("文字を入力してください：")) {}
+TFormInput::TFormInput() : caption_(Say(TText::InputCaption)), prompt_(Say(TText::InputPrompt)) {}
 
 void TFormInput::Open(const std::string* caption, const std::string* prompt,
                       const std::string* text) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "natives/FileMessages.h"
+#include "platform/Texts.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
@@ -65,22 +65,22 @@ class TCardReader {
 };
 
 void CheckKey(std::string_view key) {
-  if (key.size() > kCardMaxKeyLength) throw EScriptError(SJ("メモリーカードの項目名が長すぎます"));
+  if (key.size() > kCardMaxKeyLength) throw EScriptError(Say(TText::CardKeyTooLong));
 }
 
 TCardImage ReadCard(std::string_view path) {
   TReadProblem problem = TReadProblem::None;
   std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &problem);
   if (!bytes && problem == TReadProblem::TooLarge)
-    throw EScriptError(CardTooLargeMessage(path, "more than " + SizeLimitText(kCardMaxFileBytes)));
+    throw EScriptError(Say(TText::CardTooLarge, path, "more than " + SizeLimitText(kCardMaxFileBytes)));
   if (!bytes && problem == TReadProblem::NotRegularFile)
-    throw EScriptError(CannotOpenMessage(path) + " (" + ReadProblemText(problem) + ")");
-  if (!bytes) throw EScriptError(CannotOpenMessage(path));
+    throw EScriptError(Say(TText::FileCannotOpen, path) + " (" + ReadProblemText(problem) + ")");
+  if (!bytes) throw EScriptError(Say(TText::FileCannotOpen, path));
   try {
     return TCardImage(std::move(*bytes));
   } catch (const ECardDamaged& e) {
     // The damage, in the message the script's call fails with.
-    throw EScriptError(CardDamagedMessage(path, e.what()));
+    throw EScriptError(Say(TText::CardDamaged, path, e.what()));
   }
 }
 
@@ -195,10 +195,10 @@ void setCardEntry(std::string_view path, std::string_view key, std::string_view 
   CheckKey(key);
   const std::string bytes = ReadCard(path).With(key, value);
   if (bytes.size() > kCardMaxFileBytes)
-    throw EScriptError(CardNotSavedMessage(path, "it would hold more than " +
+    throw EScriptError(Say(TText::CardNotSaved, path, "it would hold more than " +
                                                      SizeLimitText(kCardMaxFileBytes)));
   const std::string failure = ReplaceFileContents(path, tempCopyName(path), bytes, ops);
-  if (!failure.empty()) throw EScriptError(CardNotSavedMessage(path, failure));
+  if (!failure.empty()) throw EScriptError(Say(TText::CardNotSaved, path, failure));
 }
 
 }  // namespace kelvo

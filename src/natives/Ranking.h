@@ -21,7 +21,7 @@ class TRanking {
   // Sets the parameter line "name=value": an existing line of that name keeps its place, a
   // new name is appended, an empty value removes the line.
   void setParam(std::string_view name, std::string_view value);
-  void clearParam() { params_.clear(); }
+  void ClearParam() { params_.clear(); }
   const std::vector<std::string>& Params() const { return params_; }
 
   // base + "?" + every parameter line followed by "&" + "ID=" + the signature in decimal.

@@ -18,6 +18,7 @@
 #include "vm/Diagnostics.h"
 #include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -39,7 +40,7 @@ TGenerator* GeneratorArg(TResourceTree& tree, const TNativeArgs& args) {
 void SetGenAttr(TResourceTree& tree, TGenerator& g, const std::string& name,
                 const std::string& value) {
   if (!g.setInstAttr(name, value))
-    tree.Diagnostics().LogLine(name + SJ("は属性の名前に使えないので、保存しません"));
+    tree.Diagnostics().LogLine(Say(TText::NotAnAttributeName, name));
 }
 
 }  // namespace

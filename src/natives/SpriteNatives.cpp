@@ -9,6 +9,7 @@
 #include "vm/Conversions.h"
 #include "vm/HostObject.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -185,8 +186,7 @@ TNativeBindings PanelNatives(TGraphics& g, TVirtualMachine& vm) {
          const int32_t w = args.Int(1);
          const int32_t h = args.Int(2);
          if (!TSurface::SizeAllowed(w, h))
-           throw EScriptError(SJ("パネルが大きすぎます: ") + std::to_string(w) + " x " +
-                              std::to_string(h));
+           throw EScriptError(Say(TText::PanelTooLarge, std::to_string(w), std::to_string(h)));
          TPanelSurface* panel =
              vm.Hosts().Adopt(std::make_unique<TPanelSurface>(vm.Hosts(), w, h));
          SetHost(r, panel->HostHandle());

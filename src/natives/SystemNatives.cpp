@@ -8,6 +8,7 @@
 #include "platform/ShiftJis.h"
 #include "resources/KelvoSystem.h"
 #include "vm/Conversions.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -21,7 +22,7 @@ std::optional<std::string> GameOpenTarget(TKelvoSystem& system, const std::strin
   const TOpenDecision decision = JudgeOpenTarget(address, system.Tree.BaseDir());
   if (decision.Kind != TOpenKind::Refused) return decision.Target;
   system.Diagnostics.LogLine("browser refused: " + address + " (" + decision.Reason + ")");
-  system.Diagnostics.ReportError(address + SJ("は開けません") + " (" + decision.Reason + ")");
+  system.Diagnostics.ReportError(Say(TText::AddressRefused, address, decision.Reason));
   return std::nullopt;
 }
 
@@ -45,18 +46,18 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
          const std::optional<std::string> target = GameOpenTarget(system, url);
          if (!target) return;
          if (!ranking.TakeOpening()) {
-           system.Diagnostics.MessageBox(SJ("ブラウザは1分間に6回しか開けません"));
+           system.Diagnostics.MessageBox(Say(TText::BrowserRateLimit));
            return;
          }
          host.OpenUrl(*target);
-         ranking.clearParam();
+         ranking.ClearParam();
        }},
       {"_n_setParam", 3,
        [&vm, &ranking](TScriptValue& result, int32_t n) {
          const TNativeArgs args(vm, result, n);
          ranking.setParam(args.Str(2), args.Str(3));
        }},
-      {"_n_clearParam", 1, [&ranking](TScriptValue&, int32_t) { ranking.clearParam(); }},
+      {"_n_clearParam", 1, [&ranking](TScriptValue&, int32_t) { ranking.ClearParam(); }},
   };
 }
 

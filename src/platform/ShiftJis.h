@@ -25,8 +25,9 @@ std::string Utf8ToSjis(std::string_view utf8);
 
 }  // namespace kelvo
 
-// A UTF-8 string literal converted once into the Shift-JIS text the system uses:
-//   throw Error(SJ("バグ発生:") + name);
+// A UTF-8 string literal converted once into Shift-JIS, for tests and tools:
+//   EXPECT_EQ(e.what(), SJ("スタックがあふれました"));
+// The player's own texts are rows of platform/Texts.inc (Say, Caption).
 #define SJ(utf8_literal)                                                         \
   ([]() -> const std::string& {                                                \
     static const std::string converted = ::kelvo::Utf8ToSjis(utf8_literal);    \

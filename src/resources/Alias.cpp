@@ -15,7 +15,7 @@ TClassResource* TAlias::Get(std::string_view name) const {
 }
 
 void TAlias::Delete(const TClassResource* cls) {
-  if (cls) byKey_.erase(cls->lowerName());
+  if (cls) byKey_.erase(cls->LowerName());
 }
 
 void TAlias::Forget(const TClassResource* cls) {

@@ -13,6 +13,7 @@
 #include "resources/ResourceFiles.h"
 #include "vm/Rtti.h"
 #include "vm/ScriptRandom.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -22,7 +23,7 @@ namespace {
 constexpr uint32_t kDrawThird = 357913941;
 
 [[noreturn]] void BrokenKernel(std::string_view name) {
-  throw EResourceError(SJ("カーネルのクラス") + std::string(name) + SJ("が見つかりません"));
+  throw EResourceError(Say(TText::KernelClassMissing, name));
 }
 
 TRTTI* RequiredClass(TResourceTree& tree, std::string_view name) {
@@ -97,7 +98,7 @@ int32_t TPageFileEnum::sum(TKelvoSystem& system) const {
 }
 
 void startSystem(TKelvoSystem& system, const std::vector<std::string>& args) {
-  system.StatusText(SJ("Kelvoを初期化しています"));
+  system.StatusText(Say(TText::StatusInitialising));
   system.Boot.pendingPage.clear();
   system.Boot.Stopped = true;
   if (!args.empty()) system.Boot.pendingPage = args.front();
@@ -135,7 +136,7 @@ void bootKernel(TKelvoSystem& system) {
   rs.ArrayClass = arrayClass;
   auto requiredList = [&tree](const char* name) {
     auto* list = dynamic_cast<TResourceList*>(tree.Lookup(name));
-    if (!list) throw EResourceError(SJ("カーネルのリスト") + name + SJ("が見つかりません"));
+    if (!list) throw EResourceError(Say(TText::KernelListMissing, name));
     return list;
   };
   tree.SetUserGlobals(requiredList("usrglobal"));
@@ -187,7 +188,7 @@ void startProject(TKelvoSystem& system) {
       if (!mainPage.empty()) {
         entry = system.Tree.Lookup(system.Tree.fullName(*pages) + "." + mainPage);
       } else {
-        entry = pages->childAt(0);
+        entry = pages->ChildAt(0);
       }
     }
     if (entry && !entry->src().empty()) system.Boot.pendingPage = ResolvePath(entry->src(), usrDir);

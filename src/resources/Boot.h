@@ -69,7 +69,7 @@ void startSystem(TKelvoSystem& system, const std::vector<std::string>& args);
 void bootKernel(TKelvoSystem& system);
 // The last stage: boots the kernel, opens the default project "Usr\default.kelvoprj" when it
 // exists, takes its "mainPage" (or its first page) as the page to open unless one was named,
-// and marks the system ready. Opening that page is the caller's (TPrjManager::openPage).
+// and marks the system ready. Opening that page is the caller's (TPrjManager::OpenPage).
 void startProject(TKelvoSystem& system);
 
 }  // namespace kelvo

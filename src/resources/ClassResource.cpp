@@ -9,7 +9,7 @@
 #include "values/ScriptError.h"
 #include "vm/Collector.h"
 #include "vm/Diagnostics.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
 
@@ -24,24 +24,24 @@ TClassResource::TClassResource(TResourceTree& tree, std::string name, std::strin
   }
 }
 
-void TClassResource::setName(std::string name) {
+void TClassResource::SetName(std::string name) {
   rtti_->Name = name;
-  TResource::setName(std::move(name));
+  TResource::SetName(std::move(name));
 }
 
-void TClassResource::setSrc(std::string src) {
+void TClassResource::SetSrc(std::string src) {
   rtti_->Src = src;
-  TResource::setSrc(std::move(src));
+  TResource::SetSrc(std::move(src));
 }
 
-void TClassResource::placeChanged() { rtti_->FullName = Tree().fullName(*this); }
+void TClassResource::PlaceChanged() { rtti_->FullName = Tree().fullName(*this); }
 
 TScriptValue* TClassResource::valueCell() { return &rtti_->SelfCell; }
 
 void TClassResource::initStep(TInitContext& context) {
   if (!rtti_->Compiled) {
     rtti_->ResetClass();
-    const std::string source = loadJoinedLines(Tree().Diagnostics(), src());
+    const std::string source = LoadJoinedLines(Tree().Diagnostics(), src());
     if (TScriptCaller* caller = Tree().Caller()) caller->CompileClass(*rtti_, source, true);
   }
   if (rtti_->CompileFailed)
@@ -69,9 +69,9 @@ void TClassResource::mark(TCollector& collector) {
 
 void TClassResource::sweep(TCollector& collector) { collector.SweepClass(*rtti_); }
 
-void TClassResource::checkDestroyable() const {
+void TClassResource::CheckDestroyable() const {
   if (rtti_->HasReferencedRecords())
-    throw EScriptError(ObjectsRemainText(rtti_->IdentityText()));
+    throw EScriptError(Say(TText::ObjectsRemain, rtti_->IdentityText()));
 }
 
 void TClassResource::Dispose() {

@@ -20,8 +20,8 @@ class TClassResource : public TResource {
 
   TRTTI& Class() const { return *rtti_; }
 
-  void setName(std::string name) override;
-  void setSrc(std::string src) override;
+  void SetName(std::string name) override;
+  void SetSrc(std::string src) override;
   // The class's SelfCell.
   TScriptValue* valueCell() override;
   // Not compiled yet: reset, read the source (a missing file shows src + "が見つかりません"
@@ -34,9 +34,9 @@ class TClassResource : public TResource {
   void mark(TCollector& collector) override;
   void sweep(TCollector& collector) override;
   // IdentityText + ":オブジェクトがまだ残っています" while objects of the class are held.
-  void checkDestroyable() const override;
+  void CheckDestroyable() const override;
   void Dispose() override;
-  void placeChanged() override;
+  void PlaceChanged() override;
 
  private:
   TRTTI* rtti_;

@@ -10,6 +10,7 @@
 #include "vm/Rtti.h"
 #include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -30,14 +31,14 @@ TScriptValue* MemberNamed(TVirtualMachine& vm, TInstance& inst, std::string_view
 
 TCustomResource::TCustomResource(TResourceTree& tree, const TSGML& element, std::string src)
     : TResource(tree, element.getAttr("name"), std::move(src)), tag_(element.tagName) {
-  buildObject(element);
+  BuildObject(element);
 }
 
-void TCustomResource::buildObject(const TSGML& element) {
+void TCustomResource::BuildObject(const TSGML& element) {
   TVirtualMachine& vm = Tree().Vm();
   if (tag_ == "Ranking" && !element.getAttr("browserURL").empty()) {
     Tree().Diagnostics().MessageBox(
-        SJ("このページファイルはバージョンが古いため、ネットランキング機能が利用できません"));
+        Say(TText::PageTooOldForRanking));
     return;
   }
   // The class the tag was recognised by. Its short name is no guide: "page" is also the short
@@ -126,7 +127,7 @@ void RegisterCustomResourceTags(TResourceTree& tree) {
   tree.SetFallbackBuilder([&tree](const TSGML& e, const std::string& baseDir) -> TResourcePtr {
     const std::string className = std::string(kCustomClassPrefix) + e.tagName;
     if (e.tagName.empty() || !ClassOf(tree.Lookup(className))) {
-      tree.Diagnostics().ReportError(e.tagName + SJ("は不正なタグ名です"));
+      tree.Diagnostics().ReportError(Say(TText::IllegalTagName, e.tagName));
       return nullptr;
     }
     return TResourcePtr(new TCustomResource(tree, e, ResolvePath(e.getAttr("src"), baseDir)));

@@ -30,7 +30,7 @@ class TCustomResource : public TResource {
   void save(std::vector<std::string>& writer, const std::string& indent, int flag) override;
 
  private:
-  void buildObject(const TSGML& element);
+  void BuildObject(const TSGML& element);
   std::string tag_;
 };
 

@@ -18,6 +18,7 @@
 #include "vm/Function.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -46,10 +47,10 @@ bool HasMember(const TRTTI& cls, std::string_view name) {
 }
 
 std::string NoClassMessage(const std::string& className) {
-  return SJ("クラス") + className + SJ("はありません。オブジェクトの作成を中止します");
+  return Say(TText::GeneratorClassMissing, className);
 }
 std::string NotCompiledMessage(const std::string& className) {
-  return className + SJ("はコンパイルされていないので、オブジェクトを生成できません");
+  return Say(TText::GeneratorClassNotCompiled, className);
 }
 
 // The global variable of the name as it already exists; nothing is created.
@@ -62,8 +63,7 @@ TScriptValue* ExistingGlobal(TResourceTree& tree, const std::string& name) {
 }  // namespace
 
 std::string IllegalGeneratorNameMessage(const std::string& name) {
-  return SJ("ジェネレータの名前") + name +
-         SJ("は$で始まる変数名ではありません。オブジェクトの作成を中止します");
+  return Say(TText::GeneratorNameNotVariable, name);
 }
 
 // ---- TGenerator ----
@@ -81,13 +81,13 @@ TGenerator::TGenerator(TResourceTree& tree, const TSGML& element, std::string sr
   }
 }
 
-bool TGenerator::hasLegalName() const { return IsLegalGlobalName(name()); }
+bool TGenerator::HasLegalName() const { return IsLegalGlobalName(name()); }
 
-TRTTI* TGenerator::findClass() const { return ClassOf(Tree().Lookup(className)); }
+TRTTI* TGenerator::FindClass() const { return ClassOf(Tree().Lookup(className)); }
 
 void TGenerator::createObject() {
   genState = kNoClass;
-  if (!hasLegalName()) {
+  if (!HasLegalName()) {
     Tree().Diagnostics().ReportError(IllegalGeneratorNameMessage(name()));
     return;
   }
@@ -119,7 +119,7 @@ void TGenerator::createObject() {
   if (Tree().Eval(text) == 0) genState = kCreated;
 }
 
-std::vector<std::string> TGenerator::instAssignments(TRTTI& cls) const {
+std::vector<std::string> TGenerator::InstAssignments(TRTTI& cls) const {
   std::vector<std::string> lines;
   for (const std::string& line : instAttrs)
     if (HasMember(cls, LineName(line))) lines.push_back(name() + "." + line + ";");
@@ -129,10 +129,10 @@ std::vector<std::string> TGenerator::instAssignments(TRTTI& cls) const {
 void TGenerator::setupObject() {
   TResourceTree& tree = Tree();
   if (TScriptValue* cell = GlobalCell(tree, globals::kTmpGen)) SetHost(*cell, HostHandle());
-  TRTTI* cls = findClass();
+  TRTTI* cls = FindClass();
   if (!cls) return;
   std::string text = kObjectHeader;
-  for (const std::string& line : instAssignments(*cls)) text += line + "\r\n";
+  for (const std::string& line : InstAssignments(*cls)) text += line + "\r\n";
   text += name() + ".setGenerator($_tmp_gen);\r\n";
   text += name() + ".onGenerate();\r\n";
   // A snippet that does not compile is as much a failure as one that stops with an error.
@@ -158,7 +158,7 @@ void TGenerator::initStep(TInitContext& context) {
 }
 
 void TGenerator::save(std::vector<std::string>& writer, const std::string&, int) {
-  if (hasLegalName()) Tree().Eval("if (" + name() + ") " + name() + ".onSaveToGen();");
+  if (HasLegalName()) Tree().Eval("if (" + name() + ") " + name() + ".onSaveToGen();");
   writer.push_back(generatorText());
 }
 
@@ -196,7 +196,7 @@ bool TGenerator::setInstAttr(std::string_view name, std::string_view value) {
 void TGenerator::Dispose() {
   // The placed object keeps a host pointer to its generator; it is cleared (host pointers
   // are not counted, so nothing is released) rather than left pointing at nothing.
-  if (hasLegalName()) {
+  if (HasLegalName()) {
     if (TScriptValue* cell = ExistingGlobal(Tree(), name())) {
       TInstance* inst = GetObject(*cell);
       if (inst && inst->Class && inst->RefCount > 0) {
@@ -215,15 +215,14 @@ void TGenerator::Dispose() {
 
 void TGenIterator::visit(TResource& r) {
   if (auto* g = dynamic_cast<TGenerator*>(&r)) {
-    if (!g->hasLegalName()) {
+    if (!g->HasLegalName()) {
       if (pass == 0) tree_.Diagnostics().ReportError(IllegalGeneratorNameMessage(g->name()));
       return;
     }
-    TRTTI* cls = g->findClass();
+    TRTTI* cls = g->FindClass();
     if (pass == 0) {
       if (!cls) {
-        tree_.Diagnostics().ReportError(r.name() + SJ("のクラス") + g->className +
-                                        SJ("はありません。オブジェクトの作成を中止します"));
+        tree_.Diagnostics().ReportError(Say(TText::PlacedClassMissing, r.name(), g->className));
       } else if (!cls->Compiled) {
         tree_.Diagnostics().LogLine(NotCompiledMessage(g->className));
       } else {
@@ -236,7 +235,7 @@ void TGenIterator::visit(TResource& r) {
     auto placement = created_.find(g);
     if (placement == created_.end() || !cls || !cls->Compiled) return;
     std::vector<std::string>& setup = Placements[placement->second].setup;
-    setup = g->instAssignments(*cls);
+    setup = g->InstAssignments(*cls);
     const std::string fullName = tree_.fullName(r);
     // The name as a string literal: the names of the lists above may hold any character.
     setup.push_back(g->name() + ".setGenerator( getResource(" + QuoteStringLiteral(fullName) +
@@ -249,7 +248,7 @@ void TGenIterator::visit(TResource& r) {
   }
   if (auto* v = dynamic_cast<TGlobalValue*>(&r); v && pass == 0 && !v->valueText.empty()) {
     if (!IsLegalGlobalName(v->name())) {
-      tree_.Diagnostics().LogLine(v->name() + SJ("は変数名ではないので、初期値を代入しません"));
+      tree_.Diagnostics().LogLine(Say(TText::NotAVariableName, v->name()));
       return;
     }
     Placements.push_back({{v->name() + "=" + v->valueText + ";"}, {}});
@@ -398,10 +397,10 @@ bool generatePage(TKelvoSystem& system) {
     // same age. A cache that cannot be written costs only the next start its reuse.
     system.Driver.ForgetClassFile(file);
     inFile = WriteFileBytes(file, text);
-    if (!inFile) system.Diagnostics.LogLine(file + SJ("に書き込めません"));
+    if (!inFile) system.Diagnostics.LogLine(Say(TText::CannotWriteTo, file));
   }
 
-  system.StatusText(SJ("オブジェクトを配置しています"));
+  system.StatusText(Say(TText::StatusPlacingObjects));
   // Compile errors are reported with their place in the initialiser file: a placement whose
   // source does not compile would otherwise leave the page silently empty. The initialiser's
   // compiled code is kept in a class file while it stays in its file unchanged.

@@ -57,11 +57,11 @@ class TGenerator : public TResource {
   void Dispose() override;
 
   // Whether the generator's name is a "$" name; a generator with another name places nothing.
-  bool hasLegalName() const;
+  bool HasLegalName() const;
   // The class className names, or nullptr.
-  TRTTI* findClass() const;
+  TRTTI* FindClass() const;
   // NAME.MEMBER=VALUE; for each inst_ attribute whose member the class has, in order.
-  std::vector<std::string> instAssignments(TRTTI& cls) const;
+  std::vector<std::string> InstAssignments(TRTTI& cls) const;
 
   uint8_t genState = kNotCreated;
   std::string className;

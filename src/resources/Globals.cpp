@@ -55,7 +55,7 @@ void DeclarePageGlobal(TResourceTree& tree, std::string_view name, bool create) 
     if (existing) list->removeChild(existing);
     return;
   }
-  // Built directly: the name is kept exactly as given (see TResourceTree::globalVariable).
+  // Built directly: the name is kept exactly as given (see TResourceTree::GlobalVariable).
   if (!existing) list->addChild(TResourcePtr(new TGlobalValue(tree, std::string(name))));
 }
 

@@ -26,7 +26,7 @@ class TModuleRes : public TResource {
   // The loaded library, or null when it could not be loaded.
   void* libraryHandle() const { return libraryHandle_; }
   // What the library failed to load with (empty after a successful load).
-  const std::string& loadError() const { return loadError_; }
+  const std::string& LoadError() const { return loadError_; }
 
  private:
   void* libraryHandle_ = nullptr;

@@ -18,6 +18,7 @@
 #include "resources/TrialCompile.h"
 #include "vm/Rtti.h"
 #include "vm/SymbolTable.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -155,7 +156,7 @@ void JudgeFileNames(const TSourceChecks& checks, const std::string& pageDir,
     const bool page = kind == "page";
     if (FileExists(ResolvePath(f.Name, page ? pageDir : CurrentDir()))) continue;
     std::string text = kind + " " + f.Name + " is not there";
-    if (page) text += " (" + f.Name + SJ("はありません") + ")";
+    if (page) text += " (" + Say(TText::NotThere, f.Name) + ")";
     out.push_back({checks.File(), f.At, std::move(text)});
   }
 }
@@ -213,10 +214,10 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
       if (!FileExists(r->src())) {
         const std::string shown = PathForPeople(r->src(), dir);
         pageWarning(*r, "class " + r->name() + ": its source " + shown + " is not there (" +
-                            shown + SJ("が見つかりません") + ")");
+                            Say(TText::NotFound, shown) + ")");
         continue;
       }
-      const std::string source = loadJoinedLines(system.Diagnostics, r->src());
+      const std::string source = LoadJoinedLines(system.Diagnostics, r->src());
       TWatched& w = classes.emplace_back();
       w.Real = &real;
       w.Checks = std::make_unique<TSourceChecks>(PathForPeople(r->src(), dir));
@@ -230,11 +231,11 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
   CollectGenerators(tree.Lookup("usr.gen"), generators);
   TGeneratorMembers generatorMembers;
   for (TGenerator* g : generators) {
-    const TRTTI* cls = g->findClass();
+    const TRTTI* cls = g->FindClass();
     if (!cls) {
       pageWarning(*g, "the object " + g->name() + " is of class " + g->className +
-                          ", which is not there (" + g->name() + SJ("のクラス") + g->className +
-                          SJ("はありません。オブジェクトの作成を中止します") + ")");
+                          ", which is not there (" +
+                          Say(TText::PlacedClassMissing, g->name(), g->className) + ")");
       continue;
     }
     for (const std::string& line : g->instAttrs)

@@ -7,6 +7,7 @@
 #include "resources/Globals.h"
 #include "resources/KelvoSystem.h"
 #include "resources/SGML.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -19,7 +20,7 @@ TCPat::TCPat(TKelvoSystem& system, std::string name, std::string src)
 
 std::string TCPat::patternFile() const {
   if (FileExists(src())) return src();
-  system_.Diagnostics.ReportError(src() + SJ("というキャラクタパターンのファイルはありません"));
+  system_.Diagnostics.ReportError(Say(TText::NoPatternFile, src()));
   return MissingPatternPicture(system_.ProgramDir());
 }
 

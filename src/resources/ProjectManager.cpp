@@ -21,6 +21,7 @@
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
 #include "vm/Rtti.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -49,7 +50,7 @@ constexpr const char* kProjectFileName = "default.kelvoprj";
 bool CreateFromTemplate(TDiagnostics& diagnostics, const std::string& file, const char* text,
                         std::string_view consequence = {}) {
   if (FileExists(file) || WriteFileBytes(file, text)) return true;
-  diagnostics.ReportError(file + SJ("を作成できません") + std::string(consequence));
+  diagnostics.ReportError(Say(TText::CannotCreate, file, consequence));
   return false;
 }
 
@@ -111,10 +112,10 @@ bool TPrjManager::isOtherProject(const std::string& page) const {
 void TPrjManager::openProject(const std::string& path) {
   const std::string file = ResolvePath(path, CurrentDir());
   if (!FileExists(file)) return;
-  openProjectOf(file, false);
+  OpenProjectOf(file, false);
 }
 
-void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
+void TPrjManager::OpenProjectOf(const std::string& file, bool inMemory) {
   TResourceTree& tree = system_.Tree;
   if (RootChild(tree, "project")) {
     unloadPage();
@@ -135,7 +136,7 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
         tree.deleteResource("project");
         const std::string problem = ProjectFileProblem(file);
         system_.Diagnostics.ReportError(
-            file + SJ("はプロジェクトファイルとして読み込めません") + " (" +
+            Say(TText::NotAProjectFile, file) + " (" +
             (problem.empty() ? std::string("it builds no resource list") : problem) +
             "): an empty project is used in memory");
         inMemory = true;
@@ -143,7 +144,7 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
     }
     if (inMemory) {
       TResourcePtr project = tree.parseResource(kEmptyProjectTemplate);
-      if (project) project->setSrc(file);
+      if (project) project->SetSrc(file);
       tree.attachResource("project", std::move(project));
     }
   }
@@ -154,8 +155,7 @@ void TPrjManager::openProjectOf(const std::string& file, bool inMemory) {
     setParam("commentID", std::to_string(static_cast<int64_t>(TRealClock().NowMs())));
   }
   if (DecimalOr(getParam("savedVersion"), 0) > kSavedVersion) {
-    system_.Diagnostics.MessageBox(SJ("このプロジェクトは正常に動作しない可能性があります。"
-                                      "Kelvoの最新版をダウンロードしてください。"));
+    system_.Diagnostics.MessageBox(Say(TText::ProjectFromNewerVersion));
   }
   setParam("savedVersion", std::to_string(kSavedVersion));
 }
@@ -171,7 +171,7 @@ void TPrjManager::openPageProject(const std::string& page) {
                          ": the project is kept in memory and not saved"))
     openProject(projectFile);
   else
-    openProjectOf(projectFile, true);
+    OpenProjectOf(projectFile, true);
   if (!system_.Tree.Lookup("project.pages")) system_.Diagnostics.LogLine("!?---");
   enumeratePages(page);
 }
@@ -277,11 +277,11 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   // Relative to the page that asks (the base directory is its folder).
   const std::string file = ResolvePath(WithBackslashes(path), tree.BaseDir());
   if (!FileExists(file)) {
-    system_.Diagnostics.ReportError(file + SJ("はありません"));
+    system_.Diagnostics.ReportError(Say(TText::NotThere, file));
     state.Stopped = true;
     return 0;
   }
-  system_.StatusText(SJ("ページを読み込んでいます"));
+  system_.StatusText(Say(TText::StatusLoadingPage));
   state.currentPageFile = file;
   const std::string dir = ExtractFileDir(file);
   tree.SetBaseDir(dir);
@@ -305,15 +305,15 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   if (TScriptValue* chars = GlobalCell(tree, globals::kChars)) SetNull(*chars);
   if (!RootChild(tree, "usr")) {
     // Nothing could be read from the file: the page cannot run.
-    system_.Diagnostics.ReportError(file + SJ("はページファイルとして読み込めません"));
+    system_.Diagnostics.ReportError(Say(TText::NotAPageFile, file));
     state.compiledOK = false;
     state.Stopped = true;
     return 0;
   }
 
-  TResourceList* classes = mergePageClasses();
+  TResourceList* classes = MergePageClasses();
 
-  system_.StatusText(SJ("コンパイルしています"));
+  system_.StatusText(Say(TText::StatusCompiling));
   TTimeSection section(system_.Tm1, 62);
   state.compiledOK = false;
   state.compiledOK = classes && classes->init();
@@ -343,7 +343,7 @@ int32_t TPrjManager::loadPage(const std::string& path) {
   return result;
 }
 
-TResourceList* TPrjManager::mergePageClasses() {
+TResourceList* TPrjManager::MergePageClasses() {
   // The clones are made with alias registration on, so they carry their short names.
   TResourceList* classes = getClassList();
   if (auto* pageClasses = AsList(system_.Tree.Lookup("usr.classes")); pageClasses && classes) {
@@ -401,7 +401,7 @@ void TPrjManager::unloadPage() {
   if (TResource* root = system_.Tree.Root()) root->forgetValues();
 }
 
-bool TPrjManager::savePage() {
+bool TPrjManager::SavePage() {
   TResourceTree& tree = system_.Tree;
   TResource* usr = RootChild(tree, "usr");
   if (!usr || system_.Boot.currentPageFile.empty()) return false;
@@ -413,7 +413,7 @@ bool TPrjManager::savePage() {
   return true;
 }
 
-bool TPrjManager::openPage(const std::string& file, bool design) {
+bool TPrjManager::OpenPage(const std::string& file, bool design) {
   if (!CreateFromTemplate(system_.Diagnostics, file, kEmptyPageTemplate)) return false;
   if (!design) {
     runPage(file);

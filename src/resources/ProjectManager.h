@@ -75,7 +75,7 @@ class TPrjManager {
   void computeAppHash();
   // The page's classes join the project's class list as clones, unless the list has a class
   // of that name; answers the class list.
-  TResourceList* mergePageClasses();
+  TResourceList* MergePageClasses();
   // The project's files the last checksum collected.
   std::vector<std::string> projectFiles;
   // The project's help file (its "helpfile" parameter, resolved at start); may be a web address.
@@ -94,12 +94,12 @@ class TPrjManager {
   // Writes the current page back to its file (each generator asks its placed object to write
   // its state into it first) and removes the page's initialiser cache. False when nothing was
   // written (no page, or the file could not be written).
-  bool savePage();
+  bool SavePage();
 
   // Opens a page as the start does for the page it was given: a missing file is first written
   // from the empty page template; then the page is loaded and run (or designed). Answers
   // whether the page's classes compiled and its Boot process started.
-  bool openPage(const std::string& file, bool design);
+  bool OpenPage(const std::string& file, bool design);
 
   // ---- Page changes asked for by scripts ----
   void requestOpen(const std::string& file, bool design);
@@ -110,7 +110,7 @@ class TPrjManager {
   // Opens the project file `file`: read from disk, or, when `inMemory` (or when the file is
   // no project: the user is told what is wrong with it), the empty project template kept in
   // memory with `file` as its file.
-  void openProjectOf(const std::string& file, bool inMemory);
+  void OpenProjectOf(const std::string& file, bool inMemory);
 
   TKelvoSystem& system_;
   TPageHost* host_ = nullptr;

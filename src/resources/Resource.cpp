@@ -13,6 +13,7 @@
 #include "vm/Diagnostics.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -35,14 +36,14 @@ TResource::TResource(TResourceTree& tree, std::string name, std::string src)
   lowerName_ = LowerCaseSjis(name_);
 }
 
-TResource::~TResource() { tree_.forget(this); }
+TResource::~TResource() { tree_.Forget(this); }
 
-void TResource::setName(std::string name) {
+void TResource::SetName(std::string name) {
   std::string oldKey = std::move(lowerName_);
   name_ = std::move(name);
   lowerName_ = LowerCaseSjis(name_);
-  if (parent_ && oldKey != lowerName_) parent_->renamed(*this, oldKey);
-  placeChanged();
+  if (parent_ && oldKey != lowerName_) parent_->Renamed(*this, oldKey);
+  PlaceChanged();
 }
 
 TScriptValue* TResource::getObject() {
@@ -75,7 +76,7 @@ TResource* TResource::lookup(std::string_view path) {
   if (dot != std::string_view::npos) return child ? child->lookup(path.substr(dot + 1)) : nullptr;
   if (this != tree_.Root() || child) return child;
   if (TClassResource* cls = tree_.Alias().Get(path)) return cls;
-  if (path[0] == '$') return tree_.globalVariable(path);
+  if (path[0] == '$') return tree_.GlobalVariable(path);
   return nullptr;
 }
 
@@ -85,11 +86,11 @@ bool TResource::init() {
     TInitContext context;
     initStep(context);
     if (context.failed > 0) {
-      const std::string text = SJ("初期化に失敗しました");
+      const std::string& text = Say(TText::InitFailed);
       tree_.Diagnostics().LogLine(text);
       throw EResourceError(text);
     }
-    if (context.done == previousDone) throw EResourceError(SJ("循環参照があります"));
+    if (context.done == previousDone) throw EResourceError(Say(TText::CircularReference));
     previousDone = context.done;
     if (context.pending == 0) return true;
   }
@@ -128,16 +129,16 @@ TResource* TResourceList::addChild(TResourcePtr r) {
   TResource* raw = r.get();
   // A resource moved here from another list leaves that list first.
   if (raw->parent_ && raw->parent_ != this) {
-    (void)raw->parent_->detachChild(raw).release();
+    (void)raw->parent_->DetachChild(raw).release();
   }
   raw->parent_ = this;
   children_.push_back(std::move(r));
-  byName_[raw->lowerName()].push_back(raw);  // the last child: last of its name
-  raw->placeChanged();
+  byName_[raw->LowerName()].push_back(raw);  // the last child: last of its name
+  raw->PlaceChanged();
   return raw;
 }
 
-TResourcePtr TResourceList::detachChild(TResource* r) {
+TResourcePtr TResourceList::DetachChild(TResource* r) {
   if (!r || r->parent_ != this) return nullptr;
   size_t at = first_;
   while (at < children_.size() && children_[at].get() != r) ++at;
@@ -153,13 +154,13 @@ TResourcePtr TResourceList::detachChild(TResource* r) {
   } else {
     children_.erase(children_.begin() + static_cast<ptrdiff_t>(at));
   }
-  unindex(*taken, taken->lowerName());
+  Unindex(*taken, taken->LowerName());
   taken->parent_ = nullptr;
-  taken->placeChanged();
+  taken->PlaceChanged();
   return taken;
 }
 
-void TResourceList::unindex(TResource& child, const std::string& key) {
+void TResourceList::Unindex(TResource& child, const std::string& key) {
   auto bucket = byName_.find(key);
   if (bucket == byName_.end()) return;
   std::vector<TResource*>& same = bucket->second;
@@ -167,13 +168,13 @@ void TResourceList::unindex(TResource& child, const std::string& key) {
   if (same.empty()) byName_.erase(bucket);
 }
 
-void TResourceList::renamed(TResource& child, const std::string& oldKey) {
-  unindex(child, oldKey);
+void TResourceList::Renamed(TResource& child, const std::string& oldKey) {
+  Unindex(child, oldKey);
   // Its new name's children are gathered again in list order (renaming is rare).
-  std::vector<TResource*>& same = byName_[child.lowerName()];
+  std::vector<TResource*>& same = byName_[child.LowerName()];
   same.clear();
   for (const TResourcePtr& c : children())
-    if (c->lowerName() == child.lowerName()) same.push_back(c.get());
+    if (c->LowerName() == child.LowerName()) same.push_back(c.get());
 }
 
 TResource* TResourceList::findChild(std::string_view name) const {
@@ -183,8 +184,8 @@ TResource* TResourceList::findChild(std::string_view name) const {
 
 void TResourceList::removeChild(TResource* r) {
   if (!r || r->parent_ != this) return;
-  r->checkDestroyable();
-  detachChild(r);  // the returned owner destroys it here
+  r->CheckDestroyable();
+  DetachChild(r);  // the returned owner destroys it here
 }
 
 std::unique_ptr<TIterator> TResourceList::iterator() {
@@ -194,12 +195,12 @@ std::unique_ptr<TIterator> TResourceList::iterator() {
 // The walks go by index and re-read the count, so scripts that run inside a step and add
 // resources do not invalidate them.
 void TResourceList::initStep(TInitContext& context) {
-  for (size_t i = 0; i < childCount(); ++i) childAt(i)->initStep(context);
+  for (size_t i = 0; i < ChildCount(); ++i) ChildAt(i)->initStep(context);
 }
 
 void TResourceList::save(std::vector<std::string>& writer, const std::string& indent, int flag) {
   writer.push_back(indent + "<resourcelist name=\"" + name() + "\">");
-  for (size_t i = 0; i < childCount(); ++i) childAt(i)->save(writer, indent + " ", flag);
+  for (size_t i = 0; i < ChildCount(); ++i) ChildAt(i)->save(writer, indent + " ", flag);
   writer.push_back(indent + "</resourcelist>");
 }
 
@@ -208,45 +209,45 @@ void TResourceList::forgetValues() {
   // still be released by members of later classes, so none is reused before the pass ends.
   TReuseDeferred deferred(Tree().Vm());
   TResource::forgetValues();
-  for (size_t i = 0; i < childCount(); ++i) childAt(i)->forgetValues();
+  for (size_t i = 0; i < ChildCount(); ++i) ChildAt(i)->forgetValues();
 }
 
 void TResourceList::mark(TCollector& collector) {
   TResource::mark(collector);
-  for (size_t i = 0; i < childCount(); ++i) childAt(i)->mark(collector);
+  for (size_t i = 0; i < ChildCount(); ++i) ChildAt(i)->mark(collector);
 }
 
 void TResourceList::sweep(TCollector& collector) {
-  for (size_t i = 0; i < childCount(); ++i) childAt(i)->sweep(collector);
+  for (size_t i = 0; i < ChildCount(); ++i) ChildAt(i)->sweep(collector);
 }
 
 void TResourceList::listNames(std::vector<std::string>& names, const std::string& path) {
   names.push_back(path.empty() ? std::string("<root>") : path);
-  for (size_t i = 0; i < childCount(); ++i) {
-    TResource& child = *childAt(i);
+  for (size_t i = 0; i < ChildCount(); ++i) {
+    TResource& child = *ChildAt(i);
     child.listNames(names, path.empty() ? child.name() : path + "." + child.name());
   }
 }
 
 void TResourceList::accept(TResourceIterator& visitor) {
   visitor.visit(*this);
-  for (size_t i = 0; i < childCount(); ++i) childAt(i)->accept(visitor);
+  for (size_t i = 0; i < ChildCount(); ++i) ChildAt(i)->accept(visitor);
 }
 
-void TResourceList::checkDestroyable() const {
-  for (const TResourcePtr& child : children()) child->checkDestroyable();
+void TResourceList::CheckDestroyable() const {
+  for (const TResourcePtr& child : children()) child->CheckDestroyable();
 }
 
 void TResourceList::Dispose() {
   // The children go first, from the first to the last; each leaves the list before it is
   // destroyed, so scripts run by its destruction never meet it half destroyed.
-  Tree().forget(this);
-  while (childCount() > 0) detachChild(childAt(0)).reset();
+  Tree().Forget(this);
+  while (ChildCount() > 0) DetachChild(ChildAt(0)).reset();
   TResource::Dispose();
 }
 
-void TResourceList::placeChanged() {
-  for (const TResourcePtr& child : children()) child->placeChanged();
+void TResourceList::PlaceChanged() {
+  for (const TResourcePtr& child : children()) child->PlaceChanged();
 }
 
 // ---- TResListIterator ----
@@ -254,7 +255,7 @@ void TResourceList::placeChanged() {
 void TResListIterator::remove() {
   if (index_ == 0) return;
   --index_;
-  list_.removeChild(list_.childAt(index_));
+  list_.removeChild(list_.ChildAt(index_));
 }
 
 // ---- Host pointers ----

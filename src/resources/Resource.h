@@ -76,11 +76,11 @@ class TResource : public THostObject {
   TResourceTree& Tree() const { return tree_; }
   const std::string& name() const { return name_; }
   // The name lower-cased as child lookup compares it (ASCII letters only).
-  const std::string& lowerName() const { return lowerName_; }
-  virtual void setName(std::string name);
+  const std::string& LowerName() const { return lowerName_; }
+  virtual void SetName(std::string name);
   // Absolute path of the source file; empty when there is none.
   const std::string& src() const { return src_; }
-  virtual void setSrc(std::string src) { src_ = std::move(src); }
+  virtual void SetSrc(std::string src) { src_ = std::move(src); }
   TResourceList* parent() const { return parent_; }
   // The resource's object as scripts see it; null until getObject() makes it.
   TScriptValue objectCell;
@@ -123,7 +123,7 @@ class TResource : public THostObject {
 
   // ---- Life cycle ----
   // Raises the error that destroying this resource would raise (a class with objects left).
-  virtual void checkDestroyable() const {}
+  virtual void CheckDestroyable() const {}
   // Runs before the resource is deleted: tells its script object onDestroy() ($_1 holds the
   // object meanwhile) and releases it. Kinds extend it; a list disposes its children first.
   virtual void Dispose();
@@ -134,7 +134,7 @@ class TResource : public THostObject {
     Dispose();
   }
   // Called when the resource's place in the tree changed (added to a list, renamed).
-  virtual void placeChanged() {}
+  virtual void PlaceChanged() {}
 
  private:
   friend class TResourceList;
@@ -154,13 +154,13 @@ class TResourceList : public TResource {
   std::span<const TResourcePtr> children() const {
     return std::span<const TResourcePtr>(children_).subspan(first_);
   }
-  size_t childCount() const { return children_.size() - first_; }
-  TResource* childAt(size_t index) const {
-    return index < childCount() ? children_[first_ + index].get() : nullptr;
+  size_t ChildCount() const { return children_.size() - first_; }
+  TResource* ChildAt(size_t index) const {
+    return index < ChildCount() ? children_[first_ + index].get() : nullptr;
   }
   // Takes the child out of the list without destroying it; nullptr when it is not a child.
   // Taking out the first child costs the same however long the list is.
-  TResourcePtr detachChild(TResource* r);
+  TResourcePtr DetachChild(TResource* r);
 
   std::unique_ptr<TIterator> iterator() override;
   TResource* addChild(TResourcePtr r) override;
@@ -173,15 +173,15 @@ class TResourceList : public TResource {
   void sweep(TCollector& collector) override;
   void listNames(std::vector<std::string>& names, const std::string& path) override;
   void accept(TResourceIterator& visitor) override;
-  void checkDestroyable() const override;
+  void CheckDestroyable() const override;
   void Dispose() override;
-  void placeChanged() override;
+  void PlaceChanged() override;
 
  private:
   friend class TResource;
   // A child's lower-case name changed from `oldKey`: its place in the name index follows.
-  void renamed(TResource& child, const std::string& oldKey);
-  void unindex(TResource& child, const std::string& key);
+  void Renamed(TResource& child, const std::string& oldKey);
+  void Unindex(TResource& child, const std::string& key);
 
   // The children are children_[first_ …]: the slots before first_ were taken out from the
   // front (emptying a list child by child moves nothing).
@@ -196,8 +196,8 @@ class TResourceList : public TResource {
 class TResListIterator : public TIterator {
  public:
   explicit TResListIterator(TResourceList& list) : list_(list) {}
-  bool hasNext() override { return index_ < list_.childCount(); }
-  TResource* next() override { return list_.childAt(index_++); }
+  bool hasNext() override { return index_ < list_.ChildCount(); }
+  TResource* next() override { return list_.ChildAt(index_++); }
   void remove() override;
 
  private:

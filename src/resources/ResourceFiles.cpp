@@ -11,6 +11,7 @@
 #include "resources/SGML.h"
 #include "resources/TextFile.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -30,7 +31,7 @@ TResourcePtr loadResourceFile(TResourceTree& tree, const std::string& path) {
   } reading{tree, tree.FileBeingRead()};
   tree.SetFileBeingRead(file);
   TResourcePtr r = tree.parseResource(text, ExtractFileDir(file));
-  if (r) r->setSrc(file);
+  if (r) r->SetSrc(file);
   return r;
 }
 
@@ -51,8 +52,8 @@ TResource* createResource(TResourceTree& tree, const std::string& file, std::str
   TResourcePtr r = element ? tree.buildResource(*element, tree.BaseDir()) : nullptr;
   building.End();
   if (!r) return nullptr;
-  r->setName(last);
-  r->setSrc(file);
+  r->SetName(last);
+  r->SetSrc(file);
   TResource* raw = r.get();
   TResource* parent = tree.Lookup(TResourceTree::parentPath(dotted));
   if (parent && parent->addChild(std::move(r))) return raw;
@@ -67,7 +68,7 @@ bool saveResource(TResourceTree& tree, std::string_view dotted) {
   TResource* r = tree.Lookup(dotted);
   if (!r) return false;
   if (r->src().empty()) {
-    tree.Diagnostics().ReportError(std::string(dotted) + SJ("は保存できません"));
+    tree.Diagnostics().ReportError(Say(TText::CannotSave, dotted));
     return false;
   }
   std::vector<std::string> lines;

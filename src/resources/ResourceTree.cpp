@@ -12,6 +12,7 @@
 #include "resources/ScriptCaller.h"
 #include "vm/Diagnostics.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -61,7 +62,7 @@ void TResourceTree::SetRoot(TResourcePtr root) {
   userGlobals_ = nullptr;
   if (!root_) return;
   // The tree was built bottom-up; full names are right only now that its root is known.
-  root_->placeChanged();
+  root_->PlaceChanged();
   userGlobals_ = dynamic_cast<TResourceList*>(root_->lookup("usrglobal"));
 }
 
@@ -102,7 +103,7 @@ std::string TResourceTree::uniqueChildName(const TResourceList& list,
   constexpr int64_t kLargest = 999999999999999999;
   int64_t max = 0;
   for (const TResourcePtr& child : list.children()) {
-    if (child->lowerName().find(lowerBase) == std::string::npos) continue;
+    if (child->LowerName().find(lowerBase) == std::string::npos) continue;
     if (!regExp_.Match("/\\_([0-9][0-9]*)$/", child->name())) continue;
     const std::string digits = regExp_.GroupText(1);
     int64_t n = 0;
@@ -120,7 +121,7 @@ std::string TResourceTree::uniqueChildName(const TResourceList& list,
 
 TResource* TResourceTree::attachResource(std::string_view dotted, TResourcePtr r) {
   if (!r) return nullptr;
-  r->setName(lastSegment(dotted));
+  r->SetName(lastSegment(dotted));
   TResource* parent = Lookup(parentPath(dotted));
   return parent ? parent->addChild(std::move(r)) : nullptr;
 }
@@ -141,7 +142,7 @@ TResourcePtr TResourceTree::buildResource(const TSGML& element, const std::strin
   // Every walk of the tree recurses along its depth, so hostile markup must not make it deep
   // enough to exhaust the stack: elements below the limit are left out.
   if (buildDepth_ >= kMaxNesting) {
-    diagnostics_.LogLine(SJ("リソースの入れ子が深すぎます: ") + element.tagName);
+    diagnostics_.LogLine(Say(TText::ResourcesTooDeep, element.tagName));
     return nullptr;
   }
   struct DepthGuard {
@@ -152,7 +153,7 @@ TResourcePtr TResourceTree::buildResource(const TSGML& element, const std::strin
   auto it = builders_.find(element.tagName);
   if (it != builders_.end()) return it->second(element, baseDir);
   if (fallback_) return fallback_(element, baseDir);
-  Diagnostics().ReportError(element.tagName + SJ("は不正なタグ名です"));
+  Diagnostics().ReportError(Say(TText::IllegalTagName, element.tagName));
   return nullptr;
 }
 
@@ -165,7 +166,7 @@ TResourcePtr TResourceTree::parseResource(const std::string& text, const std::st
 
 // ---- Used by the resources ----
 
-TResource* TResourceTree::globalVariable(std::string_view name) {
+TResource* TResourceTree::GlobalVariable(std::string_view name) {
   if (!userGlobals_) return nullptr;
   if (TResource* found = userGlobals_->findChild(name)) return found;
   // Built directly rather than from the markup <globalvalue name="NAME">: the markup reader
@@ -174,7 +175,7 @@ TResource* TResourceTree::globalVariable(std::string_view name) {
   return userGlobals_->addChild(TResourcePtr(new TGlobalValue(*this, std::string(name))));
 }
 
-void TResourceTree::forget(const TResource* r) {
+void TResourceTree::Forget(const TResource* r) {
   if (userGlobals_ == r) userGlobals_ = nullptr;
 }
 

@@ -92,9 +92,9 @@ class TResourceTree {
   // ---- Used by the resources ----
   // Where the root's single-name lookup of a "$" name lands: userGlobals' child, created
   // with a null value when missing; nullptr without userGlobals.
-  TResource* globalVariable(std::string_view name);
+  TResource* GlobalVariable(std::string_view name);
   // Clears the pointers the tree keeps to a resource that is going away.
-  void forget(const TResource* r);
+  void Forget(const TResource* r);
 
  private:
   TVirtualMachine& vm_;

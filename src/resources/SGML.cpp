@@ -83,7 +83,7 @@ std::unique_ptr<TSGML> ReadOpenTag(const char*& p, bool& hasContent) {
     ++p;
     element->attrs.push_back(std::move(line));
   }
-  if (TSGML::isLeafTag(element->tagName)) hasContent = false;
+  if (TSGML::IsLeafTag(element->tagName)) hasContent = false;
   return element;
 }
 
@@ -171,7 +171,7 @@ TSGML* TSGML::FromValue(const THostRegistry& registry, const TScriptValue& v) {
   return &static_cast<TSGMLHost*>(host)->element;
 }
 
-bool TSGML::isLeafTag(std::string_view name) {
+bool TSGML::IsLeafTag(std::string_view name) {
   return name == "class" || name == "globalvalue" || name == "link" || name == "generator" ||
          name == "cpattern";
 }
@@ -295,7 +295,7 @@ std::string TSGML::unescapeAttr(std::string_view text) {
   return out;
 }
 
-std::unique_ptr<TSGML> TSGMLParser::readTag(const char*& cursor, bool& hasContent) {
+std::unique_ptr<TSGML> TSGMLParser::ReadTag(const char*& cursor, bool& hasContent) {
   if (!regExp_.Match("/<[^>]*>/", cursor)) throw EKelvoError("Tag Error");
   cursor += regExp_.MatchEnd();
   const std::string tag = regExp_.Strings(0);
@@ -310,7 +310,7 @@ std::unique_ptr<TSGML> TSGMLParser::readTag(const char*& cursor, bool& hasConten
                      TSGML::unescapeAttr(TSGML::unescapeAttr(regExp_.GroupText(2))));
     rest = rest.substr(regExp_.MatchEnd());
   }
-  hasContent = !selfClosing && !TSGML::isLeafTag(element->tagName);
+  hasContent = !selfClosing && !TSGML::IsLeafTag(element->tagName);
   if (hasContent) element->subItems.emplace();
   return element;
 }
@@ -332,7 +332,7 @@ std::unique_ptr<TSGML> TSGMLParser::parseElement(const char*& cursor) {
   if (bracketed) diagnostics_.LogLine("sgml.create");
 
   bool hasContent = false;
-  std::unique_ptr<TSGML> root = readTag(cursor, hasContent);
+  std::unique_ptr<TSGML> root = ReadTag(cursor, hasContent);
   if (!hasContent) return root;
   // Elements whose content is being read, innermost last.
   std::vector<TSGML*> open{root.get()};
@@ -350,7 +350,7 @@ std::unique_ptr<TSGML> TSGMLParser::parseElement(const char*& cursor) {
       continue;
     }
     cursor += start;
-    std::unique_ptr<TSGML> child = readTag(cursor, hasContent);
+    std::unique_ptr<TSGML> child = ReadTag(cursor, hasContent);
     TSGML* added = child.get();
     open.back()->addSubItem(std::move(child));
     if (hasContent) open.push_back(added);

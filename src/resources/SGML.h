@@ -82,7 +82,7 @@ class TSGML {
   // "%3c" -> "<", "%3e" -> ">", "%22" -> '"', "%25" -> "%"; lower-case digits only.
   static std::string unescapeAttr(std::string_view text);
 
-  static bool isLeafTag(std::string_view name);
+  static bool IsLeafTag(std::string_view name);
 
   // The element as scripts hold it: a host handle, registered on first use and withdrawn when
   // the element is destroyed, so a script holding an element that is gone finds nothing.
@@ -117,7 +117,7 @@ class TSGMLParser {
 
 
  private:
-  std::unique_ptr<TSGML> readTag(const char*& cursor, bool& hasContent);
+  std::unique_ptr<TSGML> ReadTag(const char*& cursor, bool& hasContent);
 
   TBRegExp& regExp_;
   TDiagnostics& diagnostics_;

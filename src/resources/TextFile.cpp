@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
 #include "vm/Diagnostics.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -38,13 +39,13 @@ std::string ReadOrFail(TDiagnostics& diagnostics, const std::string& path) {
   if (bytes) return *bytes;
   switch (problem) {
     case TReadProblem::TooLarge:
-      diagnostics.ReportError(path + SJ("は大きすぎるため読み込めません"));
+      diagnostics.ReportError(Say(TText::TooLargeToRead, path));
       break;
     case TReadProblem::NotRegularFile:
-      diagnostics.ReportError(path + SJ("は通常のファイルではないため読み込めません"));
+      diagnostics.ReportError(Say(TText::NotRegularFile, path));
       break;
     default:
-      diagnostics.ReportError(path + SJ("が見つかりません"));
+      diagnostics.ReportError(Say(TText::NotFound, path));
       break;
   }
   throw EInOutError(path + ": " + ReadProblemText(problem, kMaxSourceBytes));
@@ -77,7 +78,7 @@ std::string JoinTextLines(std::string_view text) {
   return joined;
 }
 
-std::string loadJoinedLines(TDiagnostics& diagnostics, const std::string& path) {
+std::string LoadJoinedLines(TDiagnostics& diagnostics, const std::string& path) {
   return JoinTextLines(ReadOrFail(diagnostics, path));
 }
 

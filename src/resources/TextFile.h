@@ -30,6 +30,6 @@ std::string JoinTextLines(std::string_view text);
 // and each raises EInOutError.
 std::string loadTextFile(TDiagnostics& diagnostics, const std::string& path);
 // The file's lines joined with CR LF (no line end after the last); the same failure.
-std::string loadJoinedLines(TDiagnostics& diagnostics, const std::string& path);
+std::string LoadJoinedLines(TDiagnostics& diagnostics, const std::string& path);
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 
 #include "platform/Errors.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -31,7 +32,7 @@ class EListIndexError : public EScriptError {
 
 // The text of code that cannot be run or listed: an invalid opcode, an operand that names no
 // function or class, a stack that does not hold what an instruction needs, a missing block.
-inline const std::string& MalformedCodeText() { return SJ("異常な命令が入っています"); }
+inline const std::string& MalformedCodeText() { return Say(TText::MalformedCode); }
 
 // Code the machine cannot run.
 class EMalformedCode : public EScriptError {

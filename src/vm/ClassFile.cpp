@@ -14,7 +14,7 @@
 #include "platform/ShiftJis.h"
 #include "vm/CodeCheck.h"
 #include "vm/Function.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 #include "vm/Relink.h"
 #include "vm/Rtti.h"
 #include "vm/VirtualMachine.h"
@@ -39,7 +39,7 @@ void SaveMainCode(const TRTTI& cls, TByteWriter& out) {
 }
 
 [[noreturn]] void Corrupted(const TRTTI& cls) {
-  throw EKelvoError(BrokenClassFileText(cls.Name));
+  throw EKelvoError(Say(TText::BrokenClassFile, cls.Name));
 }
 
 TFunction* NewFunctionOfKind(TRTTI& cls, std::string_view kind, std::string_view name) {
@@ -199,7 +199,7 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
   TRTTI* parent = nullptr;
   if (!parentName.empty()) {
     parent = lookup.ClassOf(parentName);
-    if (!parent) throw EKelvoError(SJ("親クラス") + parentName + SJ("はありません。"));
+    if (!parent) throw EKelvoError(Say(TText::ParentClassMissing, parentName));
     // A class cannot extend itself or one of its own subclasses.
     if (parent->IsSubclassOf(&cls)) Corrupted(cls);
     if (!parent->Compiled) {

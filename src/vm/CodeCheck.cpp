@@ -49,11 +49,12 @@ bool Sound(const std::vector<uint8_t>& code) {
 }  // namespace
 
 bool CodeIsSound(const TCodeBlock& block) {
-  if (block.CheckState == 0) {
+  using TCheckState = TCodeBlock::TCheckState;
+  if (block.CheckState == TCheckState::Unchecked) {
     RetireExecForm(block);  // the code may have changed since the form was built
-    block.CheckState = Sound(block.Code) ? 1 : -1;
+    block.CheckState = Sound(block.Code) ? TCheckState::Sound : TCheckState::Malformed;
   }
-  return block.CheckState > 0;
+  return block.CheckState == TCheckState::Sound;
 }
 
 void CheckCode(const TCodeBlock& block) {

@@ -4,16 +4,16 @@
 #include "values/ScriptError.h"
 #include "vm/Conversions.h"
 #include "vm/Rtti.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
-void ThrowEmptyObjectRelease() { throw EScriptError("null" + SJ(":どうやってきたの？")); }
+void ThrowEmptyObjectRelease() { throw EScriptError(Say(TText::ReleaseOfNull)); }
 
 void CountFellToZero(TInstance* inst) {
   inst->Class->NoteReusable(*inst);
   if (inst->RefCount != -1) return;
-  throw EScriptError(ValToText(inst->Class->Vm(), UncountedObjectValue(inst)) +
-                     SJ(":参照カウントが負になりました"));
+  throw EScriptError(Say(TText::CountBelowZero, ValToText(inst->Class->Vm(), UncountedObjectValue(inst))));
 }
 
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 
 #include "platform/Errors.h"
 #include "platform/ShiftJis.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -14,7 +15,7 @@ namespace {
 
 // The text of the error being handled, which ended a frame-loop pass: "実行時エラー:" + its
 // message.
-std::string RunErrorText() { return SJ("実行時エラー:") + CaughtErrorText(); }
+std::string RunErrorText() { return Say(TText::RunError, CaughtErrorText()); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
 #include "vm/SymbolTable.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -58,7 +59,7 @@ TNativeFunction::TNativeFunction(THostRegistry& registry, const TSymbolTable& sy
 namespace {
 
 void PlaceholderCallback(TScriptValue&, int32_t) {
-  throw EScriptError(SJ("native関数が実装されていません"));
+  throw EScriptError(Say(TText::NativeNotImplemented));
 }
 
 }  // namespace

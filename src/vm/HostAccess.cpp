@@ -6,14 +6,15 @@
 #include "values/ScriptError.h"
 #include "vm/Conversions.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 void ThrowNotHost(const TVirtualMachine& vm, const TScriptValue& v, THostKind kind) {
-  if (v.Tag != vkHost) throw EScriptError(ValToText(vm, v) + SJ("はホストオブジェクトではありません"));
+  if (v.Tag != vkHost) throw EScriptError(Say(TText::NotHostObject, ValToText(vm, v)));
   THostObject* host = vm.Hosts().Find(v.Host);
-  if (!host) throw EScriptError(SJ("ホスト参照") + std::to_string(v.Host) + SJ("は無効です"));
-  throw EScriptError(host->HostClassName() + SJ("は") + HostKindName(kind) + SJ("ではありません"));
+  if (!host) throw EScriptError(Say(TText::InvalidHostReference, std::to_string(v.Host)));
+  throw EScriptError(Say(TText::WrongHostKind, host->HostClassName(), HostKindName(kind)));
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 
 #include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -39,7 +40,7 @@ void THostObject::Reregister() {
 
 uint32_t THostRegistry::Register(THostObject* object) {
   uint32_t handle = table_.Add(object);
-  if (handle == 0) throw EScriptError(SJ("ホストオブジェクトが多すぎます"));
+  if (handle == 0) throw EScriptError(Say(TText::TooManyHostObjects));
   return handle;
 }
 

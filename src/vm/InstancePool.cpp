@@ -6,13 +6,13 @@
 #include "vm/Rtti.h"
 #include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
 TInstance* TRTTI::NewInstance() {
   if (!Compiled)
-    throw EScriptError(SJ("クラス") + IdentityText() +
-                       SJ("はコンパイルが完了していないため、インスタンスを生成できません"));
+    throw EScriptError(Say(TText::ClassNotCompiledYet, IdentityText()));
   if (RecordSize < 0) {
     RecordSize = MemberNames.Count();
     HasPool = true;
@@ -55,7 +55,7 @@ TInstance* TRTTI::AppendRecord() {
   inst->Handle = vm_.InstanceHandles().Add(inst);
   if (inst->Handle == 0) {
     vm_.Allocator().Free(inst);
-    throw EScriptError(SJ("オブジェクトが多すぎます"));
+    throw EScriptError(Say(TText::TooManyObjects));
   }
   inst->Class = this;
   inst->MemberCount = static_cast<uint32_t>(RecordSize);

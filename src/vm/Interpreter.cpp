@@ -41,7 +41,7 @@
 #include "vm/ExecForm.h"
 #include "vm/HostAccess.h"
 #include "vm/Interpreter.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 #include "vm/Process.h"
 #include "vm/Strings.h"
 #include "vm/ValueEncoding.h"
@@ -71,18 +71,16 @@ inline void StoreWord(const uint8_t* ip, int k, int32_t w) {
 
 [[noreturn]] void NotObjectForMember(const TVirtualMachine& vm, const TScriptValue& v,
                                      const std::string& name) {
-  throw EScriptError(ValToText(vm, v) + SJ("はオブジェクトではないため、メンバ変数") + name +
-                     SJ("を参照できません"));
+  throw EScriptError(Say(TText::NotObjectForMember, ValToText(vm, v), name));
 }
 [[noreturn]] void NotObjectForCall(const TVirtualMachine& vm, const TScriptValue& v,
                                    const std::string& name) {
-  throw EScriptError(ValToText(vm, v) + SJ("はオブジェクトではないため、メソッド") + name +
-                     SJ("を呼び出せません"));
+  throw EScriptError(Say(TText::NotObjectForMethod, ValToText(vm, v), name));
 }
 [[noreturn]] void NativeNotCallable(const TFunction* f) {
-  throw EScriptError(NativeNotCallableText(f->GetName()));
+  throw EScriptError(Say(TText::NativeNotCallable, f->GetName()));
 }
-[[noreturn]] void NotAnArray() { throw EScriptError(SJ("inの後ろの値が配列でありません")); }
+[[noreturn]] void NotAnArray() { throw EScriptError(Say(TText::NotArrayAfterIn)); }
 
 TFunction* FunctionOperand(const TVirtualMachine& vm, int32_t handle) {
   THostObject* h = vm.Hosts().Find(static_cast<uint32_t>(handle));
@@ -165,7 +163,7 @@ using enum TArithOp;
 // not been checked since it last changed.
 const TExecForm* FormOf(const TCodeBlock& block, const void* const* handlers,
                         const THostRegistry& hosts) {
-  if (block.CheckState != 1 || !block.Exec) {
+  if (block.CheckState != TCodeBlock::TCheckState::Sound || !block.Exec) {
     CheckCode(block);
     if (!block.Exec) block.Exec = BuildExecForm(block, handlers, &hosts);
   }

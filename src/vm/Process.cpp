@@ -13,7 +13,7 @@
 #include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/Interpreter.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {
@@ -46,7 +46,7 @@ void ReportProcessError(TVirtualMachine& vm, const std::string& text) {
   vm.Diagnostics().ReportError(text);
 }
 
-void ThrowStackOverflow() { throw EScriptError(SJ("スタックがあふれました")); }
+void ThrowStackOverflow() { throw EScriptError(Say(TText::StackOverflow)); }
 
 TProcess::TProcess(TVirtualMachine& vm, TInstance* receiver)
     : THostObject(vm.Hosts(), kHostKind), vm_(vm) {
@@ -67,7 +67,7 @@ TProcess::~TProcess() {
 
 TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_view methodName,
                         std::span<const TScriptValue> args) {
-  if (!instance) throw EScriptError(SJ("オブジェクトがありません"));
+  if (!instance) throw EScriptError(Say(TText::NoObject));
   TRTTI* cls = instance->Class;
   TFunction* chosen = nullptr;
   const TCodeBlock* code = nullptr;
@@ -78,9 +78,9 @@ TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_vi
       chosen = cls->DestructorOf();
     else
       chosen = cls->FirstMethodNamed(methodName);
-    if (!chosen) throw EScriptError(UndefinedMethodText(methodName));
+    if (!chosen) throw EScriptError(Say(TText::UndefinedMethod, methodName));
     if (chosen->IsNative())
-      throw EScriptError(NativeNotCallableText(chosen->GetName()));
+      throw EScriptError(Say(TText::NativeNotCallable, chosen->GetName()));
     code = &CodeOf(AsBytecode(chosen));
   } else {
     if (!cls->MainCode) ThrowMalformedCode();
@@ -189,7 +189,7 @@ void Run(TProcess* process, int32_t budget) {
   ++rs.RunNesting;
   try {
     if (rs.RunNesting > TRunState::kMaxRunNesting)
-      throw EScriptError(SJ("プロセスの実行が深く入れ子になりすぎました"));
+      throw EScriptError(Say(TText::ProcessesTooDeep));
     while (budget > 0 && !process->Suspended && !process->Halted) {
       process->Budget = std::min(budget, rs.GlobalBudget);
       process->Used = process->Budget;

@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/ShiftJis.h"
 #include "vm/Function.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 #include "vm/Rtti.h"
 #include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
@@ -29,9 +29,9 @@ bool OpcodeFits(int32_t op, int32_t found) {
          (op == Op_DMemberValPtr && found == Op_DMemberValPtr_Deref);
 }
 
-// "値" + name + "が見つかりません" and the like: an operand's name is not found.
-[[noreturn]] void NotFound(const std::string& what, const std::string& name) {
-  throw EKelvoError(what + name + SJ("が見つかりません"));
+// An operand's name is not found: `what` says of which kind.
+[[noreturn]] void NotFound(TText what, const std::string& name) {
+  throw EKelvoError(Say(what, name));
 }
 
 }  // namespace
@@ -47,12 +47,12 @@ void Relink(TCompiledInfo& block, TRTTI& cls, TRelinkLookup& lookup) {
       const uint32_t length = kInstructions[elem.Op].length;
       if (address < 0 || length == 0 || static_cast<size_t>(address) + length > Code.size() ||
           !OpcodeFits(elem.Op, static_cast<int32_t>(ReadCodeWord(Code.data(), address))))
-        throw EKelvoError(BrokenClassFileText(cls.Name));
+        throw EKelvoError(Say(TText::BrokenClassFile, cls.Name));
       const size_t at = static_cast<size_t>(address);
       switch (elem.Op) {
         case Op_Push: {
           TScriptValue* cell = lookup.ValueCellOf(text);
-          if (!cell) NotFound(SJ("値"), text);
+          if (!cell) NotFound(TText::ValueNotFound, text);
           const TEncodedValue encoded = EncodeValue(vm, RefValue(cell));
           std::copy(encoded.begin(), encoded.end(), Code.begin() + at + 4);
           break;
@@ -68,7 +68,7 @@ void Relink(TCompiledInfo& block, TRTTI& cls, TRelinkLookup& lookup) {
           break;
         case Op_SCall: {
           const int32_t index = cls.MethodIndexByName(text);
-          if (index < 0) NotFound(SJ("メソッド"), text);
+          if (index < 0) NotFound(TText::MethodNotFound, text);
           StoreWord(Code, at + 8, static_cast<uint32_t>(index));
           break;
         }
@@ -82,21 +82,21 @@ void Relink(TCompiledInfo& block, TRTTI& cls, TRelinkLookup& lookup) {
             else
               function = parent->FirstMethodNamed(text);
           }
-          if (!function) NotFound(SJ("メソッドsuper."), text);
+          if (!function) NotFound(TText::SuperMethodNotFound, text);
           StoreWord(Code, at + 8, function->HostHandle());
           break;
         }
         case Op_NativeCall: {
           // Only a native may stand here: the machine calls it without a frame.
           TFunction* function = AsNative(cls.FirstMethodNamed(text));
-          if (!function) NotFound(SJ("nativeメソッド"), text);
+          if (!function) NotFound(TText::NativeMethodNotFound, text);
           StoreWord(Code, at + 8, function->HostHandle());
           break;
         }
         case Op_Constructor:
         case Op_Is: {
           TRTTI* target = lookup.ClassOf(text);
-          if (!target) NotFound(SJ("クラス"), text);
+          if (!target) NotFound(TText::ClassNotFound, text);
           StoreWord(Code, at + (elem.Op == Op_Is ? 4 : 8), target->HostHandle());
           break;
         }

@@ -3,6 +3,7 @@
 #include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -32,8 +33,7 @@ int32_t TRTTI::MemberSlot(std::string_view name) {
 TScriptValue& TRTTI::MemberCell(TInstance& inst, int32_t symbol, int32_t& hint) {
   int32_t slot = inst.Class->FindMember(symbol, hint);
   if (slot < 0 || static_cast<uint32_t>(slot) >= inst.MemberCount)
-    throw EScriptError(SJ("変数") + inst.Class->vm_.Symbols().SymbolText(symbol) +
-                       SJ("は定義されていません"));
+    throw EScriptError(Say(TText::VariableNotDefined, inst.Class->vm_.Symbols().SymbolText(symbol)));
   return inst.Members()[slot];
 }
 
@@ -196,8 +196,7 @@ bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t 
     return true;
   }
   if (!f)
-    vm_.Diagnostics().ReportError(SJ("クラス") + Name + SJ("のnative関数") + std::string(name) +
-                                  SJ("は未定義です"));
+    vm_.Diagnostics().ReportError(Say(TText::NativeUndefined, Name, name));
   return false;
 }
 

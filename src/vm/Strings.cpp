@@ -7,6 +7,7 @@
 #include "values/ScriptError.h"
 #include "vm/Conversions.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -36,7 +37,7 @@ const TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
 TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
   try {
     TRTTI* cls = vm.StringClass();
-    if (!cls) throw EScriptError(SJ("クラスclasses.lang.Stringがありません"));
+    if (!cls) throw EScriptError(Say(TText::NoStringClass));
     TInstance* inst = cls->NewInstance();
     const int32_t slot = BodySlot(vm, *inst);
     // A record without the member: MemberCell raises the error of a missing member.

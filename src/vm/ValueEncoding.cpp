@@ -5,6 +5,7 @@
 #include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
 #include "vm/VirtualMachine.h"
+#include "platform/Texts.h"
 
 namespace kelvo {
 
@@ -22,7 +23,7 @@ uint32_t PayloadWord(TVirtualMachine& vm, const TScriptValue& v) {
     case vkRef: {
       if (!v.Ref) return 0;
       uint32_t handle = vm.Cells().HandleOf(v.Ref);
-      if (!handle) throw EScriptError(SJ("値の参照を符号化できません"));
+      if (!handle) throw EScriptError(Say(TText::CannotEncodeReference));
       return handle;
     }
     case vkHost: return v.Host;
@@ -30,7 +31,7 @@ uint32_t PayloadWord(TVirtualMachine& vm, const TScriptValue& v) {
   }
 }
 
-[[noreturn]] void ThrowBadCell() { throw EScriptError(SJ("異常な値が入っています")); }
+[[noreturn]] void ThrowBadCell() { throw EScriptError(Say(TText::MalformedValue)); }
 
 }  // namespace
 

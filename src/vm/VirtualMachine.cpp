@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "values/ScriptError.h"
-#include "vm/Messages.h"
+#include "platform/Texts.h"
 #include "vm/Process.h"
 
 namespace kelvo {
@@ -32,7 +32,7 @@ TRTTI* TVirtualMachine::NewClass(std::string name, std::string fullName, std::st
 void TVirtualMachine::DestroyClass(TRTTI* cls) {
   if (!cls || tearingDown_) return;
   if (cls->HasReferencedRecords())
-    throw EScriptError(ObjectsRemainText(cls->IdentityText()));
+    throw EScriptError(Say(TText::ObjectsRemain, cls->IdentityText()));
   cls->ResetClass();
   classes_.erase(std::remove(classes_.begin(), classes_.end(), cls), classes_.end());
   if (stringClass_ == cls) stringClass_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -70,12 +69,12 @@ class CapturesTest : public KernelFixture {
 
 TEST_F(CapturesTest, F12SavesTheGameAreaBesideThePageUnderANewName) {
   Passes(2);
-  const std::time_t before = std::time(nullptr);
   const std::string first = keys->Key(false, clock.NowMs());
   const std::string second = keys->Key(false, clock.NowMs());
-  const bool oneSecond = std::time(nullptr) == before;
   const std::vector<fs::path> files = Captures();  // the "-2" sorts before the "."
   ASSERT_EQ(files.size(), 2u) << first << "\n" << second;
+  // Both in one second of the wall clock, or the second one in the next: the names tell.
+  const bool oneSecond = files[0].stem().string().ends_with("-2");
   // Shown relative to the game's folder, as the log has it; the second of the same second
   // gets a number.
   const fs::path& plain = oneSecond ? files[1] : files[0];

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "code/MapRelinkLookup.h"
-#include "natives/FileMessages.h"
+#include "platform/Texts.h"
 #include "natives/MemCard.h"
 #include "platform/Files.h"
 #include "platform/ImageFile.h"
@@ -75,7 +75,7 @@ TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
          return ErrorText<EScriptError>([&] { getCardEntry(path, "key"); }, "");
        },
        [](const std::string& path, const std::string& limit) {
-         return CardTooLargeMessage(path, "more than " + limit);
+         return Say(TText::CardTooLarge, path, "more than " + limit);
        }},
       {"class file", kMaxClassFileBytes,
        [&](const std::string& path) {
@@ -113,7 +113,7 @@ TEST(DataFileLimits, ACardIsNeverWrittenLargerThanItCanBeRead) {
     setCardEntry(card, "key", "a value that does not fit");
     ADD_FAILURE() << "stored";
   } catch (const EScriptError& e) {
-    EXPECT_EQ(e.what(), CardNotSavedMessage(card, "it would hold more than 16 MiB"));
+    EXPECT_EQ(e.what(), Say(TText::CardNotSaved, card, "it would hold more than 16 MiB"));
   }
   EXPECT_EQ(std::filesystem::file_size(ToPosixPath(card)), size);
   // A store that fits is written.

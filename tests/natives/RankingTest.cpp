@@ -26,7 +26,7 @@ TEST(RankingTest, ParametersKeepTheirPlaceAndAnEmptyValueRemovesOne) {
   ranking.setParam("name", "");
   ranking.setParam("time", "3");
   EXPECT_EQ(ranking.Params(), (Lines{"score=10", "time=3"}));
-  ranking.clearParam();
+  ranking.ClearParam();
   EXPECT_TRUE(ranking.Params().empty());
 }
 

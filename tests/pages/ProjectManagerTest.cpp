@@ -166,7 +166,7 @@ TEST_F(Pages, RunAndDesignStartBootAndReportWhatFails) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"starting", "stop"}));
   EXPECT_TRUE(HasBox("初期化に失敗しました")) << Boxes();
   EXPECT_FALSE(host.busy);
-  EXPECT_FALSE(P().openPage(broken, false));
+  EXPECT_FALSE(P().OpenPage(broken, false));
 }
 
 TEST_F(Pages, MissingAndDamagedPageFilesEndInMessages) {
@@ -343,7 +343,7 @@ TEST_F(SavedPages, AnUnchangedPageSavesBackByteForByte) {
   ASSERT_TRUE(FileExists(cache));
   Script("$title=\"Stage 1\";");
 
-  ASSERT_TRUE(P().savePage()) << Boxes();
+  ASSERT_TRUE(P().SavePage()) << Boxes();
   EXPECT_EQ(ReadFileBytes(page).value_or(""), kSavedPage);
   EXPECT_FALSE(FileExists(cache));
   EXPECT_TRUE(boxes.empty()) << Boxes();
@@ -352,7 +352,7 @@ TEST_F(SavedPages, AnUnchangedPageSavesBackByteForByte) {
 TEST_F(SavedPages, SavingAsksEachPlacedObjectOnceForItsState) {
   const std::string page = WritePage("x = x + 1; saveAttr(\"x\", x);");
   LoadAndPlace(page);
-  ASSERT_TRUE(P().savePage()) << Boxes();
+  ASSERT_TRUE(P().SavePage()) << Boxes();
   // $b1 wrote x (moved to the end of its attributes), once: 10 + 1; $b2 had no x.
   const std::string saved = ReadFileBytes(page).value_or("");
   EXPECT_NE(saved.find("<generator className=\"Ball\" name=\"$b1\" inst_y=\"20\" inst_x=\"11\"/>"),

@@ -61,7 +61,7 @@ TEST_F(EvaluatorTest, ASnippetThatReachesUnrunnableCodeEndsWithAnError) {
   ASSERT_TRUE(holder->Compiled);
   TCodeBlock& code = *AsBytecode(holder->FirstMethodNamed("f"))->Code;
   code.Code[0] = 99;
-  code.CheckState = 0;
+  code.CheckState = TCodeBlock::TCheckState::Unchecked;
   SetGlobal(system->Tree, "$h", UncountedObjectValue(holder->NewInstance()));
   EXPECT_EQ(Eval("$before = 1; $r = $h.f(); $after = 1;"), TEvaluator::kRunTimeError);
   EXPECT_EQ(Global("$before"), "1");

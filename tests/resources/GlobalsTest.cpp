@@ -49,15 +49,15 @@ TEST_F(GlobalsTest, CellsAreMadeOnceAndFoundIgnoringCase) {
   EXPECT_EQ(GlobalCell(tree, "x"), nullptr);
   EXPECT_EQ(GlobalCell(tree, ""), nullptr);
   EXPECT_EQ(GlobalCell(tree, "$a.b"), nullptr);
-  EXPECT_EQ(tree.UserGlobals()->childCount(), 0u);
+  EXPECT_EQ(tree.UserGlobals()->ChildCount(), 0u);
 
   TScriptValue* x = GlobalCell(tree, "$x");
   ASSERT_TRUE(x);
   EXPECT_EQ(x->Tag, vkNull);
-  EXPECT_EQ(tree.UserGlobals()->childAt(0)->name(), "$x");
+  EXPECT_EQ(tree.UserGlobals()->ChildAt(0)->name(), "$x");
   EXPECT_EQ(GlobalCell(tree, "$x"), x);
   EXPECT_EQ(GlobalCell(tree, "$X"), x);
-  EXPECT_EQ(tree.UserGlobals()->childCount(), 1u);
+  EXPECT_EQ(tree.UserGlobals()->ChildCount(), 1u);
   // A class reached by its path has a cell too (itself), but only "$" names are looked up.
   EXPECT_EQ(GlobalCell(tree, "usr.classes.Player"), nullptr);
 }
@@ -78,7 +78,7 @@ TEST_F(GlobalsTest, PageGlobalsAreDeclaredInUsrGlobal) {
   DeclarePageGlobal(tree, "$w", false);  // absent: nothing to remove, but the list is made
   TResource* list = Find("usr.global");
   ASSERT_TRUE(dynamic_cast<TResourceList*>(list));
-  auto count = [&] { return static_cast<TResourceList*>(list)->childCount(); };
+  auto count = [&] { return static_cast<TResourceList*>(list)->ChildCount(); };
   EXPECT_EQ(count(), 0u);
   DeclarePageGlobal(tree, "$w", true);
   DeclarePageGlobal(tree, "$W", true);

@@ -41,7 +41,7 @@ TEST_F(ModulesTest, TheExampleModuleBindsNativesThatScriptsCall) {
   EXPECT_EQ(system->Tree.Lookup("modules.empty"), nullptr);
   auto* library = dynamic_cast<TModuleRes*>(system->Tree.Lookup("modules.example.library"));
   ASSERT_NE(library, nullptr);
-  ASSERT_NE(library->libraryHandle(), nullptr) << library->loadError();
+  ASSERT_NE(library->libraryHandle(), nullptr) << library->LoadError();
 
   // Before initModule the natives are still the placeholders.
   EXPECT_EQ(system->Evaluator.Eval("$e = new Example(); $a = $e.answer();"),

@@ -73,19 +73,19 @@ TEST_F(LookupTest, ShortClassNamesOnlyFromTheRootAndOnlyWithoutAChild) {
 TEST_F(LookupTest, DollarNamesFromTheRootAreGlobalsMadeOnFirstUse) {
   TResourceList* globals = tree.UserGlobals();
   ASSERT_TRUE(globals);
-  EXPECT_EQ(globals->childCount(), 0u);
+  EXPECT_EQ(globals->ChildCount(), 0u);
   TResource* score = Find("$score");
   ASSERT_TRUE(dynamic_cast<TGlobalValue*>(score));
   EXPECT_EQ(score->parent(), globals);
   EXPECT_EQ(score->valueCell()->Tag, vkNull);
   EXPECT_EQ(static_cast<TGlobalValue*>(score)->valueText, "");
   EXPECT_EQ(Find("$SCORE"), score);
-  EXPECT_EQ(globals->childCount(), 1u);
+  EXPECT_EQ(globals->ChildCount(), 1u);
   // Only the bare name from the root makes a global.
   for (const char* path : {"a.$score", "usr.$x", "$a.b", "score"}) {
     EXPECT_EQ(Find(path), nullptr) << path;
   }
-  EXPECT_EQ(globals->childCount(), 1u);
+  EXPECT_EQ(globals->ChildCount(), 1u);
   // The name is kept exactly, also with bytes the markup reader would decode.
   TResource* odd = Find("$a%41\"b");
   ASSERT_TRUE(odd);
@@ -110,7 +110,7 @@ TEST_F(ResourceFixture, AliasRegistration) {
   // The first class of a name takes it; the second is reached only by its path.
   EXPECT_EQ(tree.Alias().Get("SPRITE"), first);
   EXPECT_TRUE(first->Class().Aliased);
-  auto* second = static_cast<TClassResource*>(static_cast<TResourceList*>(tree.Root())->childAt(1));
+  auto* second = static_cast<TClassResource*>(static_cast<TResourceList*>(tree.Root())->ChildAt(1));
   EXPECT_FALSE(second->Class().Aliased);
 
   tree.AliasRegistration = false;
@@ -214,7 +214,7 @@ TEST_F(LookupTest, VisitorsAndIterators) {
       kept.push_back(r->name());
   }
   EXPECT_EQ(kept, (Lines{"a", "c"}));
-  EXPECT_EQ(static_cast<TResourceList*>(Find("l"))->childCount(), 2u);
+  EXPECT_EQ(static_cast<TResourceList*>(Find("l"))->ChildCount(), 2u);
 }
 
 // Lists find children by name without walking them: the answer must stay the first child of
@@ -229,31 +229,31 @@ TEST_F(ResourceFixture, FindChildIsTheFirstOfItsNameThroughEveryChange) {
     for (const TResourcePtr& child : list.children()) text += child->name() + " ";
     return text;
   };
-  TResource* a1 = list.childAt(0);
-  TResource* a2 = list.childAt(2);
+  TResource* a1 = list.ChildAt(0);
+  TResource* a2 = list.ChildAt(2);
   EXPECT_EQ(list.findChild("A"), a1);
-  EXPECT_EQ(list.findChild("b"), list.childAt(1));
+  EXPECT_EQ(list.findChild("b"), list.ChildAt(1));
 
-  list.childAt(3)->setName("A");  // c becomes the third "a": the first stays first
+  list.ChildAt(3)->SetName("A");  // c becomes the third "a": the first stays first
   EXPECT_EQ(list.findChild("a"), a1);
   EXPECT_EQ(list.findChild("c"), nullptr);
-  a1->setName("z");  // renamed away: the next one in list order answers
+  a1->SetName("z");  // renamed away: the next one in list order answers
   EXPECT_EQ(list.findChild("a"), a2);
-  a1->setName("a");  // back again, still before the others
+  a1->SetName("a");  // back again, still before the others
   EXPECT_EQ(list.findChild("a"), a1);
 
   list.removeChild(a1);  // from the front
   EXPECT_EQ(list.findChild("a"), a2);
   EXPECT_EQ(names(), "B a A ");
-  list.removeChild(list.childAt(1));  // from the middle
+  list.removeChild(list.ChildAt(1));  // from the middle
   EXPECT_EQ(list.findChild("a")->name(), "A");
   EXPECT_EQ(names(), "B A ");
   list.addChild(tree.parseResource("<param name=\"a\"/>"));
   EXPECT_EQ(list.findChild("a")->name(), "A");  // the older one comes first
-  EXPECT_EQ(list.childAt(2)->name(), "a");
-  while (list.childCount() > 0) list.removeChild(list.childAt(0));
+  EXPECT_EQ(list.ChildAt(2)->name(), "a");
+  while (list.ChildCount() > 0) list.removeChild(list.ChildAt(0));
   EXPECT_EQ(list.findChild("a"), nullptr);
-  EXPECT_EQ(list.childAt(0), nullptr);
+  EXPECT_EQ(list.ChildAt(0), nullptr);
 }
 
 // ---- Attaching and deleting ----
@@ -596,7 +596,7 @@ TEST_F(ResourceFixture, TagsAreBuiltAndWrittenBack) {
   EXPECT_EQ(ClassOf(Find("classes.Player"))->Src, "\\game\\sub\\Player.kelvo");
   EXPECT_EQ(static_cast<TfParam*>(Find("title"))->valueText, "A &quot;game&quot;");
   EXPECT_EQ(static_cast<TGlobalValue*>(Find("$n"))->valueText, "7");
-  EXPECT_EQ(static_cast<TResourceList*>(Find("empty"))->childCount(), 0u);
+  EXPECT_EQ(static_cast<TResourceList*>(Find("empty"))->ChildCount(), 0u);
   SetInt(*GlobalCell(tree, "$n"), 8);
 
   EXPECT_EQ(Save(*tree.Root()),
@@ -655,8 +655,8 @@ TEST_F(ResourceFixture, ReadingOddTexts) {
   // Inside a list an unknown element is skipped.
   TResourcePtr list =
       tree.parseResource("<resourcelist name=\"l\"><odd/><param name=\"p\"/></resourcelist>");
-  ASSERT_EQ(static_cast<TResourceList&>(*list).childCount(), 1u);
-  EXPECT_EQ(static_cast<TResourceList&>(*list).childAt(0)->name(), "p");
+  ASSERT_EQ(static_cast<TResourceList&>(*list).ChildCount(), 1u);
+  EXPECT_EQ(static_cast<TResourceList&>(*list).ChildAt(0)->name(), "p");
   // Other parts plug their tags in.
   tree.SetTagBuilder("odd", [this](const TSGML& e, const std::string&) {
     return TResourcePtr(new TfParam(tree, "built-" + e.getAttr("name")));
@@ -669,7 +669,7 @@ TEST_F(ResourceFixture, DeepNestingIsCutOff) {
   for (int i = 0; i < 100000; ++i) text += "<resourcelist name=\"n\">";
   TResourcePtr top = tree.parseResource(text);
   int depth = 0;
-  for (TResource* r = top.get(); r; r = static_cast<TResourceList*>(r)->childAt(0)) ++depth;
+  for (TResource* r = top.get(); r; r = static_cast<TResourceList*>(r)->ChildAt(0)) ++depth;
   EXPECT_EQ(depth, TResourceTree::kMaxNesting);
   EXPECT_EQ(logs.size(), 1u);
 }

@@ -222,12 +222,12 @@ TEST_F(FusedFormTest, AChangedBlockIsTranslatedAgainOnceItIsCheckedAgain) {
   ASSERT_NE(before, nullptr);
   // The constant of the Push becomes 9; whoever changes code clears its check.
   f->Code->Code[16] = 9;
-  f->Code->CheckState = 0;
+  f->Code->CheckState = TCodeBlock::TCheckState::Unchecked;
   EXPECT_EQ(Call(obj, "five"), "9");
   EXPECT_NE(f->Code->Exec.get(), before);
   // A change that breaks the block is refused before it runs.
   f->Code->Code.resize(8);
-  f->Code->CheckState = 0;
+  f->Code->CheckState = TCodeBlock::TCheckState::Unchecked;
   EXPECT_EQ(SjisToUtf8(testing::ErrorOf([&] { CreateProcess(vm, obj.Object, "five"); })),
             "異常な命令が入っています");
 }

@@ -235,7 +235,7 @@ TEST_F(InstructionTest, InvalidOpcodeMetAnywayEndsTheProcess) {
   Asm code;
   code.PushInt(1).Op(Op_Pop).Word(99).Op(Op_Halt);
   Main(cls, code);
-  cls->MainCode->CheckState = 1;
+  cls->MainCode->CheckState = TCodeBlock::TCheckState::Sound;
   TScriptValue obj = NewObject(cls);
   TProcess* p = Start(obj);
   kelvo::Run(p, 50);
