@@ -94,7 +94,7 @@ class THandleTable {
 
    private:
     void Grow() {
-      std::vector<uint32_t> bigger(ring_.empty() ? 16 : 2 * ring_.size());
+      auto bigger = std::vector<uint32_t>(ring_.empty() ? 16 : 2 * ring_.size());
       for (size_t i = 0; i < count_; ++i) bigger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
       ring_.swap(bigger);
       head_ = 0;
