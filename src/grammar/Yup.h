@@ -73,7 +73,10 @@ class TYup {
   TParseMode parseMode_ = TParseMode::Direct;
   std::unique_ptr<TLexRule> lexTree_;
   std::unique_ptr<TGramRule> gramTree_;
-  std::unique_ptr<TParsePlan> plan_;  // of gramTree_, made with it
+  // The rule matcher's plan of gramTree_, made when the rule matcher first runs: sources the
+  // direct parser takes never need it.
+  const TParsePlan* Plan();
+  std::unique_ptr<TParsePlan> plan_;
   // Made with the trees when the texts are the shipped ones.
   std::unique_ptr<TDirectParser> direct_;
   int64_t directFallbacks_ = 0;

@@ -53,6 +53,17 @@ uint64_t NumberClass(const TScriptValue& v) {
   return Mix(kFloatSeed ^ TAbstractHashtable::Payload32(v));
 }
 
+// The string hash: the sum of every byte times kTagFactor * kScramble, kept to 30 bits.
+// Sums and products wrap alike, so the bytes are summed first and scaled once.
+uint32_t ScaledByteSum(uint32_t byteSum) {
+  return (byteSum * kTagFactor * kScramble) & TAbstractHashtable::kHashMask;
+}
+uint32_t ByteSumHash(std::string_view text) {
+  uint32_t sum = 0;
+  for (unsigned char c : text) sum += c;
+  return ScaledByteSum(sum);
+}
+
 uint64_t CellClass(const TScriptValue& v) {
   return Mix(kCellSeed ^ (uint64_t(v.Tag) << 32) ^ TAbstractHashtable::Payload32(v));
 }
@@ -259,9 +270,7 @@ void TAbstractHashtable::Clear() {
 uint32_t THashtable::Hash(const TScriptValue& key) const {
   TInstance* inst = GetObject(key);
   if (!IsStringObject(vm_, inst)) return CellHash(key);
-  uint32_t h = 0;
-  for (unsigned char c : StringTextView(vm_, *inst)) h = (h + c * kTagFactor * kScramble) & kHashMask;
-  return h;
+  return ByteSumHash(StringTextView(vm_, *inst));
 }
 
 TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
@@ -273,10 +282,10 @@ TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
     uint32_t sum = 0;
     uint64_t h = kTextSeed;
     for (unsigned char c : place.Text) {
-      sum = (sum + c * kTagFactor * kScramble) & kHashMask;
+      sum += c;
       h = (h ^ c) * kTextPrime;
     }
-    place.Bucket = static_cast<int32_t>(sum / kBucketSpan);
+    place.Bucket = static_cast<int32_t>(ScaledByteSum(sum) / kBucketSpan);
     place.Own = Mix(h);
     place.IsText = true;
     return place;
@@ -312,8 +321,11 @@ bool THashtable::KeysEqual(const TScriptValue& entryKey, const TScriptValue& key
 
 bool THashtable::Matches(const TEntry& entry, const TScriptValue& key,
                          const TKeyPlace& place) const {
-  // Both strings: by their texts, as ValCompare compares them.
-  if (entry.IsText && place.IsText) return StringTextView(vm_, *entry.Key.Object) == place.Text;
+  // Both strings: by their texts, as ValCompare compares them; the very same string needs no
+  // look at its text.
+  if (entry.IsText && place.IsText)
+    return entry.Key.Object == key.Object ||
+           StringTextView(vm_, *entry.Key.Object) == place.Text;
   return KeysEqual(entry.Key, key);
 }
 

@@ -122,8 +122,18 @@ std::string ToPosixPath(std::string_view systemPath) {
   // Most paths name entries as they are written: one look at the whole path settles them
   // (an entry is found only when every directory on its way is), and the walk below would
   // keep every component as it is.
+  // Built in place: a component of single-byte characters reads the same in both encodings.
   std::string written = absolute ? "/" : "";
-  for (std::string_view component : components) written = Join(written, SjisToUtf8(component));
+  written.reserve(p.size() + 1);
+  for (std::string_view component : components) {
+    if (!written.empty() && written.back() != '/') written += '/';
+    const bool ascii = std::all_of(component.begin(), component.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+      written += component;
+    else
+      written += SjisToUtf8(component);
+  }
   if (!written.empty() && EntryExists(written)) return written;
 
   std::string out = absolute ? "/" : "";

@@ -9,7 +9,6 @@
 // been given to a new object. Free slots are reused oldest first, which keeps generations of
 // a busy table from coming round quickly.
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace kelvo {
@@ -27,9 +26,8 @@ class THandleTable {
   // Returns 0 when the table is full.
   uint32_t Add(T* object) {
     uint32_t slot;
-    if (!free_.empty()) {
-      slot = free_.front();
-      free_.pop_front();
+    if (!free_.Empty()) {
+      slot = free_.PopOldest();
     } else {
       if (slots_.size() >= kMaxSlots) return 0;
       slot = static_cast<uint32_t>(slots_.size());
@@ -56,7 +54,7 @@ class THandleTable {
     uint32_t slot = (handle & kIndexMask) - 1;
     slots_[slot].object = nullptr;
     slots_[slot].generation = (slots_[slot].generation + 1) & kGenMask;
-    free_.push_back(slot);
+    free_.Push(slot);
     --live_;
   }
 
@@ -78,8 +76,36 @@ class THandleTable {
     return (generation << kIndexBits) | (slot + 1);
   }
 
+  // The free slots, oldest first: a ring over a vector whose length is a power of two.
+  class TFreeRing {
+   public:
+    bool Empty() const { return count_ == 0; }
+    uint32_t PopOldest() {
+      const uint32_t slot = ring_[head_];
+      head_ = (head_ + 1) & (ring_.size() - 1);
+      --count_;
+      return slot;
+    }
+    void Push(uint32_t slot) {
+      if (count_ == ring_.size()) Grow();
+      ring_[(head_ + count_) & (ring_.size() - 1)] = slot;
+      ++count_;
+    }
+
+   private:
+    void Grow() {
+      auto bigger = std::vector<uint32_t>(ring_.empty() ? 16 : 2 * ring_.size());
+      for (size_t i = 0; i < count_; ++i) bigger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
+      ring_.swap(bigger);
+      head_ = 0;
+    }
+    std::vector<uint32_t> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+  };
+
   std::vector<Slot> slots_;
-  std::deque<uint32_t> free_;
+  TFreeRing free_;
   size_t live_ = 0;
 };
 

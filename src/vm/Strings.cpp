@@ -13,6 +13,25 @@ namespace kelvo {
 
 namespace {
 
+// The slot of the instance's "_body" member, or -1 when its record has none.
+[[gnu::always_inline]] inline int32_t BodySlot(const TVirtualMachine& vm, const TInstance& inst) {
+  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
+  return slot >= 0 && static_cast<uint32_t>(slot) < inst.MemberCount ? slot : -1;
+}
+
+// The string body a "_body" value refers to, or nullptr (StringBody, inlined here).
+[[gnu::always_inline]] inline TfString* BodyIn(const TVirtualMachine& vm, const TScriptValue& body) {
+  if (body.Tag != vkHost) return nullptr;
+  THostObject* host = vm.Hosts().Find(body.Host);
+  return host && host->HostKind() == THostKind::String ? static_cast<TfString*>(host) : nullptr;
+}
+
+// The body a string instance holds, or nullptr.
+const TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
+  const int32_t slot = BodySlot(vm, inst);
+  return slot >= 0 ? BodyIn(vm, inst.Members()[slot]) : nullptr;
+}
+
 // A new string instance holding the body (count 0). The body is made first, so that the
 // texts it is built from are read before anything else can change.
 TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
@@ -20,25 +39,17 @@ TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
     TRTTI* cls = vm.StringClass();
     if (!cls) throw EScriptError(Say(TText::NoStringClass));
     TInstance* inst = cls->NewInstance();
-    TScriptValue& body = TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
+    const int32_t slot = BodySlot(vm, *inst);
+    // A record without the member: MemberCell raises the error of a missing member.
+    TScriptValue& body = slot >= 0 ? inst->Members()[slot]
+                                   : TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(),
+                                                       vm.BodySlotHint());
     SetHost(body, str->HostHandle());
     return inst;
   } catch (...) {
     vm.Hosts().Free(str->HostHandle());
     throw;
   }
-}
-
-// The slot of the instance's "_body" member, or -1 when its record has none.
-int32_t BodySlot(const TVirtualMachine& vm, const TInstance& inst) {
-  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
-  return slot >= 0 && static_cast<uint32_t>(slot) < inst.MemberCount ? slot : -1;
-}
-
-// The body a string instance holds, or nullptr.
-const TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
-  const int32_t slot = BodySlot(vm, inst);
-  return slot >= 0 ? StringBody(vm, inst.Members()[slot]) : nullptr;
 }
 
 }  // namespace
@@ -97,11 +108,7 @@ bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst) {
   return inst && inst->Class == vm.StringClass();
 }
 
-TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) {
-  if (body.Tag != vkHost) return nullptr;
-  THostObject* host = vm.Hosts().Find(body.Host);
-  return host && host->HostKind() == THostKind::String ? static_cast<TfString*>(host) : nullptr;
-}
+TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) { return BodyIn(vm, body); }
 
 std::string StringText(const TVirtualMachine& vm, const TInstance& inst) {
   const TfString* body = BodyOf(vm, inst);
@@ -121,7 +128,7 @@ void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
   const int32_t slot = BodySlot(vm, inst);
   if (slot < 0) return;
   TScriptValue& body = inst.Members()[slot];
-  if (TfString* str = StringBody(vm, body)) {
+  if (TfString* str = BodyIn(vm, body)) {
     if (vm.Hosts().Withdraw(str->HostHandle())) vm.StringBodies().Keep(std::unique_ptr<TfString>(str));
   }
   if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/ShiftJis.h"
 #include "vm/HostAccess.h"
@@ -63,6 +64,24 @@ TEST(HandleTable, StaleHandlesAreNotFoundAfterSlotReuse) {
   table.Remove(ha);  // removing a stale handle leaves the live one
   EXPECT_EQ(table.Find(hb), &b);
   EXPECT_EQ(table.Live(), 1u);
+}
+
+TEST(HandleTable, FreeSlotsAreReusedOldestFirst) {
+  // Frees that arrive while older free slots wait, through the growth of the free list.
+  THandleTable<int, 9> table;
+  std::vector<int> objects(40);
+  std::vector<uint32_t> handles;
+  for (int& o : objects) handles.push_back(table.Add(&o));
+  const auto slotOf = [](uint32_t h) { return (h & decltype(table)::kIndexMask) - 1; };
+  for (int i = 0; i < 10; ++i) table.Remove(handles[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(slotOf(table.Add(&objects[i])), uint32_t(i));
+  for (int i = 10; i < 40; ++i) table.Remove(handles[i]);
+  std::vector<uint32_t> order;
+  for (int i = 0; i < 35; ++i) order.push_back(slotOf(table.Add(&objects[i])));
+  std::vector<uint32_t> expected;
+  for (uint32_t slot = 5; slot < 40; ++slot) expected.push_back(slot);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(table.Live(), 40u);
 }
 
 class ValueEncodingTest : public VmFixture {};
