@@ -53,7 +53,8 @@ inline std::vector<TInputEvent> StarKelvoPlayEvents(int passes) {
 // work). A message box counts as an error; each log line goes to `logLine`.
 template <class Player>
 struct TStarKelvoPlay {
-  TStarKelvoPlay(const TStarKelvoDir& dir, int passes, std::function<void(const std::string&)> logLine)
+  TStarKelvoPlay(const TStarKelvoDir& dir, int passes,
+                 std::function<void(const std::string&)> logLine)
       : system(FromPosixPath(dir.host)), events(StarKelvoPlayEvents(passes)) {
     system.Messages.SetSink([this, logLine = std::move(logLine)](const TReport& r) {
       if (r.Box) ++errors;

@@ -129,7 +129,10 @@ void BM_CollectorPauseStarKelvo(benchmark::State& state) {
   state.counters["live_most"] = static_cast<double>(liveMost);
   state.counters["unaccounted"] = static_cast<double>(unaccounted);
 }
-BENCHMARK(BM_CollectorPauseStarKelvo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_CollectorPauseStarKelvo)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseManualTime();
 
 void BM_CollectorPauseLiveObjects(benchmark::State& state) {
   const int64_t objects = state.range(0);
@@ -141,12 +144,15 @@ void BM_CollectorPauseLiveObjects(benchmark::State& state) {
   }
   TimedCollection(play);  // the game's garbage so far
   const int64_t before = play.system.Vm.LiveInstanceCount;
-  const std::string made = "extends Object;\n$bench_live = null;\nlast = null;\ni = 0;\n"
-                           "while (i < " + std::to_string(objects) + ") {\n"
-                           "  a = new Array();\n  a.add(last);\n  last = a;\n  i += 1;\n"
-                           "  if (i % 10 == 0) { t = new HashTable(); t.put(\"me\", t); "
-                           "a.add(t); i += 1; }\n"
-                           "}\n$bench_live = last;\n";
+  const std::string made =
+      "extends Object;\n$bench_live = null;\nlast = null;\ni = 0;\n"
+      "while (i < " +
+      std::to_string(objects) +
+      ") {\n"
+      "  a = new Array();\n  a.add(last);\n  last = a;\n  i += 1;\n"
+      "  if (i % 10 == 0) { t = new HashTable(); t.put(\"me\", t); "
+      "a.add(t); i += 1; }\n"
+      "}\n$bench_live = last;\n";
   if (play.system.Evaluator.Eval(made) != TEvaluator::kOk) state.SkipWithError("not made");
   const int64_t live = play.system.Vm.LiveInstanceCount - before;
   if (live < objects) state.SkipWithError("fewer objects live than asked for");

@@ -54,7 +54,8 @@ void BM_RecordStarKelvo(benchmark::State& state) {
   }
   if (errors) state.SkipWithError("the game reported an error");
   const double gameMs = static_cast<double>(kPasses) * TFrameLoop::kStepMs;
-  state.counters["realtime_%"] = 100.0 * encodeMs / static_cast<double>(state.iterations()) / gameMs;
+  state.counters["realtime_%"] =
+      100.0 * encodeMs / static_cast<double>(state.iterations()) / gameMs;
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(gifPath));
 }

@@ -75,7 +75,9 @@ struct TSheetWorld {
     path = WriteSheetFile(MakeSheetPicture(1024, 64, 16, 11), "big.bmp");
     patterns.AddSheet(WriteSheetFile(MakeSheetPicture(512, 25, 20, 16), "sprites.bmp"));
   }
-  ~TSheetWorld() { std::filesystem::remove_all(std::filesystem::path(ToPosixPath(path)).parent_path()); }
+  ~TSheetWorld() {
+    std::filesystem::remove_all(std::filesystem::path(ToPosixPath(path)).parent_path());
+  }
   std::string path;
   Reporter reporter;
   TDiagnostics diagnostics{reporter};
@@ -110,8 +112,8 @@ void BM_FrameOf10000KeyedSprites(benchmark::State& state) {
     list.DrawSprites(frame);
     benchmark::DoNotOptimize(frame.Row(0));
   }
-  state.counters["sprites/s"] =
-      benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["sprites/s"] = benchmark::Counter(
+      10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameOf10000KeyedSprites)->Unit(benchmark::kMillisecond);
 
@@ -125,17 +127,27 @@ void BM_CopyKind(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   for (auto _ : state) {
     switch (kind) {
-      case 0: dst.Copy(10, 10, src, from, false, false); break;
-      case 1: dst.Copy(10, 10, src, from, true, false); break;
-      case 2: dst.Copy(10, 10, src, from, true, true); break;
-      case 3: dst.DrawRotated(64, 64, src, from, 64, 64, 32, 255); break;
-      case 4: dst.Blend(10, 10, src, from, 128); break;
+      case 0:
+        dst.Copy(10, 10, src, from, false, false);
+        break;
+      case 1:
+        dst.Copy(10, 10, src, from, true, false);
+        break;
+      case 2:
+        dst.Copy(10, 10, src, from, true, true);
+        break;
+      case 3:
+        dst.DrawRotated(64, 64, src, from, 64, 64, 32, 255);
+        break;
+      case 4:
+        dst.Blend(10, 10, src, from, 128);
+        break;
     }
     benchmark::DoNotOptimize(dst.Row(0));
   }
-  state.counters["ns/pixel"] = benchmark::Counter(
-      4096.0 * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/pixel"] =
+      benchmark::Counter(4096.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   static const char* const kNames[] = {"plain", "keyed", "mirrored", "scaled-rotated", "blended"};
   state.SetLabel(kNames[kind]);
 }

@@ -42,7 +42,9 @@ void BM_AllocateWhileTemporariesDie(benchmark::State& state) {
   state.counters["per_alloc"] = benchmark::Counter(
       static_cast<double>(allocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_AllocateWhileTemporariesDie)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)
+BENCHMARK(BM_AllocateWhileTemporariesDie)
+    ->RangeMultiplier(4)
+    ->Range(1 << 10, 1 << 18)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

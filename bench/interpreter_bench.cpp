@@ -55,14 +55,14 @@ void BM_CounterLoop(benchmark::State& state) {
   CodeBuilder c;
   c.Op(Op_LocalValPtr, {0});
   PushInt(c, 0);
-  c.Op(Op_Subst).Op(Op_Pop);                       // 0..24
-  c.Op(Op_LocalValPtr_Deref, {0, 0});              // 28: loop
-  PushInt(c, kLoopCount);  // 40
-  c.Op(Op_LT).Op(Op_JumpZero, {44});               // 52, 56 -> 100
-  c.Op(Op_LocalValPtr, {0});                       // 64
+  c.Op(Op_Subst).Op(Op_Pop);           // 0..24
+  c.Op(Op_LocalValPtr_Deref, {0, 0});  // 28: loop
+  PushInt(c, kLoopCount);              // 40
+  c.Op(Op_LT).Op(Op_JumpZero, {44});   // 52, 56 -> 100
+  c.Op(Op_LocalValPtr, {0});           // 64
   PushInt(c, 1);
   c.Op(Op_AddSubst).Op(Op_Pop).Op(Op_Jump, {static_cast<uint32_t>(-64)});  // 92 -> 28
-  c.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_Ret);  // 100
+  c.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_Ret);                           // 100
   AddMethod(m, "count", 0, 1, c);
   TInstance* inst = m.cls->NewInstance();
   int64_t instructions = 0;

@@ -14,8 +14,8 @@ namespace {
 std::string FlatList(int64_t elements) {
   std::string text = "<resourcelist name=\"usr\">\r\n";
   for (int64_t i = 0; i < elements; ++i)
-    text += " <globalvalue name=\"$v" + std::to_string(i) + "\" value=\"%3c" +
-            std::to_string(i) + "%3e\"/>\r\n";
+    text += " <globalvalue name=\"$v" + std::to_string(i) + "\" value=\"%3c" + std::to_string(i) +
+            "%3e\"/>\r\n";
   return text + "</resourcelist>\r\n";
 }
 
@@ -46,7 +46,8 @@ void BM_ParseElementShort(benchmark::State& state) {
   kelvo::Reporter reporter;
   kelvo::TDiagnostics diagnostics(reporter);
   kelvo::TSGMLParser parser(regExp, diagnostics);
-  const std::string text = "<custom name=\"c\" a=\"1\" b=\"%253c\"><item v=\"x\"/><item v=\"y\"/></custom>";
+  const std::string text =
+      "<custom name=\"c\" a=\"1\" b=\"%253c\"><item v=\"x\"/><item v=\"y\"/></custom>";
   for (auto _ : state) {
     const char* cursor = text.c_str();
     auto element = parser.parseElement(cursor);

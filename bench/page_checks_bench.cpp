@@ -18,8 +18,7 @@ void BM_StarKelvoPageLoad(benchmark::State& state) {
   const std::string page = play.system.Boot.currentPageFile;
   for (auto _ : state) {
     play.system.Boot.forceProjectReload = true;
-    if (!play.system.Projects.OpenPage(page, false))
-      state.SkipWithError("the page did not load");
+    if (!play.system.Projects.OpenPage(page, false)) state.SkipWithError("the page did not load");
   }
 }
 BENCHMARK(BM_StarKelvoPageLoad)->Unit(benchmark::kMillisecond);

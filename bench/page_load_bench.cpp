@@ -49,15 +49,19 @@ struct ProgramDir {
       std::ofstream(host + "/game/" + name + ".kelvo", std::ios::binary)
           << "extends classes.game.Char;\n"
              "function step() { x += speed; if (x > 560) x = 0; }\n"
-             "function onGenerate() { zOrder = " << c << "; }\n"
-             "speed = " << c % 7 + 1 << ";\n"
+             "function onGenerate() { zOrder = "
+          << c
+          << "; }\n"
+             "speed = "
+          << c % 7 + 1
+          << ";\n"
              "while (1) { step(); update(); }\n";
       page << "  <class name=\"" << name << "\" src=\"" << name << ".kelvo\"/>\r\n";
     }
     page << " </resourcelist>\r\n <resourcelist name=\"gen\">\r\n";
     for (int g = 0; g < objects; ++g) {
-      page << "  <generator className=\"C" << g % kClasses << "\" name=\"$o" << g
-           << "\" inst_x=\"" << g % 560 << "\" inst_y=\"" << g % 384 << "\"/>\r\n";
+      page << "  <generator className=\"C" << g % kClasses << "\" name=\"$o" << g << "\" inst_x=\""
+           << g % 560 << "\" inst_y=\"" << g % 384 << "\"/>\r\n";
     }
     page << " </resourcelist>\r\n</resourcelist>\r\n";
   }
@@ -143,13 +147,25 @@ void BM_PageLoadToFirstFrameWithoutCaches(benchmark::State& state) { LoadPage(st
 // Four sizes, each twice the one before and the largest 100,000 objects (the smallest one
 // without caches too, which compiles everything).
 BENCHMARK(BM_PageLoadSequenceOnlyWithCaches)
-    ->Unit(benchmark::kMillisecond)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Complexity();
 BENCHMARK(BM_PageLoadToFirstFrameWithCaches)
-    ->Unit(benchmark::kMillisecond)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
-    ->Complexity()->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity()
+    ->Iterations(3);
 BENCHMARK(BM_PageLoadToFirstFrameWithoutCaches)
-    ->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(12500)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(1000)
+    ->Arg(12500)
+    ->Iterations(3);
 
 // A project file of N page entries beside one page, opened with that page.
 void BM_ProjectWithManyPages(benchmark::State& state) {
@@ -169,7 +185,11 @@ void BM_ProjectWithManyPages(benchmark::State& state) {
   state.SetComplexityN(pages);
 }
 BENCHMARK(BM_ProjectWithManyPages)
-    ->Unit(benchmark::kMillisecond)->Arg(6250)->Arg(12500)->Arg(25000)->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(6250)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
     ->Complexity();
 
 }  // namespace

@@ -22,13 +22,14 @@ class TCountingStream : public kelvo::TAudioStream {
 // A voice that loops: vibrato, then notes and slides with a jump back.
 std::vector<uint8_t> BusyVoice(int v) {
   const uint8_t base = static_cast<uint8_t>(24 + 3 * v);
-  return {0x66, static_cast<uint8_t>(v % 8), 0x64, 40, 0x65, 3, 0x73, 1, static_cast<uint8_t>(5 + v), 6,
+  return {0x66, static_cast<uint8_t>(v % 8), 0x64, 40, 0x65, 3, 0x73, 1,
+          static_cast<uint8_t>(5 + v), 6,
           // loop:
-          base, 0x20, 0x03,                                             // note, 800 units
-          0x6A, base, static_cast<uint8_t>(base + 7), 0x90, 0x01,       // slide up, 400 units
-          static_cast<uint8_t>(base + 4), 0x58, 0x02,                   // note, 600 units
-          0x6A, static_cast<uint8_t>(base + 7), base, 0x2C, 0x01,       // slide down, 300 units
-          0x68, 0xEC, 0xFF, 0xFF, 0xFF};                                // jump back 20 bytes
+          base, 0x20, 0x03,                                        // note, 800 units
+          0x6A, base, static_cast<uint8_t>(base + 7), 0x90, 0x01,  // slide up, 400 units
+          static_cast<uint8_t>(base + 4), 0x58, 0x02,              // note, 600 units
+          0x6A, static_cast<uint8_t>(base + 7), base, 0x2C, 0x01,  // slide down, 300 units
+          0x68, 0xEC, 0xFF, 0xFF, 0xFF};                           // jump back 20 bytes
 }
 
 void BM_RenderOneSecond(benchmark::State& state) {

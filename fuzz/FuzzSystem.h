@@ -18,7 +18,8 @@ namespace kelvo::fuzz {
 
 // The host path of a new directory holding kernel/; removed when the program exits.
 inline std::string NewProgramDir(const char* name) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) std::abort();
   std::filesystem::copy(KELVO_KERNEL_DIR, std::filesystem::path(pattern) / "kernel",
                         std::filesystem::copy_options::recursive);

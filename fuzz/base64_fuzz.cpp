@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string decoded = TPzConv::decodeB64(bytes);
   Check(decoded.size() == size / 4 * 3);
-  const bool alphabetOnly = bytes.find_first_not_of(
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") == std::string::npos;
+  const bool alphabetOnly =
+      bytes.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") ==
+      std::string::npos;
   if (alphabetOnly && size % 4 == 0) Check(TPzConv::encodeB64(decoded) == bytes);
   return 0;
 }

@@ -22,7 +22,9 @@ using namespace kelvo;
 class Lookup : public TRelinkLookup {
  public:
   Lookup(TScriptValue* cell, TRTTI* cls) : cell_(cell), cls_(cls) {}
-  TScriptValue* ValueCellOf(std::string_view name) override { return name == "$g" ? cell_ : nullptr; }
+  TScriptValue* ValueCellOf(std::string_view name) override {
+    return name == "$g" ? cell_ : nullptr;
+  }
   TRTTI* ClassOf(std::string_view name) override { return name == "classes.A" ? cls_ : nullptr; }
 
  private:

@@ -41,17 +41,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto a = in.Next<int32_t>(), b = in.Next<int32_t>();
     const auto c = in.Next<int32_t>(), d = in.Next<int32_t>();
     switch (op % 6) {
-      case 0: dst.FillRect(a, b, c, d, 0x112233); break;
-      case 1: dst.Line(a, b, c, d, 0x445566); break;
-      case 2: dst.Copy(a, b, src, {c, d, in.Next<int32_t>(), in.Next<int32_t>()}, op & 8, op & 16); break;
-      case 3: dst.Blend(a, b, src, {c, d, in.Next<int32_t>(), in.Next<int32_t>()}, in.Next<int32_t>()); break;
+      case 0:
+        dst.FillRect(a, b, c, d, 0x112233);
+        break;
+      case 1:
+        dst.Line(a, b, c, d, 0x445566);
+        break;
+      case 2:
+        dst.Copy(a, b, src, {c, d, in.Next<int32_t>(), in.Next<int32_t>()}, op & 8, op & 16);
+        break;
+      case 3:
+        dst.Blend(a, b, src, {c, d, in.Next<int32_t>(), in.Next<int32_t>()}, in.Next<int32_t>());
+        break;
       case 4: {
         const auto cx = in.Next<double>(), cy = in.Next<double>();
         const auto w = in.Next<double>(), h = in.Next<double>();
         dst.DrawRotated(cx, cy, src, {c % 10, d % 10, 8, 8}, w, h, a, b);
         break;
       }
-      case 5: src.SetColorKey(static_cast<uint32_t>(a)); break;
+      case 5:
+        src.SetColorKey(static_cast<uint32_t>(a));
+        break;
     }
   }
   return 0;

@@ -37,7 +37,8 @@ class TAllowance : public kelvo::TDebugStopHook {
 };
 
 const std::string& ProgramDir() {
-  static const std::string dir = kelvo::FromPosixPath(kelvo::fuzz::NewProgramDir("kelvo-eval-fuzz"));
+  static const std::string dir =
+      kelvo::FromPosixPath(kelvo::fuzz::NewProgramDir("kelvo-eval-fuzz"));
   return dir;
 }
 

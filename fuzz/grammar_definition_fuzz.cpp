@@ -17,8 +17,9 @@
 
 namespace {
 
-const char kSource[] = "extends a.b; function f(x) { var y; y = x + 1; return y; }\n"
-                       "x = f(g.h(1, \"s\")); if (x) { while (x < 3) x++; } else x = -2;\n";
+const char kSource[] =
+    "extends a.b; function f(x) { var y; y = x + 1; return y; }\n"
+    "x = f(g.h(1, \"s\")); if (x) { while (x < 3) x++; } else x = -2;\n";
 
 std::string TryParse(kelvo::TYup& yup, kelvo::TParseMode mode) {
   yup.SetParseMode(mode);
@@ -43,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     yup.SetGramNodeText(input.substr(zero + 1));
   switch (data[0] % 3) {
-    case 0: yup.SetOnCreateList(kelvo::Yup1CreateList); break;
-    case 1: break;
+    case 0:
+      yup.SetOnCreateList(kelvo::Yup1CreateList);
+      break;
+    case 1:
+      break;
     case 2:
       yup.SetOnCreateList([](kelvo::PResListGetter p) {
         if (p->Name.empty() || p->Name[0] != 'X') kelvo::Yup1CreateList(p);

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool png = data[0] & 1;
   auto sheet = std::make_shared<TPatRects>();
   try {
-    sheet->Surface = DecodeImage(
-        std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), png);
+    sheet->Surface =
+        DecodeImage(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), png);
   } catch (const EImageError&) {
     return 0;
   }
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cache.Analyse(*sheet);
   const int32_t w = sheet->Surface->Width(), h = sheet->Surface->Height();
   for (const TPatElem& e : sheet->Elems) {
-    const bool fallback = sheet->Elems.size() == 1 && e.Left == 1 && e.Top == 1 &&
-                          e.Right == w && e.Bottom == h;
+    const bool fallback =
+        sheet->Elems.size() == 1 && e.Left == 1 && e.Top == 1 && e.Right == w && e.Bottom == h;
     if (!fallback && (e.Left < 1 || e.Top < 1 || e.Right >= w || e.Bottom >= h ||
                       e.Right <= e.Left || e.Bottom <= e.Top))
       std::abort();

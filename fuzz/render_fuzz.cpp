@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   synth.SetBufferSize(20000);
   synth.StartSynth();
   for (size_t v = 0; v < streams.size(); ++v)
-    if (!streams[v].empty()) synth.SetSequence(static_cast<int>(v), streams[v].data(), streams[v].size());
+    if (!streams[v].empty())
+      synth.SetSequence(static_cast<int>(v), streams[v].data(), streams[v].size());
   std::vector<uint8_t> effect(data + size - (size < 64 ? size : 64), data + size);
   for (int i = 0; i < 5; ++i) {
     clock.Advance(10);

@@ -48,10 +48,18 @@ std::string mutate(std::string s, std::mt19937& rng) {
   for (int i = 0; i < steps; ++i) {
     size_t pos = s.empty() ? 0 : rng() % (s.size() + 1);
     switch (rng() % 4) {
-      case 0: if (pos < s.size()) s[pos] = static_cast<char>(byte(rng)); break;
-      case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(pos), static_cast<char>(byte(rng))); break;
-      case 2: if (pos < s.size()) s.erase(pos, 1 + rng() % 4); break;
-      case 3: s.resize(pos); break;
+      case 0:
+        if (pos < s.size()) s[pos] = static_cast<char>(byte(rng));
+        break;
+      case 1:
+        s.insert(s.begin() + static_cast<std::ptrdiff_t>(pos), static_cast<char>(byte(rng)));
+        break;
+      case 2:
+        if (pos < s.size()) s.erase(pos, 1 + rng() % 4);
+        break;
+      case 3:
+        s.resize(pos);
+        break;
     }
   }
   return s;
@@ -64,8 +72,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--mutations" && i + 1 < argc) mutations = std::atol(argv[++i]);
-    else paths.push_back(arg);
+    if (arg == "--mutations" && i + 1 < argc)
+      mutations = std::atol(argv[++i]);
+    else
+      paths.push_back(arg);
   }
   std::vector<std::string> seeds = readSeeds(paths);
   for (const auto& seed : seeds) runOne(seed);

@@ -11,6 +11,8 @@ packages=(
   libgif-dev
   libfluidsynth-dev fluid-soundfont-gm
   lua5.4
+  # the format check of the sources (scripts/check-format.sh)
+  clang-format
   # the window's end-to-end test: a bare X server, input, screenshots
   xvfb xdotool x11-apps
 )

@@ -126,8 +126,8 @@ std::string TCaptureKeys::Stop(double nowMs) {
   std::string line;
   try {
     gif->Finish(nowMs);
-    line = "recording saved: " + gifShown_ + " (" + std::to_string(gif->FramesWritten()) +
-           " frames)";
+    line =
+        "recording saved: " + gifShown_ + " (" + std::to_string(gif->FramesWritten()) + " frames)";
   } catch (const EGifError& e) {
     line = "recording not saved: " + std::string(e.what());
   }

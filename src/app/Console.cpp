@@ -24,15 +24,19 @@ void TConsole::Add(const std::string& sjis, TConsoleKind kind) {
 
 void TConsole::Report(const TReport& report) {
   if (report.Detail && !ShowDetail) return;
-  if (report.Error) Add(report.Text, TConsoleKind::Error);
-  else Add(report.Text, IsWarning(report.Text) ? TConsoleKind::Warning : TConsoleKind::Log);
+  if (report.Error)
+    Add(report.Text, TConsoleKind::Error);
+  else
+    Add(report.Text, IsWarning(report.Text) ? TConsoleKind::Warning : TConsoleKind::Log);
   if (report.Error && report.Box)
     banner_ = SjisToUtf8(report.Text.substr(0, report.Text.find_first_of("\r\n")));
 }
 
 void TConsole::Printed(const std::string& sjis) {
-  if (!lines_.empty() && lines_.back().Text == sjis) lines_.back().Kind = TConsoleKind::Print;
-  else Add(sjis, TConsoleKind::Print);
+  if (!lines_.empty() && lines_.back().Text == sjis)
+    lines_.back().Kind = TConsoleKind::Print;
+  else
+    Add(sjis, TConsoleKind::Print);
 }
 
 std::vector<const TConsoleLine*> TConsole::Shown() const {

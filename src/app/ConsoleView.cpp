@@ -21,10 +21,14 @@ constexpr float kBannerHeight = 18;
 
 uint32_t InkOf(TConsoleKind kind) {
   switch (kind) {
-    case TConsoleKind::Error: return kErrorInk;
-    case TConsoleKind::Warning: return kWarningInk;
-    case TConsoleKind::Log: return kLogInk;
-    case TConsoleKind::Print: break;
+    case TConsoleKind::Error:
+      return kErrorInk;
+    case TConsoleKind::Warning:
+      return kWarningInk;
+    case TConsoleKind::Log:
+      return kLogInk;
+    case TConsoleKind::Print:
+      break;
   }
   return kInk;
 }
@@ -38,7 +42,8 @@ void TConsole::Draw(TUi& ui) {
   ui.NeedGlyphs(caption);
   ui.NeedGlyphs(kErrorsOnlyCaption);
   bool open = true;
-  if (!ImGui::Begin(caption.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+  if (!ImGui::Begin(caption.c_str(), &open,
+                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::End();
     if (!open) open_ = false;
     return;

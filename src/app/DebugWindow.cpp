@@ -49,8 +49,7 @@ void TFormDebug::Button1Click() { debugger_.Step(); }
 void TFormDebug::Button2Click() { debugger_.RunOn(); }
 
 void TFormDebug::Button3Click() {
-  if (!debugger_.RunTo() && Tell)
-    Tell(Say(TText::RunToNotAddress, debugger_.EBreak));
+  if (!debugger_.RunTo() && Tell) Tell(Say(TText::RunToNotAddress, debugger_.EBreak));
 }
 
 void TFormDebug::Button4Click() { debugger_.StopExecution(); }

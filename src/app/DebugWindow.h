@@ -51,20 +51,20 @@ class TFormDebug : public TToolWindow {
   void Stopped();
 
   // ---- Buttons, by handler ----
-  void Button1Click();   // ステップ実行
-  void Button2Click();   // 実行
-  void Button3Click();   // まで実行
-  void Button4Click();   // 停止
-  void BEvalClick();     // mv usr.classes project.classes
-  void Button6Click();   // Start
-  void Button5Click();   // Stop
-  void BGCClick();       // GC
-  void Button8Click();   // FormScr.Test
-  void BResumeClick();   // BResume
-  void BDispCodeClick(); // BDispCode
-  void Button9Click();   // EvalCache
-  void Button7Click() {}    // Export: no effect
-  void BPassCntClick() {}   // BPassCnt: no effect
+  void Button1Click();     // ステップ実行
+  void Button2Click();     // 実行
+  void Button3Click();     // まで実行
+  void Button4Click();     // 停止
+  void BEvalClick();       // mv usr.classes project.classes
+  void Button6Click();     // Start
+  void Button5Click();     // Stop
+  void BGCClick();         // GC
+  void Button8Click();     // FormScr.Test
+  void BResumeClick();     // BResume
+  void BDispCodeClick();   // BDispCode
+  void Button9Click();     // EvalCache
+  void Button7Click() {}   // Export: no effect
+  void BPassCntClick() {}  // BPassCnt: no effect
   // A message for the user (Shift-JIS): まで実行 with an address it cannot read.
   std::function<void(const std::string&)> Tell;
 
@@ -101,8 +101,8 @@ class TFormDebug : public TToolWindow {
 
   TDebugger& debugger_;
   bool open_ = false;
-  bool focusRequest_ = false;  // Show brings the window to the front
-  bool scrollRequest_ = false;  // the next frame scrolls the listing to its selected line
+  bool focusRequest_ = false;    // Show brings the window to the front
+  bool scrollRequest_ = false;   // the next frame scrolls the listing to its selected line
   size_t oprLinesMeasured_ = 0;  // the lines of the listing the last frame drew
   bool wasFocused_ = false;
   std::map<std::string, TRect> buttons_;

@@ -21,7 +21,8 @@ namespace kelvo {
 namespace {
 
 constexpr float kButton = 84;
-constexpr uint32_t kHoverPaper = 0xFBF1E5;  // a pale blue  // every button but the class move is this wide
+constexpr uint32_t kHoverPaper =
+    0xFBF1E5;  // a pale blue  // every button but the class move is this wide
 constexpr float kWindowWidth = 552;
 constexpr float kWindowHeight = 380;
 constexpr float kFuncWidth = 104;
@@ -47,11 +48,13 @@ void TFormDebug::DrawButtons(TUi& ui, size_t first, size_t count) {
     ui.NeedGlyphs(b.Caption);
     // The class move's long caption takes the room it needs.
     const float width =
-        i == kMoveButton ? std::max(2 * kButton + ImGui::GetStyle().ItemSpacing.x,
-                                    ImGui::CalcTextSize(b.Caption).x + 2 * ImGui::GetStyle().FramePadding.x)
-                         : kButton;
+        i == kMoveButton
+            ? std::max(2 * kButton + ImGui::GetStyle().ItemSpacing.x,
+                       ImGui::CalcTextSize(b.Caption).x + 2 * ImGui::GetStyle().FramePadding.x)
+            : kButton;
     // Commands run after the frame: they may end the stop the window is drawn in.
-    if (ImGui::Button(b.Caption, ImVec2(width, 0))) ui.Later([this, click = b.Click] { (this->*click)(); });
+    if (ImGui::Button(b.Caption, ImVec2(width, 0)))
+      ui.Later([this, click = b.Click] { (this->*click)(); });
     buttons_[b.Caption] = LastItemRect();
   }
 }
@@ -64,7 +67,8 @@ void TFormDebug::DrawEdit(TUi& ui, const char* id, std::string& sjis, float widt
   ImGui::SetNextItemWidth(width);
   // The hint names the field while it is empty (EClass, EFunc).
   const char* hint = id + 2;
-  if (ImGui::InputTextWithHint(id, hint, buffer.data(), buffer.size())) sjis = Utf8ToSjis(buffer.data());
+  if (ImGui::InputTextWithHint(id, hint, buffer.data(), buffer.size()))
+    sjis = Utf8ToSjis(buffer.data());
 }
 
 void TFormDebug::DrawList(TUi& ui, const char* id, const std::vector<std::string>& lines,
@@ -111,7 +115,8 @@ void TFormDebug::Draw(TUi& ui) {
   ui.NeedGlyphs(shownCaption_);
   const std::string title = shownCaption_ + "###debugger";
   bool open = true;
-  if (!ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+  if (!ImGui::Begin(title.c_str(), &open,
+                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::End();
     if (!open) Close();
     return;
@@ -157,24 +162,29 @@ void TFormDebug::Draw(TUi& ui) {
   const float halfList = (kUpperListHeight - ImGui::GetTextLineHeightWithSpacing() - 4) / 2;
   ImGui::BeginGroup();
   int noSelection = -1;
-  DrawList(ui, "##ListFunc", debugger_.ListFunc, SelectedFunc, kFuncWidth, halfList,
-           [this](size_t i) { ListFuncClick(i); }, nullptr);
+  DrawList(
+      ui, "##ListFunc", debugger_.ListFunc, SelectedFunc, kFuncWidth, halfList,
+      [this](size_t i) { ListFuncClick(i); }, nullptr);
   ImGui::TextUnformatted(kVarCaption);
   DrawList(ui, "##ListVar", debugger_.ListVar, noSelection, kFuncWidth, halfList, {}, nullptr);
   ImGui::EndGroup();
   ImGui::SameLine();
-  DrawList(ui, "##ListOpr", debugger_.ListOpr, SelectedOpr, kOprWidth, kUpperListHeight,
-           [this](size_t i) { ListOprClick(i); }, &oprLines_, scrollRequest_);
+  DrawList(
+      ui, "##ListOpr", debugger_.ListOpr, SelectedOpr, kOprWidth, kUpperListHeight,
+      [this](size_t i) { ListOprClick(i); }, &oprLines_, scrollRequest_);
   // The scroll holds once the list has been measured with these lines (in the frame before).
-  if (scrollRequest_ && oprLinesMeasured_ == debugger_.ListOpr.size()) scrollRequest_ = false;
-  else if (scrollRequest_) ui.BuildAgain();
+  if (scrollRequest_ && oprLinesMeasured_ == debugger_.ListOpr.size())
+    scrollRequest_ = false;
+  else if (scrollRequest_)
+    ui.BuildAgain();
   oprLinesMeasured_ = debugger_.ListOpr.size();
   ImGui::SameLine();
   DrawList(ui, "##ListStack", debugger_.ListStack, noSelection, stackWidth, kUpperListHeight, {},
            nullptr);
   const float lowerHeight = std::max(40.f, ImGui::GetContentRegionAvail().y);
-  DrawList(ui, "##LFiles", debugger_.LFiles, SelectedFile, kFilesWidth, lowerHeight,
-           [this](size_t i) { LFilesClick(i); }, nullptr);
+  DrawList(
+      ui, "##LFiles", debugger_.LFiles, SelectedFile, kFilesWidth, lowerHeight,
+      [this](size_t i) { LFilesClick(i); }, nullptr);
   ImGui::SameLine();
   DrawList(ui, "##ListObj", debugger_.ListObj, noSelection, -1, lowerHeight, {}, nullptr);
   ImGui::End();

@@ -18,7 +18,8 @@ void SaveAsAnEditorWould(const TInputEvent& event) {
     if (!in) throw EInputScriptError("copy: cannot read " + event.From);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!(out << bytes) || !out.flush()) throw EInputScriptError("copy: cannot write " + event.Text);
+    if (!(out << bytes) || !out.flush())
+      throw EInputScriptError("copy: cannot write " + event.Text);
   }
   const fs::file_time_type now = fs::file_time_type::clock::now();
   fs::last_write_time(file, std::max(now, before + std::chrono::seconds(1)), ec);

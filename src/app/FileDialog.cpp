@@ -90,9 +90,12 @@ void TFileDialog::Cancel() {
 }
 
 bool TFileDialog::KeyTyped(int virtualKey) {
-  if (virtualKey == 0x0D) Ok();
-  else if (virtualKey == 0x1B) Cancel();
-  else return false;
+  if (virtualKey == 0x0D)
+    Ok();
+  else if (virtualKey == 0x1B)
+    Cancel();
+  else
+    return false;
   return true;
 }
 

@@ -17,8 +17,7 @@ namespace kelvo {
 
 class TFileDialog : public TToolWindow {
  public:
-  static constexpr const char* kPageFilter =
-      Caption(TText::OpenFileFilter);
+  static constexpr const char* kPageFilter = Caption(TText::OpenFileFilter);
 
   struct TFilter {
     std::string Name;     // UTF-8
@@ -47,7 +46,7 @@ class TFileDialog : public TToolWindow {
   // OK: a name naming a folder enters it; any other name is answered.
   void Ok();
   void Cancel();
-  std::string Name;   // the name field (Shift-JIS)
+  std::string Name;                                   // the name field (Shift-JIS)
   std::string Title = Caption(TText::OpenFileTitle);  // UTF-8
 
   const std::string& Folder() const { return folder_; }

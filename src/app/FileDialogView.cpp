@@ -46,8 +46,10 @@ void TFileDialog::Draw(TUi& ui) {
     const std::string label = (e.isDirectory ? "[" + name + "]" : name) + "##" + std::to_string(i);
     if (ImGui::Selectable(label.c_str(), !e.isDirectory && e.name == Name,
                           ImGuiSelectableFlags_AllowDoubleClick)) {
-      if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) opened = i;
-      else chosen = i;
+      if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+        opened = i;
+      else
+        chosen = i;
     }
   }
   ImGui::EndChild();
@@ -87,8 +89,10 @@ void TFileDialog::Draw(TUi& ui) {
   ImGui::EndPopup();
 
   // What the user did, once the list is drawn.
-  if (opened < entries_.size()) Open(opened);
-  else if (chosen < entries_.size()) Choose(chosen);
+  if (opened < entries_.size())
+    Open(opened);
+  else if (chosen < entries_.size())
+    Choose(chosen);
   if (ok) Ok();
   if (cancel) Cancel();
 }

@@ -33,8 +33,7 @@ void TInputBoxWindow::Draw(TUi& ui) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   bool open = true;
   const bool shown = ImGui::Begin(caption.c_str(), &open,
-                                  ImGuiWindowFlags_AlwaysAutoResize |
-                                      ImGuiWindowFlags_NoCollapse |
+                                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                                       ImGuiWindowFlags_NoSavedSettings);
   ImGui::PopStyleVar();
   if (shown) {
@@ -61,7 +60,8 @@ void TInputBoxWindow::Draw(TUi& ui) {
     const float inner = kFieldWidth - 6;
     const float scroll = std::max(0.f, caretX + 2 - inner);
     const float x = field.x + 3 - scroll, y = field.y + 4;
-    draw->PushClipRect(ImVec2(field.x + 2, field.y + 1), ImVec2(fieldEnd.x - 2, fieldEnd.y - 1), true);
+    draw->PushClipRect(ImVec2(field.x + 2, field.y + 1), ImVec2(fieldEnd.x - 2, fieldEnd.y - 1),
+                       true);
     draw->AddText(ImVec2(x, y), Colour(kInk), before.c_str());
     if (!composing_.empty()) {
       draw->AddText(ImVec2(x + beforeWidth, y), Colour(kInk), composing_.c_str());
@@ -79,7 +79,8 @@ void TInputBoxWindow::Draw(TUi& ui) {
     if (ImGui::Button("OK", ImVec2(kButtonWidth, kButtonHeight))) box_.Ok();
     okButton_ = LastItemRect();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + kCancelLeft, origin.y + kButtonTop));
-    if (ImGui::Button(Caption(TText::CancelButton), ImVec2(kButtonWidth, kButtonHeight))) box_.Cancel();
+    if (ImGui::Button(Caption(TText::CancelButton), ImVec2(kButtonWidth, kButtonHeight)))
+      box_.Cancel();
     cancelButton_ = LastItemRect();
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kHeight));
   }

@@ -63,11 +63,16 @@ std::vector<TInputEvent> ParseInputScript(const std::string& text, const std::st
       e.Kind = w[2] == "down" ? K::KeyDown : K::KeyUp;
       if (!ParseNumber(w[3], e.Key) || e.Key < 0 || e.Key > 255) fail("a key code is 0 to 255");
     } else if (kind == "mouse") {
-      if (w.size() != 5 && w.size() != 6) fail("expected FRAME mouse move|down|up X Y [left|right]");
-      if (w[2] == "move") e.Kind = K::MouseMove;
-      else if (w[2] == "down") e.Kind = K::MouseDown;
-      else if (w[2] == "up") e.Kind = K::MouseUp;
-      else fail("mouse events are move, down or up");
+      if (w.size() != 5 && w.size() != 6)
+        fail("expected FRAME mouse move|down|up X Y [left|right]");
+      if (w[2] == "move")
+        e.Kind = K::MouseMove;
+      else if (w[2] == "down")
+        e.Kind = K::MouseDown;
+      else if (w[2] == "up")
+        e.Kind = K::MouseUp;
+      else
+        fail("mouse events are move, down or up");
       if (!ParseNumber(w[3], e.X) || !ParseNumber(w[4], e.Y)) fail("X and Y are integers");
       if (w.size() == 6) {
         if (w[5] != "left" && w[5] != "right") fail("the button is left or right");
@@ -92,7 +97,8 @@ std::vector<TInputEvent> ParseInputScript(const std::string& text, const std::st
       e.Kind = K::Text;
       e.Text = w[2];
     } else if (kind == "inputbox") {
-      if (w.size() != 3 || (w[2] != "ok" && w[2] != "cancel")) fail("expected FRAME inputbox ok|cancel");
+      if (w.size() != 3 || (w[2] != "ok" && w[2] != "cancel"))
+        fail("expected FRAME inputbox ok|cancel");
       e.Kind = w[2] == "ok" ? K::InputBoxOk : K::InputBoxCancel;
     } else if (kind == "touch") {
       if (w.size() != 3) fail("expected FRAME touch FILE");

@@ -30,8 +30,19 @@ class EInputScriptError : public EKelvoError {
 
 struct TInputEvent {
   enum class TKind {
-    KeyDown, KeyUp, MouseMove, MouseDown, MouseUp,
-    JoyAxis, JoyButtonDown, JoyButtonUp, Text, InputBoxOk, InputBoxCancel, Touch, Copy
+    KeyDown,
+    KeyUp,
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    JoyAxis,
+    JoyButtonDown,
+    JoyButtonUp,
+    Text,
+    InputBoxOk,
+    InputBoxCancel,
+    Touch,
+    Copy
   };
   int64_t Frame = 0;
   TKind Kind = TKind::KeyDown;

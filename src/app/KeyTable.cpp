@@ -8,12 +8,18 @@ std::string KeyName(int key) {
   if (key >= 0x70 && key <= 0x87) return "F" + std::to_string(key - 0x6F);
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
   switch (key) {
-    case 0x0D: return "Enter";
-    case 0x1B: return "Esc";
-    case 0x2E: return "Del";
-    case 0x2D: return "Ins";
-    case 0x20: return "Space";
-    default: return "#" + std::to_string(key);
+    case 0x0D:
+      return "Enter";
+    case 0x1B:
+      return "Esc";
+    case 0x2E:
+      return "Del";
+    case 0x2D:
+      return "Ins";
+    case 0x20:
+      return "Space";
+    default:
+      return "#" + std::to_string(key);
   }
 }
 

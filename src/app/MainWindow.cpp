@@ -22,8 +22,8 @@ namespace kelvo {
 namespace {
 
 constexpr int kShift = 0x10, kControl = 0x11, kAlt = 0x12, kEscape = 0x1B;
-constexpr int kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kF9 = 0x78, kF10 = 0x79, kF11 = 0x7A,
-              kF12 = 0x7B, kEnter = 0x0D, kDelete = 0x2E;
+constexpr int kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kF9 = 0x78, kF10 = 0x79, kF11 = 0x7A, kF12 = 0x7B,
+              kEnter = 0x0D, kDelete = 0x2E;
 // The splash picture of the loader window, made by the build from its pixel-art text.
 constexpr const char* kSplashFile = "Kernel\\splash.png";
 constexpr const char* kPausedText = Caption(TText::StatusPaused);
@@ -40,8 +40,7 @@ std::shared_ptr<const TSurface> LoadPicture(const std::string& path) {
 }  // namespace
 
 TMainWindow::TMainWindow(TGameWindow& window, TKelvoSystem& system, TPlayer& player,
-                         TFormInput& inputBox, TSoundSystem* sound, TClock& clock,
-                         TTimers& timers)
+                         TFormInput& inputBox, TSoundSystem* sound, TClock& clock, TTimers& timers)
     : window_(window),
       system_(system),
       player_(player),
@@ -115,33 +114,56 @@ TMainWindow::~TMainWindow() {
 
 void TMainWindow::BuildMenus() {
   TFormScr& screen = screen_;
-  TMenu file{Caption(TText::MenuFile), {{Caption(TText::MenuExit), "", [this] { Exit2Click(); }, {}, {}, {}}}};
+  TMenu file{Caption(TText::MenuFile),
+             {{Caption(TText::MenuExit), "", [this] { Exit2Click(); }, {}, {}, {}}}};
   TMenu options{Caption(TText::MenuOptions), {}};
   if (sound_)
-    options.Items.push_back({Caption(TText::MenuSound), "", [this] { SoundOptClick(); },
-                             [this] { return sound_->SoundEnabled; }, {}, {}});
+    options.Items.push_back({Caption(TText::MenuSound),
+                             "",
+                             [this] { SoundOptClick(); },
+                             [this] { return sound_->SoundEnabled; },
+                             {},
+                             {}});
   TMenuItem drawModes{Caption(TText::MenuDrawMode), "", {}, {}, {}, {}};
-  const std::pair<const char*, TDrawMode> modes[] = {
-      {Caption(TText::MenuDrawModeA), TDrawMode::A}, {Caption(TText::MenuDrawModeB), TDrawMode::B}, {Caption(TText::MenuDrawModeC), TDrawMode::C}};
+  const std::pair<const char*, TDrawMode> modes[] = {{Caption(TText::MenuDrawModeA), TDrawMode::A},
+                                                     {Caption(TText::MenuDrawModeB), TDrawMode::B},
+                                                     {Caption(TText::MenuDrawModeC), TDrawMode::C}};
   for (const auto& [caption, mode] : modes)
-    drawModes.Sub.push_back({caption, "", [this, mode] { Draw_AClick(mode); },
-                             [&screen, mode] { return screen.DrawMode() == mode; }, {}, {}});
+    drawModes.Sub.push_back({caption,
+                             "",
+                             [this, mode] { Draw_AClick(mode); },
+                             [&screen, mode] { return screen.DrawMode() == mode; },
+                             {},
+                             {}});
   options.Items.push_back(drawModes);
-  options.Items.push_back({Caption(TText::MenuStatusBar), "", [this] { B1Click(); },
-                           [&screen] { return screen.StatusBarVisible(); }, {}, {}});
+  options.Items.push_back({Caption(TText::MenuStatusBar),
+                           "",
+                           [this] { B1Click(); },
+                           [&screen] { return screen.StatusBarVisible(); },
+                           {},
+                           {}});
   TMenu help{Caption(TText::MenuHelp),
-             {{Caption(TText::MenuHelp), ChordText(keys_.Named("help")->Chord), [this] { H2Click(); }, {},
-               {}, {}},
+             {{Caption(TText::MenuHelp),
+               ChordText(keys_.Named("help")->Chord),
+               [this] { H2Click(); },
+               {},
+               {},
+               {}},
               {Caption(TText::MenuHomePage), "", [this] { KelvoT1Click(); }, {}, {}, {}},
               {TMenuItem::kSeparator, "", {}, {}, {}, {}},
-              {"&About..", "", [this] { About1Click(); }, {},
-               [this] { return !system_.Boot.Booting; }, {}}}};
+              {"&About..",
+               "",
+               [this] { About1Click(); },
+               {},
+               [this] { return !system_.Boot.Booting; },
+               {}}}};
   menus_ = {file, options, help};
   // The object menu's commands belong to the editor; here they only show.
-  objectMenu_ = {"", {{Caption(TText::MenuCopy), "", {}, {}, {}, {}},
-                      {Caption(TText::MenuCut), "", {}, {}, {}, {}},
-                      {Caption(TText::MenuPaste), "", {}, {}, {}, {}},
-                      {Caption(TText::MenuDelete), "", {}, {}, {}, {}}}};
+  objectMenu_ = {"",
+                 {{Caption(TText::MenuCopy), "", {}, {}, {}, {}},
+                  {Caption(TText::MenuCut), "", {}, {}, {}, {}},
+                  {Caption(TText::MenuPaste), "", {}, {}, {}, {}},
+                  {Caption(TText::MenuDelete), "", {}, {}, {}, {}}}};
   AttachObjectMenuKeys(true);
 }
 
@@ -152,8 +174,9 @@ void TMainWindow::BindKeys() {
   keys_.Bind({kF11, true}, "console", [this] { ConsoleKey(); });
   keys_.Bind({kF12}, "screenshot", [this] { CaptureKey(false); });
   keys_.Bind({kF12, false, true}, "gif-recording", [this] { CaptureKey(true); });
-  keys_.Bind({kEnter, false, false, true}, "fullscreen",
-             [this] { window_.SetFullscreen(!window_.Fullscreen()); })
+  keys_
+      .Bind({kEnter, false, false, true}, "fullscreen",
+            [this] { window_.SetFullscreen(!window_.Fullscreen()); })
       .KeepFromGame = true;
   // The hidden run menu's "最初から実行(&R)" and "停止(&S)": nothing in the player.
   keys_.Bind({kF9}, "run-from-start");
@@ -191,8 +214,10 @@ void TMainWindow::Present() {
   window_.Present(picture_, width, height);
   captures_.AfterPass(clock_.NowMs());
   // The input method works for the input box, and for ImGui's own fields while one is edited.
-  if (ui_.EditingText()) window_.SetTextInput(true, ui_.TextCaret());
-  else window_.SetTextInput(inputBox_.IsOpen() && !windows_.AnyModalOpen(), inputBox_.Caret());
+  if (ui_.EditingText())
+    window_.SetTextInput(true, ui_.TextCaret());
+  else
+    window_.SetTextInput(inputBox_.IsOpen() && !windows_.AnyModalOpen(), inputBox_.Caret());
   window_.SetHandPointer(ui_.WantsHandPointer());
   lastPresentMs_ = clock_.NowMs();
   uiChanged_ = false;
@@ -365,8 +390,7 @@ void TMainWindow::OpenForGame(const std::string& target) {
     ShowMessage(Say(TText::GameMayNotOpen, target));
     return;
   }
-  Open(decision.Kind == TOpenKind::WebPage ? SjisToUtf8(decision.Target) : decision.Target,
-       target);
+  Open(decision.Kind == TOpenKind::WebPage ? SjisToUtf8(decision.Target) : decision.Target, target);
 }
 
 void TMainWindow::OpenMakerPage() {
@@ -375,8 +399,7 @@ void TMainWindow::OpenMakerPage() {
 }
 
 void TMainWindow::Open(const std::string& opened, const std::string& shown) {
-  if (!Opener || !Opener(opened))
-    ShowMessage(Say(TText::OpenerMissing, shown));
+  if (!Opener || !Opener(opened)) ShowMessage(Say(TText::OpenerMissing, shown));
 }
 
 void TMainWindow::OpenUrl(const std::string& url) {
@@ -401,8 +424,8 @@ bool TMainWindow::CursorPosition(int32_t& x, int32_t& y) {
 }
 
 void TMainWindow::MoveCursor(int32_t x, int32_t y) {
-  window_.MoveCursor(x, static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + GameTop(),
-                                                                 INT32_MIN, INT32_MAX)));
+  window_.MoveCursor(
+      x, static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + GameTop(), INT32_MIN, INT32_MAX)));
 }
 
 // ---- Events ----
@@ -418,14 +441,18 @@ bool TMainWindow::UiTakesMouse(int32_t x, int32_t y) const {
 
 void TMainWindow::ApplicationActive(bool active) {
   player_.Active = active;
-  if (active) FormActivate();
-  else FormDeactivate();
+  if (active)
+    FormActivate();
+  else
+    FormDeactivate();
 }
 
 void TMainWindow::KeyChanged(int virtualKey, bool down) {
   if (virtualKey == kShift || virtualKey == kControl || virtualKey == kAlt) {
-    if (down) modifiers_.insert(virtualKey);
-    else modifiers_.erase(virtualKey);
+    if (down)
+      modifiers_.insert(virtualKey);
+    else
+      modifiers_.erase(virtualKey);
   }
   ui_.KeyChanged(virtualKey, down);
   if (ui_.EditingText()) uiChanged_ = true;
@@ -436,8 +463,8 @@ void TMainWindow::KeyChanged(int virtualKey, bool down) {
   }
   bool keep = false;
   if (!windows_.AnyModalOpen()) {
-    const TKeyChord chord{virtualKey, modifiers_.count(kControl) > 0,
-                          modifiers_.count(kShift) > 0, modifiers_.count(kAlt) > 0};
+    const TKeyChord chord{virtualKey, modifiers_.count(kControl) > 0, modifiers_.count(kShift) > 0,
+                          modifiers_.count(kAlt) > 0};
     const bool plain = !chord.Ctrl && !chord.Alt;
     const int menu = chord.Alt && !chord.Ctrl ? MenuWithAccessKey(menus_, virtualKey) : -1;
     if (menu >= 0) {
@@ -461,8 +488,10 @@ void TMainWindow::KeyChanged(int virtualKey, bool down) {
       if (binding->Action) binding->Action();
     }
   }
-  if (keep) keptFromGame_.insert(virtualKey);
-  else system_.Keys.SetKeyDown(virtualKey, true);
+  if (keep)
+    keptFromGame_.insert(virtualKey);
+  else
+    system_.Keys.SetKeyDown(virtualKey, true);
 }
 
 void TMainWindow::KeyTyped(int virtualKey) {
@@ -470,8 +499,10 @@ void TMainWindow::KeyTyped(int virtualKey) {
 }
 
 void TMainWindow::TextTyped(const std::string& utf8) {
-  if (inputBox_.IsOpen() && !windows_.AnyModalOpen() && !ui_.EditingText()) inputBox_.Text(utf8);
-  else ui_.TextTyped(utf8);
+  if (inputBox_.IsOpen() && !windows_.AnyModalOpen() && !ui_.EditingText())
+    inputBox_.Text(utf8);
+  else
+    ui_.TextTyped(utf8);
   uiChanged_ = true;
 }
 
@@ -505,8 +536,8 @@ void TMainWindow::MousePressed(int32_t x, int32_t y, bool left, bool right, bool
     return;
   }
   gameDrag_ = true;
-  screen_.SP1MapMouseDown({left, right}, rightButton ? TMouseButton::Right : TMouseButton::Left,
-                          x, y - GameTop());
+  screen_.SP1MapMouseDown({left, right}, rightButton ? TMouseButton::Right : TMouseButton::Left, x,
+                          y - GameTop());
 }
 
 void TMainWindow::MouseReleased(int32_t x, int32_t y, bool rightButton) {
@@ -514,8 +545,7 @@ void TMainWindow::MouseReleased(int32_t x, int32_t y, bool rightButton) {
   lastY_ = y;
   ui_.MouseMoved(x, y);
   if (gameDrag_) {
-    screen_.SP1MapMouseUp(rightButton ? TMouseButton::Right : TMouseButton::Left, x,
-                          y - GameTop());
+    screen_.SP1MapMouseUp(rightButton ? TMouseButton::Right : TMouseButton::Left, x, y - GameTop());
     gameDrag_ = screen_.LeftDown || screen_.RightDown;  // the other button still holds it
     if (objectMenuRequest_) Present();
     return;

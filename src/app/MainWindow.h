@@ -265,8 +265,8 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   bool gameDrag_ = false;          // a button went down in the game area and is held
   bool uiDrag_ = false;            // a button went down on the player's windows and is held
   bool closed_ = false;
-  std::set<int> modifiers_;        // Shift, Ctrl and Alt as they are held
-  std::set<int> keptFromGame_;     // keys whose press the key table kept from the game
+  std::set<int> modifiers_;     // Shift, Ctrl and Alt as they are held
+  std::set<int> keptFromGame_;  // keys whose press the key table kept from the game
   bool pausedByKey_ = false;
   std::string caption_ = "Kelvo System";
   std::string shownCaption_;

@@ -36,7 +36,8 @@ void TMainWindow::DrawMainWindow() {
   DrawMenuBar();
   if (screen_.StatusBarVisible()) DrawStatusBar();
   DrawObjectMenu();
-  console_.DrawBanner(ui_, 0, static_cast<float>(GameTop()), static_cast<float>(screen_.ClientWidth()));
+  console_.DrawBanner(ui_, 0, static_cast<float>(GameTop()),
+                      static_cast<float>(screen_.ClientWidth()));
   windows_.Draw(ui_);
 }
 
@@ -117,8 +118,7 @@ void TMainWindow::DrawStatusBar() {
       const TRect r{static_cast<int32_t>(left), static_cast<int32_t>(top + 2),
                     static_cast<int32_t>(left + panel - 2), static_cast<int32_t>(bottom)};
       DrawSunken(*draw, r);
-      if (!text.empty())
-        draw->AddText(ImVec2(left + 4, top + 4), Colour(kInk), text.c_str());
+      if (!text.empty()) draw->AddText(ImVec2(left + 4, top + 4), Colour(kInk), text.c_str());
       panelRects_.push_back(r);
       left += panel;
     }

@@ -18,7 +18,7 @@ inline constexpr const char* kMakerPageLabel = "docs/README.md";
 inline std::string MakerPage(std::string_view programDir) {
   const std::string_view page = kMakerPage;
   return page.find("://") != std::string_view::npos ? std::string(page)
-                                                     : ResolvePath(page, programDir);
+                                                    : ResolvePath(page, programDir);
 }
 
 }  // namespace kelvo

@@ -10,14 +10,17 @@ int64_t TMessageBoxes::Open(std::string text) {
 }
 
 bool TMessageBoxes::IsOpen(int64_t box) const {
-  return std::any_of(boxes_.begin(), boxes_.end(), [box](const TBox& b) { return b.Number == box; });
+  return std::any_of(boxes_.begin(), boxes_.end(),
+                     [box](const TBox& b) { return b.Number == box; });
 }
 
 void TMessageBoxes::CloseTop() {
   if (!boxes_.empty()) boxes_.pop_back();
 }
 
-std::string TMessageBoxes::TopText() const { return boxes_.empty() ? std::string() : boxes_.back().Text; }
+std::string TMessageBoxes::TopText() const {
+  return boxes_.empty() ? std::string() : boxes_.back().Text;
+}
 
 bool TMessageBoxes::KeyTyped(int virtualKey) {
   if (virtualKey != 0x0D && virtualKey != 0x20 && virtualKey != 0x1B) return false;

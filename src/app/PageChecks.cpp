@@ -32,9 +32,9 @@ void TPageChecks::Run() {
     const std::string& file = system_.Boot.classPageFile;
     // Compile errors were reported as the page loaded: they are not reported again.
     const TCheckResult result =
-        file.empty() ? CheckLoadedPage(system_)
-                     : CheckClassSource(system_, file, LoadJoinedLines(system_.Diagnostics, file),
-                                        false);
+        file.empty()
+            ? CheckLoadedPage(system_)
+            : CheckClassSource(system_, file, LoadJoinedLines(system_.Diagnostics, file), false);
     for (const TCheckWarning& warning : result.Warnings)
       if (std::string line = WarningLine(warning); listed_.insert(line).second)
         system_.Diagnostics.LogLine(line);

@@ -116,8 +116,8 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   // class source runs as the one object of an empty page; a page file (or, without one, the
   // project's main page, or with a window one the user chooses) opens as the loader window
   // opens pages.
-  const bool classPage = !settings.Page.empty() &&
-                         LowerCaseSjis(ExtractFileExt(settings.Page)) == ".kelvo";
+  const bool classPage =
+      !settings.Page.empty() && LowerCaseSjis(ExtractFileExt(settings.Page)) == ".kelvo";
   int failed = 0;
   screen.StartSystem = [&] {
     try {
@@ -167,19 +167,20 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
   std::unique_ptr<TReloader> reloader;
   if (settings.Watch) {
     auto reload = [&system, &player, &settings, &checks, classPage] {
-      if (classPage) TReloader::ReloadClassPage(system, player, settings.Page, settings.Design);
-      else TReloader::ReloadPage(system);
+      if (classPage)
+        TReloader::ReloadClassPage(system, player, settings.Page, settings.Design);
+      else
+        TReloader::ReloadPage(system);
       if (checks) checks->Reloaded();
     };
-    reloader = std::make_unique<TReloader>(system, reload, [&clock] { return clock.NowMs(); },
-                                           devices ? 250 : 0);
+    reloader = std::make_unique<TReloader>(
+        system, reload, [&clock] { return clock.NowMs(); }, devices ? 250 : 0);
   }
   std::unique_ptr<TPassRecording> gif;
   if (!settings.Gif.empty())
     gif = std::make_unique<TPassRecording>(settings.Gif, settings.GifFrom, settings.GifFrames);
 
-  const int64_t frames =
-      settings.Frames >= 0 ? settings.Frames : (devices ? -1 : kHeadlessFrames);
+  const int64_t frames = settings.Frames >= 0 ? settings.Frames : (devices ? -1 : kHeadlessFrames);
   if (!mainWindow) {
     size_t next = 0;
     int64_t pass = 0;
@@ -193,8 +194,10 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       if (reloader) reloader->Poll();
       simulated.Advance(TFrameLoop::kStepMs);
       timers.Tick(simulated.NowMs());
-      if (settings.Design) player.Loop.RunDrawStep();
-      else player.Pass();
+      if (settings.Design)
+        player.Loop.RunDrawStep();
+      else
+        player.Pass();
       if (gif) gif->AfterPass(pass, screen, clock.NowMs());
       if (checks) checks->AfterPass();
       return !library.HeadlessHost().CloseRequested();
@@ -217,8 +220,10 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       main.Tick();
       if (main.IsClosed()) break;
       if (reloader) reloader->Poll();
-      if (settings.Design) player.Loop.RunDrawStep();
-      else player.Pass();
+      if (settings.Design)
+        player.Loop.RunDrawStep();
+      else
+        player.Pass();
       ++pass;
       if (gif) gif->AfterPass(pass, screen, clock.NowMs());
       if (checks) checks->AfterPass();

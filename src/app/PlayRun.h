@@ -38,8 +38,8 @@ struct TPlaySettings {
   bool Headless = false;
   int64_t Frames = -1;  // passes before the run stops; -1: 60 headless, else until closed
   std::vector<TInputEvent> Events;  // scripted input (headless)
-  std::string Wav;          // a host path: every sample the synthesizer renders
-  std::string Screenshot;   // a host path: the last presented frame as a PNG
+  std::string Wav;                  // a host path: every sample the synthesizer renders
+  std::string Screenshot;           // a host path: the last presented frame as a PNG
   // A host path: a GIF of the passes GifFrom, GifFrom + 1, … (GifFrames of them; -1: to the
   // end of the run).
   std::string Gif;

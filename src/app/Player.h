@@ -1,9 +1,9 @@
 #pragma once
 // The player: the frame loop's host over one system and its graphics, and the host of its
 // project manager's pages (their root process, busy mark and page changes). It opens pages,
-// or a class source as the one game object of an empty page, runs frame-loop passes, delivers input through the
-// main window's handlers and writes the presented frame. Runs with a window and headless runs
-// share it; a headless run drives it with a simulated clock, one 17 ms step per pass.
+// or a class source as the one game object of an empty page, runs frame-loop passes, delivers input
+// through the main window's handlers and writes the presented frame. Runs with a window and
+// headless runs share it; a headless run drives it with a simulated clock, one 17 ms step per pass.
 #include <functional>
 #include <memory>
 #include <string>

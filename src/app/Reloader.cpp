@@ -38,7 +38,9 @@ void AddChildren(TResource* r, std::vector<TResource*>& out) {
 
 TReloader::TReloader(TKelvoSystem& system, std::function<void()> reload,
                      std::function<double()> nowMs, double intervalMs)
-    : system_(system), reload_(std::move(reload)), nowMs_(std::move(nowMs)),
+    : system_(system),
+      reload_(std::move(reload)),
+      nowMs_(std::move(nowMs)),
       intervalMs_(intervalMs) {}
 
 void TReloader::ReloadPage(TKelvoSystem& system) {

@@ -26,8 +26,8 @@ bool HasPasses(const TTimeAnalyzer& analyzer, int slot) {
 std::string ResultCaption() { return Say(TText::TimeResultCaption); }
 
 std::vector<std::string> ResultTitles() {
-  return {"No.", Say(TText::TimePasses), Say(TText::TimeTotalMs), "%", Say(TText::TimeAverageMs),
-          Say(TText::TimeTotalUs)};
+  return {"No.", Say(TText::TimePasses),    Say(TText::TimeTotalMs),
+          "%",   Say(TText::TimeAverageMs), Say(TText::TimeTotalUs)};
 }
 
 std::string SlotValueText(double value) {

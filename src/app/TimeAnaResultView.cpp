@@ -32,15 +32,16 @@ void TFormTimeAnaResult::Draw(TUi& ui) {
   buttons_.clear();
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   CentreNextWindow();
-  ImGui::SetNextWindowSize(ImVec2(std::min(kWindowWidth, display.x - 8),
-                                  std::min(kWindowHeight, display.y - 28)),
-                           ImGuiCond_Appearing);
+  ImGui::SetNextWindowSize(
+      ImVec2(std::min(kWindowWidth, display.x - 8), std::min(kWindowHeight, display.y - 28)),
+      ImGuiCond_Appearing);
   if (focusRequest_) ImGui::SetNextWindowFocus();
   focusRequest_ = false;
   const std::string caption = SjisToUtf8(ResultCaption()) + "###timeanaresult";
   ui.NeedGlyphs(caption);
   bool open = true;
-  if (!ImGui::Begin(caption.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+  if (!ImGui::Begin(caption.c_str(), &open,
+                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::End();
     if (!open) Close();
     return;
@@ -53,10 +54,10 @@ void TFormTimeAnaResult::Draw(TUi& ui) {
     buttons_[b.Caption] = LastItemRect();
   }
   const int columns = static_cast<int>(titles_.size());
-  if (columns > 0 &&
-      ImGui::BeginTable("##grid", columns,
-                        ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY |
-                            ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+  if (columns > 0 && ImGui::BeginTable("##grid", columns,
+                                       ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollX |
+                                           ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
+                                           ImGuiTableFlags_SizingFixedFit)) {
     ImGui::TableSetupScrollFreeze(0, 1);
     for (int c = 0; c < columns; ++c) {
       const std::string title = SjisToUtf8(titles_[c]);

@@ -7,10 +7,11 @@ namespace kelvo {
 
 const std::vector<TFormTimeAnaResult::TOrderButton>& TFormTimeAnaResult::OrderButtons() {
   using TOrder = TTimeAnalyzer::TOrder;
-  static const std::vector<TOrderButton> kButtons = {{Caption(TText::TimeByNumber), TOrder::Number},
-                                                     {Caption(TText::TimeByTotal), TOrder::Total},
-                                                     {Caption(TText::TimeByAverage), TOrder::Average},
-                                                     {Caption(TText::TimeByPasses), TOrder::Passes}};
+  static const std::vector<TOrderButton> kButtons = {
+      {Caption(TText::TimeByNumber), TOrder::Number},
+      {Caption(TText::TimeByTotal), TOrder::Total},
+      {Caption(TText::TimeByAverage), TOrder::Average},
+      {Caption(TText::TimeByPasses), TOrder::Passes}};
   return kButtons;
 }
 

@@ -186,9 +186,8 @@ void* TUi::Texture(const std::shared_ptr<const TSurface>& picture) {
     if (t.Picture.lock() == picture) return t.Texture.get();
   // Textures of pictures that are gone go first.
   std::erase_if(textures_, [](const TPictureTexture& t) { return t.Picture.expired(); });
-  textures_.push_back({picture, std::make_unique<TUiTexture>(
-                                    TUiTexture{nullptr, picture.get(), picture->Width(),
-                                               picture->Height()})});
+  textures_.push_back({picture, std::make_unique<TUiTexture>(TUiTexture{
+                                    nullptr, picture.get(), picture->Width(), picture->Height()})});
   return textures_.back().Texture.get();
 }
 
@@ -201,7 +200,8 @@ void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& bu
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (fontsStale_) BuildFonts();
     buildAgain_ = false;
-    io.DisplaySize = ImVec2(static_cast<float>(picture.Width()), static_cast<float>(picture.Height()));
+    io.DisplaySize =
+        ImVec2(static_cast<float>(picture.Width()), static_cast<float>(picture.Height()));
     const double elapsed = lastFrameMs_ < 0 ? 16.0 : nowMs - lastFrameMs_;
     io.DeltaTime = static_cast<float>(std::max(elapsed, 0.1) / 1000.0);
     lastFrameMs_ = nowMs;
@@ -211,7 +211,8 @@ void TUi::Frame(TSurface& picture, double nowMs, const std::function<void()>& bu
     ImGui::PopFont();
     ImGui::Render();
     bool measuring = false;
-    for (ImGuiWindow* w : GImGui->Windows) measuring |= w->Active && w->Hidden && !w->IsFallbackWindow;
+    for (ImGuiWindow* w : GImGui->Windows)
+      measuring |= w->Active && w->Hidden && !w->IsFallbackWindow;
     if (!fontsStale_ && !measuring && !buildAgain_) break;
   }
   RenderUi(*ImGui::GetDrawData(), picture);
@@ -227,13 +228,15 @@ void TUi::NoteWhatTheFrameLeft() {
                               static_cast<int32_t>(w->Pos.x + w->Size.x),
                               static_cast<int32_t>(w->Pos.y + w->Size.y)});
   popupOpen_ = false;
-  for (const ImGuiPopupData& popup : g.OpenPopupStack) popupOpen_ |= popup.Window && popup.Window->Active;
+  for (const ImGuiPopupData& popup : g.OpenPopupStack)
+    popupOpen_ |= popup.Window && popup.Window->Active;
   editingText_ = g.WantTextInputNextFrame == 1;
   const ImVec2 caret = g.PlatformImePos;
-  textCaret_ = caret.x == FLT_MAX ? TRect{}
-                                  : TRect{static_cast<int32_t>(caret.x), static_cast<int32_t>(caret.y),
-                                          static_cast<int32_t>(caret.x) + 1,
-                                          static_cast<int32_t>(caret.y + kFontPixels)};
+  textCaret_ =
+      caret.x == FLT_MAX
+          ? TRect{}
+          : TRect{static_cast<int32_t>(caret.x), static_cast<int32_t>(caret.y),
+                  static_cast<int32_t>(caret.x) + 1, static_cast<int32_t>(caret.y + kFontPixels)};
   hand_ = ImGui::GetMouseCursor() == ImGuiMouseCursor_Hand;
 }
 

@@ -24,10 +24,10 @@ uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; 
 // The texel under (u, v), nearest, as a colour with alpha; the vertex colour tints it.
 uint32_t Shade(const TUiTexture* texture, float u, float v, uint32_t colour) {
   if (!texture) return colour;
-  const int32_t x = std::clamp(static_cast<int32_t>(std::floor(u * texture->Width)), 0,
-                               texture->Width - 1);
-  const int32_t y = std::clamp(static_cast<int32_t>(std::floor(v * texture->Height)), 0,
-                               texture->Height - 1);
+  const int32_t x =
+      std::clamp(static_cast<int32_t>(std::floor(u * texture->Width)), 0, texture->Width - 1);
+  const int32_t y =
+      std::clamp(static_cast<int32_t>(std::floor(v * texture->Height)), 0, texture->Height - 1);
   if (texture->Alpha) {
     const uint32_t alpha = Channel(colour, 24) * texture->Alpha[y * texture->Width + x] / 255;
     return (colour & 0xFFFFFF) | (alpha << 24);
@@ -69,10 +69,14 @@ void Triangle(TSurface& target, TVertex a, TVertex b, TVertex c, const TUiTextur
     std::swap(b, c);
     area = -area;
   }
-  const int32_t left = std::max(clip.Left, static_cast<int32_t>(std::floor(std::min({a.X, b.X, c.X}))));
-  const int32_t right = std::min(clip.Right, static_cast<int32_t>(std::ceil(std::max({a.X, b.X, c.X}))));
-  const int32_t top = std::max(clip.Top, static_cast<int32_t>(std::floor(std::min({a.Y, b.Y, c.Y}))));
-  const int32_t bottom = std::min(clip.Bottom, static_cast<int32_t>(std::ceil(std::max({a.Y, b.Y, c.Y}))));
+  const int32_t left =
+      std::max(clip.Left, static_cast<int32_t>(std::floor(std::min({a.X, b.X, c.X}))));
+  const int32_t right =
+      std::min(clip.Right, static_cast<int32_t>(std::ceil(std::max({a.X, b.X, c.X}))));
+  const int32_t top =
+      std::max(clip.Top, static_cast<int32_t>(std::floor(std::min({a.Y, b.Y, c.Y}))));
+  const int32_t bottom =
+      std::min(clip.Bottom, static_cast<int32_t>(std::ceil(std::max({a.Y, b.Y, c.Y}))));
   if (left >= right || top >= bottom) return;
   // Edge functions, positive inside: the weight of the opposite vertex times the area.
   struct TEdge {

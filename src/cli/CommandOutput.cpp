@@ -6,7 +6,6 @@
 
 #include "platform/TerminalText.h"
 
-
 namespace kelvo::cli {
 
 void TCommandOutput::NoteError() {
@@ -33,8 +32,7 @@ bool TCommandOutput::Finish() {
     if (!closed_ && error_ == 0 && std::ferror(stdout)) error_ = EIO;
   }
   if (error_ == 0) return true;
-  std::fprintf(stderr, "kelvo %s: cannot write the output: %s\n", command_,
-               std::strerror(error_));
+  std::fprintf(stderr, "kelvo %s: cannot write the output: %s\n", command_, std::strerror(error_));
   return false;
 }
 

@@ -22,22 +22,22 @@ struct TOptions {
 // Options of a play run.
 struct TPlayOptions {
   bool Headless = false;
-  int64_t Frames = -1;      // passes before the run stops; -1: 60 headless, else until closed
-  std::string Screenshot;   // PNG file of the last presented frame
-  std::string Input;        // scripted input (headless)
-  std::string Log;          // log lines as UTF-8: a file, or "-" for standard output
-  std::string Wav;          // WAV file of every sample the synthesizer renders
+  int64_t Frames = -1;     // passes before the run stops; -1: 60 headless, else until closed
+  std::string Screenshot;  // PNG file of the last presented frame
+  std::string Input;       // scripted input (headless)
+  std::string Log;         // log lines as UTF-8: a file, or "-" for standard output
+  std::string Wav;         // WAV file of every sample the synthesizer renders
   bool Design = false;
   int Scale = 1;
   bool Fullscreen = false;
-  int Watch = -1;           // reload on save: 1 on, 0 off, -1 on with a window, else off
-  bool Check = false;       // a headless run lists the checker's warnings of each page too
-  std::string Gif;          // GIF file of the passes GifFrom, GifFrom + 1, …
+  int Watch = -1;      // reload on save: 1 on, 0 off, -1 on with a window, else off
+  bool Check = false;  // a headless run lists the checker's warnings of each page too
+  std::string Gif;     // GIF file of the passes GifFrom, GifFrom + 1, …
   int64_t GifFrom = 1;
-  int64_t GifFrames = -1;   // how many passes it records; -1: to the end of the run
-  std::string Profile;      // the analyzer's table, written when the run ends
-  bool Debug = false;       // kelvo debug: headless, driven by debugger commands
-  bool Verbose = false;     // the log and the console show the system's progress in detail
+  int64_t GifFrames = -1;  // how many passes it records; -1: to the end of the run
+  std::string Profile;     // the analyzer's table, written when the run ends
+  bool Debug = false;      // kelvo debug: headless, driven by debugger commands
+  bool Verbose = false;    // the log and the console show the system's progress in detail
 };
 
 // kelvo [options] [PAGE]: boots, opens the default project and the page (PAGE, else the
@@ -73,8 +73,9 @@ int RunEval(const TOptions& options, const char* path);
 // warnings, 2 when something does not compile or cannot be read.
 int RunCheck(const TOptions& options, const char* path);
 // kelvo render SONG.svo OUT.wav [--seconds S] [--tones FILE] (the arguments after "render"):
-// renders the song to a WAV file on a fixed schedule (2205 samples a render, 20 renders a second). 1 when the song does
-// not load (status 1 or 3) or the tone file cannot be read, 2 for bad arguments.
+// renders the song to a WAV file on a fixed schedule (2205 samples a render, 20 renders a second).
+// 1 when the song does not load (status 1 or 3) or the tone file cannot be read, 2 for bad
+// arguments.
 int RunRender(const TOptions& options, int argc, char** argv);
 
 // kelvo about [PAGE.cmml | PROJECT.kelvoprj] (`path` may be null: the default project):

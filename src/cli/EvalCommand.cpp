@@ -31,9 +31,12 @@ int RunEval(const TOptions& options, const char* path) {
   // Output that was lost is a failed run, whatever the snippet did.
   if (!output.Finish()) return 2;
   switch (result) {
-    case TEvaluator::kOk: return 0;
-    case TEvaluator::kRunTimeError: return 2;
-    default: return 1;
+    case TEvaluator::kOk:
+      return 0;
+    case TEvaluator::kRunTimeError:
+      return 2;
+    default:
+      return 1;
   }
 }
 

@@ -29,7 +29,8 @@ std::string FindWebPlayer(const std::string& programDir) {
   for (const std::string& dir :
        {ToPosixPath(ExecutableDir()) + "/web", ToPosixPath(programDir) + "/web"}) {
     bool complete = true;
-    for (const char* file : kWebPlayerFiles) complete = complete && fs::is_regular_file(dir + "/" + file);
+    for (const char* file : kWebPlayerFiles)
+      complete = complete && fs::is_regular_file(dir + "/" + file);
     if (complete) return dir;
   }
   return {};
@@ -46,7 +47,8 @@ struct TPackBuilder {
                    host.string().c_str());
       return;
     }
-    std::optional<std::string> bytes = ReadFileBytes(FromPosixPath(host.string()), kMaxPackedFileBytes);
+    std::optional<std::string> bytes =
+        ReadFileBytes(FromPosixPath(host.string()), kMaxPackedFileBytes);
     if (!bytes) {
       std::fprintf(stderr, "kelvo export-web: left out (cannot be read, or over 64 MiB): %s\n",
                    host.string().c_str());
@@ -66,7 +68,8 @@ struct TPackBuilder {
       const fs::directory_entry& entry = *it;
       const std::string name = entry.path().filename().string();
       if (entry.is_symlink(ec)) {
-        std::fprintf(stderr, "kelvo export-web: left out (a link): %s\n", entry.path().string().c_str());
+        std::fprintf(stderr, "kelvo export-web: left out (a link): %s\n",
+                     entry.path().string().c_str());
         continue;
       }
       if (entry.is_directory(ec)) {
@@ -91,8 +94,10 @@ int RunExportWeb(const TOptions& options, const char* game, const char* outDir) 
   const std::string programDir = ProgramDirOf(options);
   const std::string player = FindWebPlayer(programDir);
   if (player.empty()) {
-    std::fputs("kelvo export-web: the web player is not built: run scripts/build-web.sh, "
-               "which puts it in build/web/ beside kelvo\n", stderr);
+    std::fputs(
+        "kelvo export-web: the web player is not built: run scripts/build-web.sh, "
+        "which puts it in build/web/ beside kelvo\n",
+        stderr);
     return 2;
   }
   // The game's folder, and the page to open when a page was named.
@@ -100,23 +105,29 @@ int RunExportWeb(const TOptions& options, const char* game, const char* outDir) 
   const fs::path source = game ? fs::absolute(game) : programHost / "Usr" / "default.kelvoprj";
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) {
-    std::fprintf(stderr, "kelvo export-web: %s: no such page or project\n", source.string().c_str());
+    std::fprintf(stderr, "kelvo export-web: %s: no such page or project\n",
+                 source.string().c_str());
     return 2;
   }
   const bool isProject = source.extension() == ".kelvoprj";
 
   TPackBuilder pack;
   pack.AddFolder(programHost / "kernel", "kernel/");
-  if (fs::is_regular_file(programHost / "tones.wdt", ec)) pack.AddFile(programHost / "tones.wdt", "tones.wdt");
+  if (fs::is_regular_file(programHost / "tones.wdt", ec))
+    pack.AddFile(programHost / "tones.wdt", "tones.wdt");
   // The game's folder becomes the program directory's Usr; a page is opened by name, a
   // project as the default project.
   pack.AddFolder(source.parent_path(), "Usr/");
-  if (isProject && source.filename() != "default.kelvoprj") pack.AddFile(source, "Usr/default.kelvoprj");
+  if (isProject && source.filename() != "default.kelvoprj")
+    pack.AddFile(source, "Usr/default.kelvoprj");
   if (!isProject) pack.Entries.push_back({"start.txt", "Usr/" + source.filename().string() + "\n"});
   // The default face's font, where the web player looks for installed fonts.
   const std::string font = FontFileOf("");
-  if (fs::is_regular_file(font, ec)) pack.AddFile(font, "fonts/" + fs::path(font).filename().string());
-  else std::fprintf(stderr, "kelvo export-web: %s is not installed: the game shows no text\n", font.c_str());
+  if (fs::is_regular_file(font, ec))
+    pack.AddFile(font, "fonts/" + fs::path(font).filename().string());
+  else
+    std::fprintf(stderr, "kelvo export-web: %s is not installed: the game shows no text\n",
+                 font.c_str());
 
   const fs::path out = fs::absolute(outDir);
   fs::create_directories(out, ec);

@@ -63,8 +63,10 @@ class TLogOutput {
 
  private:
   void NoteError() {
-    if (file_ == stdout && errno == EPIPE) closed_ = true;
-    else if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (file_ == stdout && errno == EPIPE)
+      closed_ = true;
+    else if (error_ == 0)
+      error_ = errno != 0 ? errno : EIO;
   }
   std::FILE* file_;
   std::string name_;
@@ -96,9 +98,9 @@ int Play(const TOptions& options, const TPlayOptions& play, TPlaySettings& setti
     std::string error;
     std::unique_ptr<TGameWindow> window = CreateSdlWindow(play.Scale, play.Fullscreen, error);
     if (!window) {
-      std::fprintf(stderr, "kelvo: %s\n",
-                   error == kNoDisplayMessage ? error.c_str()
-                                              : ("cannot open a window: " + error).c_str());
+      std::fprintf(
+          stderr, "kelvo: %s\n",
+          error == kNoDisplayMessage ? error.c_str() : ("cannot open a window: " + error).c_str());
       return 2;
     }
     std::unique_ptr<TJoystickSource> joysticks = MakeSdlJoysticks();
@@ -126,7 +128,8 @@ int RunPlay(const TOptions& options, const TPlayOptions& play, const char* page)
     std::string script;
     if (!ReadSourceFile("play", play.Input.c_str(), script)) return 2;
     try {
-      settings.Events = ParseInputScript(script, std::filesystem::absolute(play.Input).parent_path().string());
+      settings.Events =
+          ParseInputScript(script, std::filesystem::absolute(play.Input).parent_path().string());
     } catch (...) {
       WriteTerminalMessage("kelvo: " + play.Input + ": ", CaughtErrorText());
       return 2;

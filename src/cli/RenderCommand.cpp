@@ -82,7 +82,8 @@ int RunRender(const TOptions& options, int argc, char** argv) {
         return RenderUsage("--seconds needs a number of seconds above 0 (at most 86400)");
       continue;
     }
-    if (arg.size() > 1 && arg[0] == '-') return RenderUsage("unknown option '" + std::string(arg) + "'");
+    if (arg.size() > 1 && arg[0] == '-')
+      return RenderUsage("unknown option '" + std::string(arg) + "'");
     files.emplace_back(arg);
   }
   if (files.size() != 2) return RenderUsage("a song file and an output file are needed");
@@ -104,8 +105,7 @@ int RunRender(const TOptions& options, int argc, char** argv) {
     return writeError.empty();
   };
   TSongRenderResult r = RenderSong(FromPosixPath(files[0]), tonesPath, calls, programDir, toFile);
-  for (const std::string& notice : r.notices)
-    WriteTerminalMessage("kelvo render: ", notice);
+  for (const std::string& notice : r.notices) WriteTerminalMessage("kelvo render: ", notice);
   if (r.ok && !wav.IsOpen()) toFile(nullptr, 0);  // no sample at all: the file is the header
   const bool opened = wav.IsOpen();
   if (!wav.Close() && writeError.empty()) writeError = wav.Error();

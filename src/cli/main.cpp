@@ -143,7 +143,8 @@ int Guarded(std::string_view command, Run run) {
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   for (size_t k = 0; k < suffix.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + k])) != suffix[k])
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - suffix.size() + k])) !=
+        suffix[k])
       return false;
   return true;
 }
@@ -197,13 +198,34 @@ int main(int argc, char** argv) {
     }
     const char* v = nullptr;
     int64_t n = 0;
-    if (arg == "--headless") { play.Headless = true; continue; }
-    if (arg == "--design") { play.Design = true; continue; }
-    if (arg == "--verbose") { play.Verbose = true; continue; }
-    if (arg == "--fullscreen") { play.Fullscreen = true; continue; }
-    if (arg == "--watch") { play.Watch = 1; continue; }
-    if (arg == "--no-watch") { play.Watch = 0; continue; }
-    if (arg == "--check") { play.Check = true; continue; }
+    if (arg == "--headless") {
+      play.Headless = true;
+      continue;
+    }
+    if (arg == "--design") {
+      play.Design = true;
+      continue;
+    }
+    if (arg == "--verbose") {
+      play.Verbose = true;
+      continue;
+    }
+    if (arg == "--fullscreen") {
+      play.Fullscreen = true;
+      continue;
+    }
+    if (arg == "--watch") {
+      play.Watch = 1;
+      continue;
+    }
+    if (arg == "--no-watch") {
+      play.Watch = 0;
+      continue;
+    }
+    if (arg == "--check") {
+      play.Check = true;
+      continue;
+    }
     if (arg == "--frames") {
       if (!value(i, v) || !number(v, n)) return Usage("--frames needs a count");
       play.Frames = n;
@@ -235,12 +257,14 @@ int main(int argc, char** argv) {
       continue;
     }
     if (arg == "--gif-from") {
-      if (!value(i, v) || !number(v, n) || n < 1) return Usage("--gif-from needs a pass (1 or more)");
+      if (!value(i, v) || !number(v, n) || n < 1)
+        return Usage("--gif-from needs a pass (1 or more)");
       play.GifFrom = n;
       continue;
     }
     if (arg == "--gif-frames") {
-      if (!value(i, v) || !number(v, n) || n < 1) return Usage("--gif-frames needs a count (1 or more)");
+      if (!value(i, v) || !number(v, n) || n < 1)
+        return Usage("--gif-frames needs a count (1 or more)");
       play.GifFrames = n;
       continue;
     }
@@ -309,8 +333,7 @@ int main(int argc, char** argv) {
     return Guarded(c.name, [&] { return c.run(options, argv[i + 1]); });
   }
   // Anything else is a page to play: a page file, or a class source.
-  if (!isPage)
-    return Usage("unknown command '" + std::string(command) + "'");
+  if (!isPage) return Usage("unknown command '" + std::string(command) + "'");
   if (argc - i != 1) return Usage("one page to play");
   return Guarded("", [&] { return kelvo::cli::RunPlay(options, play, argv[i]); });
 }

@@ -19,7 +19,8 @@ void AppendOperands(std::string& line, const uint8_t* code, size_t at, uint32_t 
                     TListingForm form, const TListingNames& names) {
   auto word = [&](int i) { return ReadCodeWord(code, at + 4 * static_cast<size_t>(i)); };
   switch (form) {
-    case TListingForm::kNone: return;
+    case TListingForm::kNone:
+      return;
     case TListingForm::kCell:
       line += ' ';
       line += names.CellText(code[at + 4], word(2));
@@ -64,7 +65,9 @@ void AppendOperands(std::string& line, const uint8_t* code, size_t at, uint32_t 
       line += ' ';
       line += names.ClassIdentity(word(1));
       return;
-    case TListingForm::kOffset1: AppendDecimal(line, word(1)); return;
+    case TListingForm::kOffset1:
+      AppendDecimal(line, word(1));
+      return;
     case TListingForm::kPoint:
       line += ' ';
       line += names.ClassName(word(1));

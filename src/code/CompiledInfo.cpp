@@ -14,8 +14,7 @@ std::unique_ptr<TCompiledInfo> TCompiledInfo::Load(TByteReader& in) {
   TSymInfoList info;
   info.Load(in);
   const int32_t size = in.ReadCount(1);
-  return std::make_unique<TCompiledInfo>(in.ReadBytes(static_cast<size_t>(size)),
-                                         std::move(info));
+  return std::make_unique<TCompiledInfo>(in.ReadBytes(static_cast<size_t>(size)), std::move(info));
 }
 
 }  // namespace kelvo

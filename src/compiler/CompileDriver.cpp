@@ -64,8 +64,8 @@ bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool repo
       if (FileExists(classFile) && LoadFromClassFile(cls, classFile)) return false;
     }
   }
-  bool failed = CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src,
-                              defaultParent);
+  bool failed =
+      CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src, defaultParent);
   if (!failed && !classFile.empty() && cls.Compiled) SaveClassFile(cls, classFile);
   return failed;
 }

@@ -33,7 +33,9 @@ class TCompileDriver {
   void SetProgramDir(std::string dir) { programDir_ = std::move(dir); }
   void SetBaseDir(std::string dir) { baseDir_ = std::move(dir); }
   // Receives the status texts ("コンパイル中:" + path); the program shows nothing for them.
-  void SetStatusText(std::function<void(const std::string&)> hook) { statusText_ = std::move(hook); }
+  void SetStatusText(std::function<void(const std::string&)> hook) {
+    statusText_ = std::move(hook);
+  }
   // Class files on (the default) or off.
   bool UseClassFiles = true;
   // Told what each compilation of a source sees and resolves (the checker); null: nobody.
@@ -62,8 +64,8 @@ class TCompileDriver {
  private:
   bool LoadFromClassFile(TRTTI& cls, const std::string& classFile);
   std::string ClassFileOf(const std::string& src) const;
-  bool CompileSource(TRTTI& cls, std::string_view source, bool report,
-                     std::string_view sourceName, std::string_view defaultParent);
+  bool CompileSource(TRTTI& cls, std::string_view source, bool report, std::string_view sourceName,
+                     std::string_view defaultParent);
   std::string DisplayPath(const std::string& path) const;
 
   TVirtualMachine& vm_;

@@ -16,9 +16,9 @@ struct TScriptValue;
 // What a dotted name designates.
 struct TFoundResource {
   bool Exists = false;
-  TRTTI* Class = nullptr;               // when it is a class
-  TScriptValue* GlobalCell = nullptr;   // when it is a global value (TGlobalValue) only
-  std::string KindName;                 // the resource's class name ("TGlobalValue"), for messages
+  TRTTI* Class = nullptr;              // when it is a class
+  TScriptValue* GlobalCell = nullptr;  // when it is a global value (TGlobalValue) only
+  std::string KindName;                // the resource's class name ("TGlobalValue"), for messages
 };
 
 class TCompileLookup : public TRelinkLookup {

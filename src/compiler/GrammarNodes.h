@@ -12,20 +12,22 @@
 namespace kelvo {
 
 // The rule names that have a node class of their own, in class order; G_Err follows them.
+// clang-format off
 #define KELVO_GRAMMAR_RULE_NODES(X)                                                        \
   X(Program) X(Extends) X(Sentence) X(ExprS) X(Expr) X(RVal) X(OrEx) X(AndEx) X(CompEx)    \
   X(IsEx) X(ASEx) X(IncEx) X(MDEx) X(Una) X(Par) X(Const) X(This) X(NewObj) X(ResourceVal) \
   X(LVal) X(LValE) X(ArgList) X(Block) X(While) X(For) X(Forin) X(If) X(Break) X(Return)   \
   X(FuncDecl) X(NativeDecl) X(VArgList) X(VarBlock) X(VarDecl)
+// clang-format on
 
 #define KELVO_DECLARE_NODE_CLASS(cls)                                                    \
   class cls : public TResList {                                                          \
    public:                                                                               \
     const char* ClassName() const override { return #cls; }                              \
     int32_t Compile(TContext& ctx) override;                                             \
-    TResList* NewIn(TNodeArena& arena, std::span<const TItem> children) const override {  \
-      return Make<cls>(arena, children);                                                  \
-    }                                                                                     \
+    TResList* NewIn(TNodeArena& arena, std::span<const TItem> children) const override { \
+      return Make<cls>(arena, children);                                                 \
+    }                                                                                    \
   };
 
 #define KELVO_DECLARE_RULE_NODE(name) KELVO_DECLARE_NODE_CLASS(G_##name)

@@ -16,10 +16,14 @@ bool IsLiteralLeadByte(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || (b >= 0xE
 
 char EscapedByte(char c) {
   switch (c) {
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return c;
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return c;
   }
 }
 
@@ -45,12 +49,17 @@ float FloatLiteral(std::string_view text) {
   std::errc ec{};
   size_t digits = 0, points = 0, others = 0;
   for (size_t k = !text.empty() && text[0] == '-' ? 1 : 0; k < text.size(); ++k) {
-    if (text[k] >= '0' && text[k] <= '9') ++digits;
-    else if (text[k] == '.') ++points;
-    else ++others;
+    if (text[k] >= '0' && text[k] <= '9')
+      ++digits;
+    else if (text[k] == '.')
+      ++points;
+    else
+      ++others;
   }
-  if (digits == 0 || points > 1 || others > 0) ec = std::errc::invalid_argument;
-  else value = std::strtod(std::string(text).c_str(), nullptr);
+  if (digits == 0 || points > 1 || others > 0)
+    ec = std::errc::invalid_argument;
+  else
+    value = std::strtod(std::string(text).c_str(), nullptr);
 #else
   auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
 #endif

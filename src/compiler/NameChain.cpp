@@ -47,8 +47,8 @@ void NoteMember(TContext& ctx, std::string_view name, const char* at) {
   if (ctx.Observer) ctx.Observer->MemberNamed(name, at, ctx.LValueMode);
 }
 
-void CompileCall(const std::string& name, const char* at, const TResList& call,
-                 TChainState state, TContext& ctx) {
+void CompileCall(const std::string& name, const char* at, const TResList& call, TChainState state,
+                 TContext& ctx) {
   if (ctx.LValueMode) throw ECmpError(Say(TText::AssignToCall), ctx);
   TRTTI& cls = CurClass(ctx);
   if (state == TChainState::Value) {
@@ -59,8 +59,7 @@ void CompileCall(const std::string& name, const char* at, const TResList& call,
   } else if (state == TChainState::Super) {
     TFunction* m = cls.Parent ? cls.Parent->FirstMethodNamed(name) : nullptr;
     if (!m) throw ECmpError(Say(TText::SuperMethodUndefined, name), ctx);
-    if (m->IsNative())
-      throw ECmpError(Say(TText::SuperMethodNative, name), ctx);
+    if (m->IsNative()) throw ECmpError(Say(TText::SuperMethodNative, name), ctx);
     Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
     NoteCall(ctx, *m, n, at);
@@ -68,11 +67,9 @@ void CompileCall(const std::string& name, const char* at, const TResList& call,
     Writer(ctx).WriteSuperCall(*m, n, name);
   } else if (name == kSuper) {
     // super(...): the parent's constructor, called on this.
-    if (!cls.Parent)
-      throw ECmpError(Say(TText::SuperWithoutParent), ctx);
+    if (!cls.Parent) throw ECmpError(Say(TText::SuperWithoutParent), ctx);
     TFunction* ctor = cls.Parent->ConstructorOf();
-    if (!ctor)
-      throw ECmpError(Say(TText::SuperParentWithoutConstructor, cls.Parent->Name), ctx);
+    if (!ctor) throw ECmpError(Say(TText::SuperParentWithoutConstructor, cls.Parent->Name), ctx);
     if (state == TChainState::Start) Writer(ctx).WritePushThis();
     const int32_t n = CompileArguments(call, ctx);
     NoteCall(ctx, *ctor, n, at);
@@ -177,8 +174,7 @@ int32_t G_LVal::Compile(TContext& ctx) {
     TLValueScope lvalue(ctx, target && i + 1 >= rest.Count());
     rest.Child(i)->Compile(ctx);
   }
-  if (ctx.ChainState == TChainState::Super)
-    throw ECmpError(Say(TText::SuperAlone), ctx);
+  if (ctx.ChainState == TChainState::Super) throw ECmpError(Say(TText::SuperAlone), ctx);
   return 0;
 }
 

@@ -9,7 +9,8 @@ namespace kelvo {
 namespace {
 
 void WriteOpcode(uint8_t* code, size_t at, TOpcode op) {
-  for (int i = 0; i < 4; ++i) code[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(op) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    code[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(op) >> (8 * i));
 }
 
 [[noreturn]] void Invalid(uint32_t opcodeWord) {

@@ -10,8 +10,8 @@ namespace kelvo {
 
 // Rewrites `code` in place, up to its first Op_Halt. An invalid opcode, an already fused
 // pointer instruction (11, 12, 13), or an instruction running past the end raises
-// "異常な命令が入っています:" + the opcode's low byte as a signed decimal; instructions before it stay
-// rewritten.
+// "異常な命令が入っています:" + the opcode's low byte as a signed decimal; instructions before it
+// stay rewritten.
 void OptimizeCode(uint8_t* code, size_t size);
 
 }  // namespace kelvo

@@ -117,14 +117,12 @@ void TProgWriter::WriteSCall(int32_t index, int32_t count, std::string_view name
   WriteOp(Op_SCall, {static_cast<uint32_t>(count), static_cast<uint32_t>(index)});
 }
 
-void TProgWriter::WriteSuperCall(const TFunction& function, int32_t count,
-                                 std::string_view name) {
+void TProgWriter::WriteSuperCall(const TFunction& function, int32_t count, std::string_view name) {
   RecordInfo(Op_SuperCall, name);
   WriteOp(Op_SuperCall, {static_cast<uint32_t>(count), function.HostHandle()});
 }
 
-void TProgWriter::WriteNativeCall(const TFunction& function, int32_t count,
-                                  std::string_view name) {
+void TProgWriter::WriteNativeCall(const TFunction& function, int32_t count, std::string_view name) {
   RecordInfo(Op_NativeCall, name);
   WriteOp(Op_NativeCall, {static_cast<uint32_t>(count), function.HostHandle()});
 }
@@ -148,18 +146,30 @@ TOpcode TProgWriter::OperatorOpcode(std::string_view text) {
   // The first character decides; "+", "-" and "=" tell their two cases by the whole text,
   // "<" and ">" by the length.
   switch (text.empty() ? '\0' : text[0]) {
-    case '=': return text == "=" ? Op_Subst : Op_EQ;
-    case '+': return text == "+" ? Op_Add : Op_AddSubst;
-    case '-': return text == "-" ? Op_Sub : Op_SubSubst;
-    case '*': return Op_Mul;
-    case '/': return Op_Div;
-    case '%': return Op_Mod;
-    case '!': return Op_NEQ;
-    case '<': return text.size() == 1 ? Op_LT : Op_LTE;
-    case '>': return text.size() == 1 ? Op_GT : Op_GTE;
-    case '&': return Op_And;
-    case '|': return Op_Or;
-    default: break;
+    case '=':
+      return text == "=" ? Op_Subst : Op_EQ;
+    case '+':
+      return text == "+" ? Op_Add : Op_AddSubst;
+    case '-':
+      return text == "-" ? Op_Sub : Op_SubSubst;
+    case '*':
+      return Op_Mul;
+    case '/':
+      return Op_Div;
+    case '%':
+      return Op_Mod;
+    case '!':
+      return Op_NEQ;
+    case '<':
+      return text.size() == 1 ? Op_LT : Op_LTE;
+    case '>':
+      return text.size() == 1 ? Op_GT : Op_GTE;
+    case '&':
+      return Op_And;
+    case '|':
+      return Op_Or;
+    default:
+      break;
   }
   throw EKelvoError(Say(TText::OperatorNotUsable, text));
 }

@@ -61,7 +61,7 @@ std::string SkippedHints(const std::string& bytes) {
 // The kinds of file the player loads by the name a script writes, by extension.
 const char* FileKindOf(std::string_view name) {
   static constexpr std::pair<const char*, const char*> kKinds[] = {
-      {".wav", "sound"}, {".svo", "song"},    {".mid", "song"},
+      {".wav", "sound"},   {".svo", "song"},    {".mid", "song"},
       {".png", "picture"}, {".bmp", "picture"}, {".cmml", "page"},
   };
   if (name.empty() || name.find_first_of("\"\r\n\t") != std::string_view::npos) return nullptr;
@@ -152,7 +152,8 @@ void TSourceChecks::CheckSkippedBytes(const TLexList& tokens) {
         if (!l.quote) l.quote = p;
       } else {
         if (!l.first) l.first = p;
-        if (l.bytes.find(static_cast<char>(b)) == std::string::npos) l.bytes += static_cast<char>(b);
+        if (l.bytes.find(static_cast<char>(b)) == std::string::npos)
+          l.bytes += static_cast<char>(b);
       }
     }
     ++p;
@@ -167,7 +168,8 @@ void TSourceChecks::CheckSkippedBytes(const TLexList& tokens) {
       continue;
     }
     std::string names;
-    for (char c : l.bytes) names += (names.empty() ? "" : " ") + SkippedName(static_cast<unsigned char>(c));
+    for (char c : l.bytes)
+      names += (names.empty() ? "" : " ") + SkippedName(static_cast<unsigned char>(c));
     const bool one = l.bytes.size() == 1;
     std::string text = std::string(one ? "skipped character " : "skipped characters ") + names +
                        ": the line is read without " + (one ? "it" : "them");
@@ -196,14 +198,16 @@ void TSourceChecks::CheckDeclarationOrder(const TLexList& tokens) {
   if (IsKeyword(*tokens[k], "constructor") && (k == 0 || !IsKeyword(*tokens[k - 1], ".")))
     at = tokens[k];
   else if (k + 1 < tokens.Count())
-    for (const char* keyword : {"function", "native", "constructor", "destructor", "extends", "var"})
+    for (const char* keyword :
+         {"function", "native", "constructor", "destructor", "extends", "var"})
       if (IsKeyword(*tokens[k + 1], keyword)) at = tokens[k + 1];
   if (!at) return;
   if (IsKeyword(*at, "extends"))
     Warn(at->Start, "extends after a declaration or statement: it comes first in a class source");
   else if (IsKeyword(*at, "var"))
-    Warn(at->Start, "var after a statement: the var lines of a method come before its first "
-                    "statement");
+    Warn(at->Start,
+         "var after a statement: the var lines of a method come before its first "
+         "statement");
   else
     Warn(at->Start,
          "declaration after a statement: every function, native, constructor and destructor "

@@ -37,7 +37,7 @@ class TSourceChecks : public TCompileObserver {
 
   // A member the code names, by its folded name.
   struct TMemberUse {
-    std::string Name;          // as first written
+    std::string Name;  // as first written
     TSourcePosition FirstRead;
     bool Read = false;
     bool Assigned = false;

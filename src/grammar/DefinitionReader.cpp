@@ -145,8 +145,7 @@ class TTreeReader {
 
  private:
   std::unique_ptr<Node> ReadNode(int nesting) {
-    if (nesting > kMaxDefinitionNesting)
-      throw EGrammarError(Say(TText::DefinitionTooDeep));
+    if (nesting > kMaxDefinitionNesting) throw EGrammarError(Say(TText::DefinitionTooDeep));
     const size_t line = next_;
     const std::string& s = lines_[line];
     if (!s.empty() && s.back() == ' ')

@@ -26,26 +26,59 @@ struct TSeqPlace {
 };
 
 constexpr TSeqPlace kSeqPlaces[] = {
-    {TSeq::Program, "Program"}, {TSeq::ProgramDecls, "Program", 1},
-    {TSeq::ProgramSentences, "Program", 2}, {TSeq::Comment, "Comment"},
-    {TSeq::Extends, "Extends"}, {TSeq::ExprS, "ExprS"}, {TSeq::Expr, "Expr"},
-    {TSeq::ExprTarget, "Expr", 0}, {TSeq::RVal, "RVal"}, {TSeq::RValRest, "RVal", 1},
-    {TSeq::OrEx, "OrEx"}, {TSeq::OrExRest, "OrEx", 1}, {TSeq::AndEx, "AndEx"},
-    {TSeq::AndExRest, "AndEx", 1}, {TSeq::IsEx, "IsEx"}, {TSeq::IsExTest, "IsEx", 1},
-    {TSeq::CompEx, "CompEx"}, {TSeq::CompExRest, "CompEx", 1}, {TSeq::ASEx, "ASEx"},
-    {TSeq::ASExRest, "ASEx", 1}, {TSeq::MDEx, "MDEx"}, {TSeq::MDExSign, "MDEx", 0},
-    {TSeq::IncEx, "IncEx"}, {TSeq::IncExStep, "IncEx", 1}, {TSeq::NewObj, "NewObj"},
-    {TSeq::Par, "Par"}, {TSeq::Const, "Const"}, {TSeq::LVal, "LVal"},
-    {TSeq::LValRest, "LVal", 1}, {TSeq::LValE, "LValE"}, {TSeq::LValECall, "LValE", 1},
-    {TSeq::ResourceVal, "ResourceVal"}, {TSeq::ResourceValRest, "ResourceVal", 1},
-    {TSeq::ArgList, "ArgList"}, {TSeq::ArgListRest, "ArgList", 1}, {TSeq::Block, "Block"},
-    {TSeq::BlockBody, "Block", 1}, {TSeq::Forin, "Forin"}, {TSeq::While, "While"},
-    {TSeq::For, "For"}, {TSeq::Break, "Break"}, {TSeq::If, "If"}, {TSeq::IfElse, "If", 5},
-    {TSeq::Return, "Return"}, {TSeq::ReturnValue, "Return", 1},
-    {TSeq::FuncDecl, "FuncDecl"}, {TSeq::NativeDecl, "NativeDecl"},
-    {TSeq::VArgList, "VArgList"}, {TSeq::VArgListRest, "VArgList", 1},
-    {TSeq::VarBlock, "VarBlock"}, {TSeq::VarBlockDecls, "VarBlock", 1},
-    {TSeq::VarBlockBody, "VarBlock", 2}, {TSeq::VarDecl, "VarDecl"},
+    {TSeq::Program, "Program"},
+    {TSeq::ProgramDecls, "Program", 1},
+    {TSeq::ProgramSentences, "Program", 2},
+    {TSeq::Comment, "Comment"},
+    {TSeq::Extends, "Extends"},
+    {TSeq::ExprS, "ExprS"},
+    {TSeq::Expr, "Expr"},
+    {TSeq::ExprTarget, "Expr", 0},
+    {TSeq::RVal, "RVal"},
+    {TSeq::RValRest, "RVal", 1},
+    {TSeq::OrEx, "OrEx"},
+    {TSeq::OrExRest, "OrEx", 1},
+    {TSeq::AndEx, "AndEx"},
+    {TSeq::AndExRest, "AndEx", 1},
+    {TSeq::IsEx, "IsEx"},
+    {TSeq::IsExTest, "IsEx", 1},
+    {TSeq::CompEx, "CompEx"},
+    {TSeq::CompExRest, "CompEx", 1},
+    {TSeq::ASEx, "ASEx"},
+    {TSeq::ASExRest, "ASEx", 1},
+    {TSeq::MDEx, "MDEx"},
+    {TSeq::MDExSign, "MDEx", 0},
+    {TSeq::IncEx, "IncEx"},
+    {TSeq::IncExStep, "IncEx", 1},
+    {TSeq::NewObj, "NewObj"},
+    {TSeq::Par, "Par"},
+    {TSeq::Const, "Const"},
+    {TSeq::LVal, "LVal"},
+    {TSeq::LValRest, "LVal", 1},
+    {TSeq::LValE, "LValE"},
+    {TSeq::LValECall, "LValE", 1},
+    {TSeq::ResourceVal, "ResourceVal"},
+    {TSeq::ResourceValRest, "ResourceVal", 1},
+    {TSeq::ArgList, "ArgList"},
+    {TSeq::ArgListRest, "ArgList", 1},
+    {TSeq::Block, "Block"},
+    {TSeq::BlockBody, "Block", 1},
+    {TSeq::Forin, "Forin"},
+    {TSeq::While, "While"},
+    {TSeq::For, "For"},
+    {TSeq::Break, "Break"},
+    {TSeq::If, "If"},
+    {TSeq::IfElse, "If", 5},
+    {TSeq::Return, "Return"},
+    {TSeq::ReturnValue, "Return", 1},
+    {TSeq::FuncDecl, "FuncDecl"},
+    {TSeq::NativeDecl, "NativeDecl"},
+    {TSeq::VArgList, "VArgList"},
+    {TSeq::VArgListRest, "VArgList", 1},
+    {TSeq::VarBlock, "VarBlock"},
+    {TSeq::VarBlockDecls, "VarBlock", 1},
+    {TSeq::VarBlockBody, "VarBlock", 2},
+    {TSeq::VarDecl, "VarDecl"},
 };
 static_assert(std::size(kSeqPlaces) == TSeq::kSeqCount);
 
@@ -87,7 +120,10 @@ class TDirectParse {
  public:
   TDirectParse(const std::array<TDirectParser::TSeqInfo, TSeq::kSeqCount>& seqs,
                std::vector<TTok> kinds, TLexList& list, TNodeArena& arena)
-      : seqs_(seqs), kinds_(std::move(kinds)), list_(list), arena_(arena),
+      : seqs_(seqs),
+        kinds_(std::move(kinds)),
+        list_(list),
+        arena_(arena),
         stepBudget_(kStepsPerToken * (kinds_.size() + 16)) {}
 
   TResList* Parse() {
@@ -129,8 +165,8 @@ class TDirectParse {
   // The group `seq` holding the children pushed since `base`.
   TResList* Group(TSeq seq, size_t base) {
     if (stack_.size() == base) return Empty(seq);
-    TResList* node = seqs_[seq].prototype->NewIn(
-        arena_, std::span<const TItem>(stack_).subspan(base));
+    TResList* node =
+        seqs_[seq].prototype->NewIn(arena_, std::span<const TItem>(stack_).subspan(base));
     stack_.resize(base);
     return node;
   }
@@ -214,16 +250,23 @@ class TDirectParse {
   TResList* Sentence(int d) {
     Enter(d);
     switch (Kind()) {
-      case TTok::LBrace: return BlockRule(d);
-      case TTok::While: return WhileRule(d);
+      case TTok::LBrace:
+        return BlockRule(d);
+      case TTok::While:
+        return WhileRule(d);
       case TTok::For:
         if (TResList* loop = ForRule(d)) return loop;
         return ForinRule(d);
-      case TTok::If: return IfRule(d);
-      case TTok::Return: return ReturnRule(d);
-      case TTok::Break: return BreakRule(d);
-      case TTok::Comm: return CommentRule(d);
-      default: return ExprSRule(d);
+      case TTok::If:
+        return IfRule(d);
+      case TTok::Return:
+        return ReturnRule(d);
+      case TTok::Break:
+        return BreakRule(d);
+      case TTok::Comm:
+        return CommentRule(d);
+      default:
+        return ExprSRule(d);
     }
   }
 
@@ -472,8 +515,8 @@ class TDirectParse {
                   TTok::Ge, TTok::Le, TTok::Gt, TTok::Lt>(d, chain);
   }
   TResList* CompExRule(int d, TResList* chain) {
-    return Binary<TSeq::CompEx, TSeq::CompExRest, &TDirectParse::ASExRule, TTok::Plus,
-                  TTok::Minus>(d, chain);
+    return Binary<TSeq::CompEx, TSeq::CompExRest, &TDirectParse::ASExRule, TTok::Plus, TTok::Minus>(
+        d, chain);
   }
   TResList* ASExRule(int d, TResList* chain) {
     return Binary<TSeq::ASEx, TSeq::ASExRest, &TDirectParse::MDExRule, TTok::Star, TTok::Slash,
@@ -507,13 +550,22 @@ class TDirectParse {
     } else {
       switch (Kind()) {
         case TTok::Symbol:
-        case TTok::Constructor: operand = IncExRule(d + 2, nullptr); break;
+        case TTok::Constructor:
+          operand = IncExRule(d + 2, nullptr);
+          break;
         case TTok::Null:
         case TTok::Num:
-        case TTok::String: operand = ConstRule(d + 2); break;
-        case TTok::LParen: operand = ParRule(d + 2); break;
-        case TTok::New: operand = NewObjRule(d + 2); break;
-        default: break;
+        case TTok::String:
+          operand = ConstRule(d + 2);
+          break;
+        case TTok::LParen:
+          operand = ParRule(d + 2);
+          break;
+        case TTok::New:
+          operand = NewObjRule(d + 2);
+          break;
+        default:
+          break;
       }
     }
     if (operand == nullptr) return Fail(start);

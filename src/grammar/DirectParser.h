@@ -30,6 +30,7 @@ namespace kelvo {
 class TDirectParser {
  public:
   // The token kinds the grammar tells apart, each with the name of its lexical definition.
+// clang-format off
 #define KELVO_DIRECT_TOKENS(X)                                                                   \
   X(Symbol, "SYMBOL") X(Num, "NUM") X(String, "STRING") X(Comm, "COMM") X(Extends, "extends")   \
   X(Semi, ";") X(Assign, "=") X(PlusAssign, "+=") X(MinusAssign, "-=") X(OrOr, "||")            \
@@ -40,6 +41,7 @@ class TDirectParser {
   X(For, "for") X(In, "in") X(While, "while") X(If, "if") X(Else, "else") X(Break, "break")     \
   X(Return, "return") X(Function, "function") X(Destructor, "destructor") X(Native, "native")    \
   X(Var, "var")
+// clang-format on
 #define KELVO_DIRECT_TOKEN_ENUM(name, text) name,
   // Other: a token no rule accepts; End: past the last token.
   enum class TTok : uint8_t { KELVO_DIRECT_TOKENS(KELVO_DIRECT_TOKEN_ENUM) Other, End };
@@ -47,12 +49,60 @@ class TDirectParser {
 
   // The sequences of the grammar that make nodes: its rules and their groups.
   enum TSeq : uint8_t {
-    Program, ProgramDecls, ProgramSentences, Comment, Extends, ExprS, Expr, ExprTarget, RVal,
-    RValRest, OrEx, OrExRest, AndEx, AndExRest, IsEx, IsExTest, CompEx, CompExRest, ASEx,
-    ASExRest, MDEx, MDExSign, IncEx, IncExStep, NewObj, Par, Const, LVal, LValRest, LValE,
-    LValECall, ResourceVal, ResourceValRest, ArgList, ArgListRest, Block, BlockBody, Forin,
-    While, For, Break, If, IfElse, Return, ReturnValue, FuncDecl, NativeDecl, VArgList,
-    VArgListRest, VarBlock, VarBlockDecls, VarBlockBody, VarDecl, kSeqCount
+    Program,
+    ProgramDecls,
+    ProgramSentences,
+    Comment,
+    Extends,
+    ExprS,
+    Expr,
+    ExprTarget,
+    RVal,
+    RValRest,
+    OrEx,
+    OrExRest,
+    AndEx,
+    AndExRest,
+    IsEx,
+    IsExTest,
+    CompEx,
+    CompExRest,
+    ASEx,
+    ASExRest,
+    MDEx,
+    MDExSign,
+    IncEx,
+    IncExStep,
+    NewObj,
+    Par,
+    Const,
+    LVal,
+    LValRest,
+    LValE,
+    LValECall,
+    ResourceVal,
+    ResourceValRest,
+    ArgList,
+    ArgListRest,
+    Block,
+    BlockBody,
+    Forin,
+    While,
+    For,
+    Break,
+    If,
+    IfElse,
+    Return,
+    ReturnValue,
+    FuncDecl,
+    NativeDecl,
+    VArgList,
+    VArgListRest,
+    VarBlock,
+    VarBlockDecls,
+    VarBlockBody,
+    VarDecl,
+    kSeqCount
   };
 
   // Binds to the rule trees read from the shipped definition texts. Answers null when a

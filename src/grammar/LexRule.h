@@ -10,8 +10,8 @@
 namespace kelvo {
 
 struct TLexRule : TRuleNode<TLexRule> {
-  TFirst First;      // bytes a match of this node may begin with
-  uint8_t Low = 0;   // bounds of a range
+  TFirst First;     // bytes a match of this node may begin with
+  uint8_t Low = 0;  // bounds of a range
   uint8_t High = 0;
   // Whether every match of this node is one byte, one of OneByteSet (never the zero byte),
   // and how deep below the node the matcher would nest to find that out: the lexer then

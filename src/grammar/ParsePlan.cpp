@@ -68,8 +68,9 @@ void TParsePlan::ComputeNullable() {
       } else if (node.Kind == TRuleKind::Sequence) {
         // No iteration succeeds: matches when none is required. One empty iteration ends the
         // repetition, so it matches when at most one is required.
-        const bool emptyIteration = node.Max >= 1 && !node.Children.empty() &&
-                                    std::all_of(node.Children.begin(), node.Children.end(), nullable);
+        const bool emptyIteration =
+            node.Max >= 1 && !node.Children.empty() &&
+            std::all_of(node.Children.begin(), node.Children.end(), nullable);
         value = node.Min <= 0 || (emptyIteration && node.Min <= 1);
       }
       if (value) {
@@ -92,7 +93,8 @@ void TParsePlan::ComputeFirst() {
   const size_t words = (tokenKinds_.size() + 63) / 64;
   for (Node& node : nodes_) {
     node.First.assign(words, 0);
-    if (node.TokenKind >= 0) node.First[node.TokenKind / 64] |= uint64_t{1} << (node.TokenKind % 64);
+    if (node.TokenKind >= 0)
+      node.First[node.TokenKind / 64] |= uint64_t{1} << (node.TokenKind % 64);
   }
   for (bool changed = true; changed;) {
     changed = false;

@@ -30,14 +30,14 @@ class TParsePlan {
     TRuleKind Kind = TRuleKind::Literal;
     int32_t Min = 1;
     int32_t Max = 1;
-    std::vector<int32_t> Children;   // plan indexes, references resolved
-    int32_t TokenKind = -1;          // literal: the kind it accepts, -1 when none
+    std::vector<int32_t> Children;        // plan indexes, references resolved
+    int32_t TokenKind = -1;               // literal: the kind it accepts, -1 when none
     const TResList* Prototype = nullptr;  // sequence: the class of the node it builds
-    int32_t MemoSlot = -1;           // sequence: its number among the sequences
-    std::vector<uint64_t> First;     // token kinds a match may begin with, one bit each
-    bool Nullable = false;           // matches (empty) when the next token is not in First
-    bool Predictable = false;        // the shortcut above may be taken
-    int32_t ProbeDepth = 0;          // nesting below this node while it fails that way
+    int32_t MemoSlot = -1;                // sequence: its number among the sequences
+    std::vector<uint64_t> First;          // token kinds a match may begin with, one bit each
+    bool Nullable = false;                // matches (empty) when the next token is not in First
+    bool Predictable = false;             // the shortcut above may be taken
+    int32_t ProbeDepth = 0;               // nesting below this node while it fails that way
 
     bool MayBeginWith(int32_t kind) const {
       const size_t word = static_cast<size_t>(kind) / 64;

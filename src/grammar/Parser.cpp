@@ -146,7 +146,10 @@ class TPlainParser {
 class TMemoParser {
  public:
   TMemoParser(const TParsePlan& plan, TLexList& list, TNodeArena& arena)
-      : plan_(plan), list_(list), children_(arena), kinds_(plan.TokenKinds(list)),
+      : plan_(plan),
+        list_(list),
+        children_(arena),
+        kinds_(plan.TokenKinds(list)),
         heads_(static_cast<size_t>(list.Count()) + 1, -1) {}
 
   Match MatchRule(int32_t index, int depth) {
@@ -205,7 +208,7 @@ class TMemoParser {
     int32_t next = -1;  // the next entry of the same position, or the next free entry
     int32_t end = 0;
     bool ok = false;
-    bool acceptedAny = false;           // whether it accepted a token (then Last accepted ...)
+    bool acceptedAny = false;            // whether it accepted a token (then Last accepted ...)
     const char* lastAccepted = nullptr;  // ... ends up here)
     uint64_t work = 0;                   // matching steps the match took
     TResList* node = nullptr;            // its node, when no tree holds it at the moment
@@ -229,7 +232,8 @@ class TMemoParser {
   Entry* Find(int32_t slot, int32_t position) {
     if (position < prunedBelow_ || position >= static_cast<int32_t>(heads_.size())) return nullptr;
     if (heads_[static_cast<size_t>(position)] < 0) return nullptr;
-    for (int32_t e = heads_[static_cast<size_t>(position)]; e >= 0; e = entries_[static_cast<size_t>(e)].next)
+    for (int32_t e = heads_[static_cast<size_t>(position)]; e >= 0;
+         e = entries_[static_cast<size_t>(e)].next)
       if (entries_[static_cast<size_t>(e)].slot == slot) return &entries_[static_cast<size_t>(e)];
     return nullptr;
   }

@@ -48,7 +48,8 @@ class TYup {
   // not kept, and the next call reads the texts again).
   std::unique_ptr<TLexList> Lex(const char* text);
   // Parses `list` (built by Lex of this component) into a tree, empty when it does not
-  // parse, in the parse mode (Direct unless set). The caller owns the tree; the list must outlive it.
+  // parse, in the parse mode (Direct unless set). The caller owns the tree; the list must outlive
+  // it.
   TSyntaxTree Parse(TLexList& list);
   // How many sources the rule matcher parsed after the direct parser had given up on them.
   // The direct parser should take every source that parses, except sources nested so deep

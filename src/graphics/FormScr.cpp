@@ -20,9 +20,7 @@ TFormScr::TFormScr(TKelvoSystem& system, TSpriteList& sprites)
 
 // ---- Size ----
 
-int32_t TFormScr::GameHeight() const {
-  return clientHeight_ - (statusBar_ ? kStatusBarHeight : 0);
-}
+int32_t TFormScr::GameHeight() const { return clientHeight_ - (statusBar_ ? kStatusBarHeight : 0); }
 
 void TFormScr::SetGameHeight(int32_t h) {
   const int64_t client = int64_t{h} + (statusBar_ ? kStatusBarHeight : 0);
@@ -64,8 +62,8 @@ void TFormScr::EnsureBackBuffer() {
   if (!backBuffer_) return;
   if (backBuffer_->Width() >= clientWidth_ && backBuffer_->Height() >= GameHeight()) return;
   backBuffer_.reset();
-  backBuffer_ =
-      std::make_unique<TSurface>(clientWidth_ + kBackBufferMargin, GameHeight() + kBackBufferMargin);
+  backBuffer_ = std::make_unique<TSurface>(clientWidth_ + kBackBufferMargin,
+                                           GameHeight() + kBackBufferMargin);
 }
 
 void TFormScr::SizeDevice() {
@@ -153,8 +151,7 @@ void TFormScr::ShowBusy(bool force) {
   if (++BusyCount > 1000) BusyCount &= 7;
   TSurface& s = CurrentSurface();
   const int32_t right = clientWidth_, bottom = GameHeight();
-  s.FillRect(right - 24, bottom - 16, right - 8, bottom - 8,
-             BusyCount % 2 ? 0x11FF11u : 0x001100u);
+  s.FillRect(right - 24, bottom - 16, right - 8, bottom - 8, BusyCount % 2 ? 0x11FF11u : 0x001100u);
   // The mark shows in every mode: on the back buffer it is copied out as a frame is.
   if (drawMode_ == TDrawMode::B) sprites_.DrawSprites(s);
   Present(s);
@@ -216,10 +213,11 @@ void TFormScr::SP1MapMouseDown(TMouseShift shift, TMouseButton button, int32_t x
     RightPressY = y;
     PopupPending = true;
   }
-  const std::string args = std::to_string(x) + "," + std::to_string(y) + "," +
-                           std::to_string(L) + "," + std::to_string(R);
+  const std::string args = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(L) +
+                           "," + std::to_string(R);
   TSurface& surface = DeviceSurface();
-  const TRect point{x, y, static_cast<int32_t>(int64_t{x} + 1), static_cast<int32_t>(int64_t{y} + 1)};
+  const TRect point{x, y, static_cast<int32_t>(int64_t{x} + 1),
+                    static_cast<int32_t>(int64_t{y} + 1)};
   const std::vector<TInstance*> owners = sprites_.HitOwners(surface, point);
   if (!owners.empty()) {
     TScriptValue* selected = GlobalCell(system_.Tree, globals::kTmpCurSelect);
@@ -235,8 +233,8 @@ void TFormScr::SP1MapMouseDown(TMouseShift shift, TMouseButton button, int32_t x
       }
     }
   } else {
-    system_.Evaluator.Eval("$_tmp_cur_select=0;if ($_mouse_event) $_mouse_event.onDown (" +
-                           args + ");");
+    system_.Evaluator.Eval("$_tmp_cur_select=0;if ($_mouse_event) $_mouse_event.onDown (" + args +
+                           ");");
   }
   if (DesignMode && RunDrawStep) RunDrawStep();
 }
@@ -251,8 +249,8 @@ void TFormScr::SP1MapMouseUp(TMouseButton button, int32_t x, int32_t y) {
   } else {
     RightDown = false;
     SetIntGlobal(globals::kRightButton, 0);
-    const bool dragged = PopupPending && std::abs(int64_t{x} - RightPressX) +
-                                                 std::abs(int64_t{y} - RightPressY) > 8;
+    const bool dragged =
+        PopupPending && std::abs(int64_t{x} - RightPressX) + std::abs(int64_t{y} - RightPressY) > 8;
     if (DesignMode && !dragged && PopupObjectMenu) PopupObjectMenu();
   }
   PopupPending = false;

@@ -82,17 +82,17 @@ class TFormScr {
   void SP1MapMouseUp(TMouseButton button, int32_t x, int32_t y);
 
   // ---- What the window and the frame loop provide ----
-  std::function<void()> RunFrame;       // one pass of the frame loop, at once
-  std::function<void()> RunDrawStep;    // one drawing step (design mode)
-  std::function<void()> Flip;           // show the device surface
+  std::function<void()> RunFrame;     // one pass of the frame loop, at once
+  std::function<void()> RunDrawStep;  // one drawing step (design mode)
+  std::function<void()> Flip;         // show the device surface
   std::function<void()> PopupObjectMenu;
-  std::function<double()> ClockMs;      // the millisecond clock of mouse moves
-  std::function<void()> StartSystem;    // the second half of the system start
+  std::function<double()> ClockMs;    // the millisecond clock of mouse moves
+  std::function<void()> StartSystem;  // the second half of the system start
 
   // ---- State ----
-  bool DesignMode = false;   // the page runs its Boot process in design mode
-  bool PublishSize = true;   // resizing writes "$ScreenWidth" and "$ScreenHeight"
-  bool SkipDraw = false;     // frames are not presented until the next paint
+  bool DesignMode = false;  // the page runs its Boot process in design mode
+  bool PublishSize = true;  // resizing writes "$ScreenWidth" and "$ScreenHeight"
+  bool SkipDraw = false;    // frames are not presented until the next paint
   bool LoaderClosing = false;
   bool LeftDown = false;
   bool RightDown = false;

@@ -111,8 +111,8 @@ void TPatCache::Analyse(TPatRects& sheet) {
   }
 }
 
-bool TPatCache::getPat(TPatRects& sheet, const TSurface& bitmap, int32_t x, int32_t y,
-                       int32_t W, int32_t H, uint32_t colour, uint32_t bg) {
+bool TPatCache::getPat(TPatRects& sheet, const TSurface& bitmap, int32_t x, int32_t y, int32_t W,
+                       int32_t H, uint32_t colour, uint32_t bg) {
   int32_t x1 = x;
   while (IsInk(bitmap.Pixel(x1, y), bg) && x1 < W - 1) ++x1;
   if (x1 >= W - 1) return false;
@@ -128,8 +128,8 @@ bool TPatCache::getPat(TPatRects& sheet, const TSurface& bitmap, int32_t x, int3
   const int32_t h = B - y - 1;
   if (w < 1 || h < 1) {
     if (logLine_)
-      logLine_("(" + std::to_string(x) + "," + std::to_string(y) + ")-(" + std::to_string(w) +
-               "," + std::to_string(h) + ")");
+      logLine_("(" + std::to_string(x) + "," + std::to_string(y) + ")-(" + std::to_string(w) + "," +
+               std::to_string(h) + ")");
     return false;
   }
   sheet.Elems.push_back({x + 1, y + 1, R, B, sheet.Surface->Pixel(x, y)});

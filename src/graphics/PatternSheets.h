@@ -63,8 +63,8 @@ class TPatCache {
   std::pair<std::shared_ptr<TPatRects>, bool> getWithoutReload(const std::string& path) const;
   // Traces the frame whose top-left corner is (x, y) on `bitmap` (W x H) and appends its
   // pattern; false when the frame cannot be traced.
-  bool getPat(TPatRects& sheet, const TSurface& bitmap, int32_t x, int32_t y, int32_t W,
-              int32_t H, uint32_t colour, uint32_t bg);
+  bool getPat(TPatRects& sheet, const TSurface& bitmap, int32_t x, int32_t y, int32_t W, int32_t H,
+              uint32_t colour, uint32_t bg);
   // Cuts a decoded sheet into patterns (the scan of MakeAllSpPats).
   void Analyse(TPatRects& sheet);
   size_t Size() const { return entries_.size(); }

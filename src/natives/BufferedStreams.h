@@ -47,8 +47,7 @@ class TBufferedOutputStream : public THostObject {
  public:
   static constexpr THostKind kHostKind = THostKind::OutputStream;
   // Creates the file or empties it; nullptr when it cannot be opened for writing.
-  static std::unique_ptr<TBufferedOutputStream> Create(THostRegistry& hosts,
-                                                       std::string_view path);
+  static std::unique_ptr<TBufferedOutputStream> Create(THostRegistry& hosts, std::string_view path);
   // Flushes what is left; errors can no longer be reported here.
   ~TBufferedOutputStream() override;
   std::string HostClassName() const override { return "TBufferedOutputStream"; }

@@ -165,12 +165,13 @@ TNativeBindings TCoreNatives::ObjectNatives() {
        }},
       {"sin", 1, guarded("sin", table(trig_.Sin))},
       {"cos", 1, guarded("cos", table(trig_.Cos))},
-      {"angle", 2, guarded("angle",
-                           [](TScriptValue& r, const TNativeArgs& args) {
-                             const double x = args.Float(1);
-                             const double y = args.Float(2);
-                             SetFloat(r, static_cast<float>(Angle(x, y)));
-                           })},
+      {"angle", 2,
+       guarded("angle",
+               [](TScriptValue& r, const TNativeArgs& args) {
+                 const double x = args.Float(1);
+                 const double y = args.Float(2);
+                 SetFloat(r, static_cast<float>(Angle(x, y)));
+               })},
       {"dist", 2,
        [&vm](TScriptValue& r, int32_t n) {
          const TNativeArgs args(vm, r, n);

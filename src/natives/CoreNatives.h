@@ -6,9 +6,10 @@
 //
 // TCoreNatives holds what these natives keep between calls: the 256 key-hold counters of
 // getkey and the sine and cosine tables. The random generator behind rnd() belongs to the
-// system (the boot's file hash code draws from it too). The binding lists capture it, so it must outlive every class they are bound to; it
-// must be destroyed before the resource tree and the machine. Processes made by the Process
-// class's native_init and never freed by the script are freed when it is destroyed.
+// system (the boot's file hash code draws from it too). The binding lists capture it, so it must
+// outlive every class they are bound to; it must be destroyed before the resource tree and the
+// machine. Processes made by the Process class's native_init and never freed by the script are
+// freed when it is destroyed.
 //
 // Argument 1 of the Array and Process natives must be a live element list or process; any
 // other value (a freed one, an integer made into a host reference with TObject, another kind

@@ -159,7 +159,8 @@ TNativeBindings FileReaderNatives(TKelvoSystem& system) {
       {"_n_FileReader", 2,
        [&system, &vm](TScriptValue& result, int32_t n) {
          const std::string path = ScriptFileOrLog(system, TNativeArgs(vm, result, n).Str(2), false);
-         SetStream(vm, result, path.empty() ? nullptr : TBufferedInputStream::Open(vm.Hosts(), path));
+         SetStream(vm, result,
+                   path.empty() ? nullptr : TBufferedInputStream::Open(vm.Hosts(), path));
        }},
       {"_n_close", 1,
        [&vm](TScriptValue& result, int32_t n) { CloseReader(vm, TNativeArgs(vm, result, n)); }},
@@ -189,7 +190,8 @@ TNativeBindings FileWriterNatives(TKelvoSystem& system) {
       {"_n_FileWriter", 2,
        [&system, &vm](TScriptValue& result, int32_t n) {
          const std::string path = ScriptFileOrLog(system, TNativeArgs(vm, result, n).Str(2), true);
-         SetStream(vm, result, path.empty() ? nullptr : TBufferedOutputStream::Create(vm.Hosts(), path));
+         SetStream(vm, result,
+                   path.empty() ? nullptr : TBufferedOutputStream::Create(vm.Hosts(), path));
        }},
       {"_n_close", 1,
        [&vm](TScriptValue& result, int32_t n) { CloseWriter(vm, TNativeArgs(vm, result, n)); }},
@@ -213,7 +215,8 @@ TNativeBindings ResourceReaderNatives(TKelvoSystem& system) {
        [&vm](TScriptValue& result, int32_t n) { CloseReader(vm, TNativeArgs(vm, result, n)); }},
       {"_n_init", 0,
        [&system, &vm](TScriptValue& result, int32_t) {
-         const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResReader));
+         const std::string path =
+             GameFilePath(system, ResourceUrlText(system, globals::kTmpResReader));
          std::unique_ptr<TBufferedInputStream> in =
              OpenAccessible(system, path, "not a valid file. read aborted");
          if (in) SetStream(vm, result, std::move(in));
@@ -238,10 +241,11 @@ TNativeBindings ResourceWriterNatives(TKelvoSystem& system) {
        [&vm](TScriptValue& result, int32_t n) { CloseWriter(vm, TNativeArgs(vm, result, n)); }},
       {"_n_init", 0,
        [&system, &vm](TScriptValue& result, int32_t) {
-         const std::string path = GameFilePath(system, ResourceUrlText(system, globals::kTmpResWriter),
-                                               TGameFileUse::Update);
+         const std::string path = GameFilePath(
+             system, ResourceUrlText(system, globals::kTmpResWriter), TGameFileUse::Update);
          if (!OpenAccessible(system, path, "not a valid file. not wrote")) return;
-         std::unique_ptr<TBufferedOutputStream> out = TBufferedOutputStream::Create(vm.Hosts(), path);
+         std::unique_ptr<TBufferedOutputStream> out =
+             TBufferedOutputStream::Create(vm.Hosts(), path);
          if (!out) throw EScriptError(Say(TText::FileCannotOpen, path));
          out->Write(kAccessibleHeader);
          SetStream(vm, result, std::move(out));

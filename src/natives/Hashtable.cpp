@@ -81,16 +81,21 @@ TAbstractHashtable::~TAbstractHashtable() {
 
 uint32_t TAbstractHashtable::Payload32(const TScriptValue& key) {
   switch (key.Tag) {
-    case vkInt: return static_cast<uint32_t>(key.Int);
+    case vkInt:
+      return static_cast<uint32_t>(key.Int);
     case vkFloat: {
       uint32_t bits;
       std::memcpy(&bits, &key.Float, sizeof bits);
       return bits;
     }
-    case vkObject: return key.Object ? key.Object->Handle : 0;
-    case vkHost: return key.Host;
-    case vkRef: return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key.Ref));
-    default: return 0;
+    case vkObject:
+      return key.Object ? key.Object->Handle : 0;
+    case vkHost:
+      return key.Host;
+    case vkRef:
+      return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key.Ref));
+    default:
+      return 0;
   }
 }
 
@@ -294,8 +299,12 @@ TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
   place.TextProbed = true;  // a string entry equals any key of its text
   switch (key.Tag) {
     case vkInt:
-    case vkFloat: place.Own = NumberClass(key); break;
-    case vkNull: place.Own = Mix(kNullSeed); break;
+    case vkFloat:
+      place.Own = NumberClass(key);
+      break;
+    case vkNull:
+      place.Own = Mix(kNullSeed);
+      break;
     case vkObject:
       place.Own = Mix(kObjectSeed ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(inst)));
       break;
@@ -324,8 +333,7 @@ bool THashtable::Matches(const TEntry& entry, const TScriptValue& key,
   // Both strings: by their texts, as ValCompare compares them; the very same string needs no
   // look at its text.
   if (entry.IsText && place.IsText)
-    return entry.Key.Object == key.Object ||
-           StringTextView(vm_, *entry.Key.Object) == place.Text;
+    return entry.Key.Object == key.Object || StringTextView(vm_, *entry.Key.Object) == place.Text;
   return KeysEqual(entry.Key, key);
 }
 

@@ -53,7 +53,7 @@ class TAbstractHashtable : public THostObject {
     // Whether entries filed by their text (strings) equal the key when the key's text
     // (TextClass) is theirs. Such an entry is filed with IsText, under its text's class.
     bool TextProbed = false;
-    bool IsText = false;  // the key itself is filed by its text
+    bool IsText = false;    // the key itself is filed by its text
     std::string_view Text;  // then its text, for the comparisons of this lookup
   };
 
@@ -156,8 +156,7 @@ class THashtable : public TAbstractHashtable {
   bool KeysEqual(const TScriptValue& entryKey, const TScriptValue& key) const override;
   TKeyPlace Place(const TScriptValue& key) const override;
   uint64_t TextClass(const TScriptValue& key) const override;
-  bool Matches(const TEntry& entry, const TScriptValue& key,
-               const TKeyPlace& place) const override;
+  bool Matches(const TEntry& entry, const TScriptValue& key, const TKeyPlace& place) const override;
 
  private:
   const TVirtualMachine& vm_;

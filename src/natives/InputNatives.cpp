@@ -216,8 +216,7 @@ TNativeBindings InputBoxNatives(TVirtualMachine& vm, TInputDevices& d) {
          }
          d.InputBox.Open(given[0], given[1], given[2]);
        }},
-      {"_n_getStatus", 0,
-       [&d](TScriptValue& r, int32_t) { SetInt(r, d.InputBox.InputStatus()); }},
+      {"_n_getStatus", 0, [&d](TScriptValue& r, int32_t) { SetInt(r, d.InputBox.InputStatus()); }},
       {"_n_getText", 0,
        [&vm, &d](TScriptValue& r, int32_t) { SetString(vm, r, d.InputBox.Text()); }},
   };

@@ -64,9 +64,7 @@ double Angle(double x, double y) {
   return r * sign;
 }
 
-int32_t TruncToInt(double x) {
-  return static_cast<int32_t>(static_cast<uint32_t>(TruncTo64(x)));
-}
+int32_t TruncToInt(double x) { return static_cast<int32_t>(static_cast<uint32_t>(TruncTo64(x))); }
 
 int32_t FloorToInt(double x) {
   const int64_t t = TruncTo64(x);

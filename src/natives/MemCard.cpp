@@ -72,7 +72,8 @@ TCardImage ReadCard(std::string_view path) {
   TReadProblem problem = TReadProblem::None;
   std::optional<std::string> bytes = ReadFileBytes(path, kCardMaxFileBytes, &problem);
   if (!bytes && problem == TReadProblem::TooLarge)
-    throw EScriptError(Say(TText::CardTooLarge, path, "more than " + SizeLimitText(kCardMaxFileBytes)));
+    throw EScriptError(
+        Say(TText::CardTooLarge, path, "more than " + SizeLimitText(kCardMaxFileBytes)));
   if (!bytes && problem == TReadProblem::NotRegularFile)
     throw EScriptError(Say(TText::FileCannotOpen, path) + " (" + ReadProblemText(problem) + ")");
   if (!bytes) throw EScriptError(Say(TText::FileCannotOpen, path));
@@ -152,7 +153,8 @@ struct TCopyNames {
     if (file.size() < Base.size() + Ext.size() + 3 || !file.starts_with(Base) ||
         !file.ends_with(Ext))
       return false;
-    const std::string_view number = file.substr(Base.size(), file.size() - Base.size() - Ext.size());
+    const std::string_view number =
+        file.substr(Base.size(), file.size() - Base.size() - Ext.size());
     return number.front() == '[' && number.back() == ']' &&
            std::all_of(number.begin() + 1, number.end() - 1,
                        [](char c) { return c >= '0' && c <= '9'; });
@@ -195,8 +197,8 @@ void setCardEntry(std::string_view path, std::string_view key, std::string_view 
   CheckKey(key);
   const std::string bytes = ReadCard(path).With(key, value);
   if (bytes.size() > kCardMaxFileBytes)
-    throw EScriptError(Say(TText::CardNotSaved, path, "it would hold more than " +
-                                                     SizeLimitText(kCardMaxFileBytes)));
+    throw EScriptError(Say(TText::CardNotSaved, path,
+                           "it would hold more than " + SizeLimitText(kCardMaxFileBytes)));
   const std::string failure = ReplaceFileContents(path, tempCopyName(path), bytes, ops);
   if (!failure.empty()) throw EScriptError(Say(TText::CardNotSaved, path, failure));
 }

@@ -46,8 +46,7 @@ class TNativeLibrary : public TNativeSource {
   THeadlessSystemHost headless_;
   TSystemHostSwitch systemHost_{headless_};
   TInputDevices input_;
-  std::map<std::string, std::map<std::string, TNativeBinding, std::less<>>, std::less<>>
-      byClass_;
+  std::map<std::string, std::map<std::string, TNativeBinding, std::less<>>, std::less<>> byClass_;
 };
 
 // Installs a new library as the system's native source.

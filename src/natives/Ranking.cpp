@@ -30,7 +30,8 @@ void TRanking::setParam(std::string_view name, std::string_view value) {
 
 int32_t TRanking::Signature(const std::vector<std::string>& params, int32_t appHash,
                             int32_t kernelHash) {
-  const uint32_t k = kSignatureKey ^ static_cast<uint32_t>(appHash) ^ static_cast<uint32_t>(kernelHash);
+  const uint32_t k =
+      kSignatureKey ^ static_cast<uint32_t>(appHash) ^ static_cast<uint32_t>(kernelHash);
   const uint32_t hi = k >> 16, lo = k & 0xFFFF;
   uint32_t result = 0;
   for (const std::string& line : params) {

@@ -39,8 +39,7 @@ TGenerator* GeneratorArg(TResourceTree& tree, const TNativeArgs& args) {
 
 void SetGenAttr(TResourceTree& tree, TGenerator& g, const std::string& name,
                 const std::string& value) {
-  if (!g.setInstAttr(name, value))
-    tree.Diagnostics().LogLine(Say(TText::NotAnAttributeName, name));
+  if (!g.setInstAttr(name, value)) tree.Diagnostics().LogLine(Say(TText::NotAnAttributeName, name));
 }
 
 }  // namespace

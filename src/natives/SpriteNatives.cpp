@@ -187,8 +187,7 @@ TNativeBindings PanelNatives(TGraphics& g, TVirtualMachine& vm) {
          const int32_t h = args.Int(2);
          if (!TSurface::SizeAllowed(w, h))
            throw EScriptError(Say(TText::PanelTooLarge, std::to_string(w), std::to_string(h)));
-         TPanelSurface* panel =
-             vm.Hosts().Adopt(std::make_unique<TPanelSurface>(vm.Hosts(), w, h));
+         TPanelSurface* panel = vm.Hosts().Adopt(std::make_unique<TPanelSurface>(vm.Hosts(), w, h));
          SetHost(r, panel->HostHandle());
        }},
       {"_n_free", 1,

@@ -119,8 +119,7 @@ TNativeBindings StringNatives(TResourceTree& tree) {
   return {
       {"_free_body", 1,
        [&vm](TScriptValue& r, int32_t n) { FreeStringBody(vm, TNativeArgs(vm, r, n).Cell(1)); }},
-      {"native_init", 1,
-       [&vm](TScriptValue& r, int32_t n) { Init(vm, r, TNativeArgs(vm, r, n)); }},
+      {"native_init", 1, [&vm](TScriptValue& r, int32_t n) { Init(vm, r, TNativeArgs(vm, r, n)); }},
       {"native_strcat", 1,
        [&vm](TScriptValue& r, int32_t n) {
          SetString(vm, r, ReceiverText(vm, r) + TNativeArgs(vm, r, n).Str(1));

@@ -41,8 +41,8 @@ TNativeBindings RankingNatives(TKelvoSystem& system, TRanking& ranking, TSystemH
   return {
       {"_n_openBrowser", 2,
        [&system, &vm, &ranking, &host](TScriptValue& result, int32_t n) {
-         const std::string url = ranking.Url(TNativeArgs(vm, result, n).Str(2),
-                                             system.Boot.appHash, system.Boot.kernelHash);
+         const std::string url = ranking.Url(TNativeArgs(vm, result, n).Str(2), system.Boot.appHash,
+                                             system.Boot.kernelHash);
          const std::optional<std::string> target = GameOpenTarget(system, url);
          if (!target) return;
          if (!ranking.TakeOpening()) {

@@ -14,12 +14,12 @@ namespace kelvo {
 
 // Device results, numbered as the Windows wave-out results they stand for.
 enum TAudioResult : int32_t {
-  kAudioNoError = 0,       // MMSYSERR_NOERROR
-  kAudioBadDeviceId = 2,   // MMSYSERR_BADDEVICEID: no such device
-  kAudioAllocated = 4,     // MMSYSERR_ALLOCATED: the device is in use
-  kAudioNoDriver = 6,      // MMSYSERR_NODRIVER: no sound card / audio system
-  kAudioNoMem = 7,         // MMSYSERR_NOMEM
-  kAudioBadFormat = 32,    // WAVERR_BADFORMAT
+  kAudioNoError = 0,      // MMSYSERR_NOERROR
+  kAudioBadDeviceId = 2,  // MMSYSERR_BADDEVICEID: no such device
+  kAudioAllocated = 4,    // MMSYSERR_ALLOCATED: the device is in use
+  kAudioNoDriver = 6,     // MMSYSERR_NODRIVER: no sound card / audio system
+  kAudioNoMem = 7,        // MMSYSERR_NOMEM
+  kAudioBadFormat = 32,   // WAVERR_BADFORMAT
 };
 
 class TAudioStream {

@@ -68,12 +68,24 @@ Literal ParseLiteral(const std::vector<uint32_t>& p, bool substitution) {
   if (substitution) i = ReadPart(p, i, delimiter, lit.replacement);
   for (; i < p.size(); ++i) {
     switch (p[i]) {
-      case 'i': lit.options.Caseless = true; break;
-      case 'm': lit.options.Multiline = true; break;
-      case 's': lit.options.DotAll = true; break;
-      case 'x': lit.options.Extended = true; break;
-      case 'g': lit.global = true; break;
-      case 'o': case 'k': break;  // compile once, double-byte text: always so here
+      case 'i':
+        lit.options.Caseless = true;
+        break;
+      case 'm':
+        lit.options.Multiline = true;
+        break;
+      case 's':
+        lit.options.DotAll = true;
+        break;
+      case 'x':
+        lit.options.Extended = true;
+        break;
+      case 'g':
+        lit.global = true;
+        break;
+      case 'o':
+      case 'k':
+        break;  // compile once, double-byte text: always so here
       default: {
         std::string flag = UnpackSjis(&p[i], 1);
         throw EBRegExpError("unknown flag '" + flag + "' after the pattern");
@@ -293,9 +305,12 @@ void TBRegExp::Split(std::string_view pattern, std::string_view text, int limit)
 
 int TBRegExp::Count() const {
   switch (mode_) {
-    case Mode::Match: return count_;
-    case Mode::Split: return static_cast<int>(pieces_.size());
-    case Mode::None: break;
+    case Mode::Match:
+      return count_;
+    case Mode::Split:
+      return static_cast<int>(pieces_.size());
+    case Mode::None:
+      break;
   }
   throw EBRegExpError("no count now");
 }

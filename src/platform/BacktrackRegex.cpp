@@ -38,9 +38,7 @@ bool IsWord(uint32_t c) {
 bool IsHex(uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-uint32_t HexValue(uint32_t c) {
-  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
+uint32_t HexValue(uint32_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 struct TRange {
   uint32_t Lo;
@@ -57,8 +55,10 @@ struct TCharSet {
   bool Contains(uint32_t c) const {
     bool in = Has(c);
     if (!in && Caseless) {
-      if (c >= 'a' && c <= 'z') in = Has(c - 32);
-      else if (c >= 'A' && c <= 'Z') in = Has(c + 32);
+      if (c >= 'a' && c <= 'z')
+        in = Has(c - 32);
+      else if (c >= 'A' && c <= 'Z')
+        in = Has(c + 32);
     }
     return in != Negated;
   }
@@ -75,9 +75,15 @@ struct TCharSet {
 void AddShorthand(uint32_t letter, std::vector<TRange>& ranges) {
   std::vector<TRange> set;
   switch (letter | 0x20) {
-    case 'd': set = {{'0', '9'}}; break;
-    case 'w': set = {{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}; break;
-    case 's': set = {{'\t', '\r'}, {' ', ' '}}; break;
+    case 'd':
+      set = {{'0', '9'}};
+      break;
+    case 'w':
+      set = {{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}};
+      break;
+    case 's':
+      set = {{'\t', '\r'}, {' ', ' '}};
+      break;
   }
   if (letter >= 'a') {
     ranges.insert(ranges.end(), set.begin(), set.end());
@@ -91,17 +97,27 @@ void AddShorthand(uint32_t letter, std::vector<TRange>& ranges) {
   ranges.push_back({next, UINT32_MAX});
 }
 
-enum class TAssert { Start, End, StartLine, EndLine, StartText, EndText, EndTextOrLf, Word, NotWord };
+enum class TAssert {
+  Start,
+  End,
+  StartLine,
+  EndLine,
+  StartText,
+  EndText,
+  EndTextOrLf,
+  Word,
+  NotWord
+};
 
 // ---- The tree ----
 
 struct TNode {
   enum class TKind { Empty, Char, Any, Set, Concat, Alt, Group, Repeat, Assert, BackRef, Look };
   TKind Kind = TKind::Empty;
-  uint32_t Value = 0;         // Char: the unit; BackRef: the group; Set: the set's index
-  bool Flag = false;          // Char: caseless; Any: dot-all; Repeat: greedy; Look: negative
-  int Group = -1;             // Group: its number, -1 for a group that captures nothing
-  uint32_t Min = 0;           // Repeat
+  uint32_t Value = 0;  // Char: the unit; BackRef: the group; Set: the set's index
+  bool Flag = false;   // Char: caseless; Any: dot-all; Repeat: greedy; Look: negative
+  int Group = -1;      // Group: its number, -1 for a group that captures nothing
+  uint32_t Min = 0;    // Repeat
   uint32_t Max = 0;
   TAssert Assertion = TAssert::Start;
   std::vector<int> Children;  // indices into the tree's nodes
@@ -207,11 +223,21 @@ class TParser {
       if (AtEnd()) return atom;
       uint32_t min = 0, max = 0;
       uint32_t c = Peek();
-      if (c == '*') { min = 0; max = kUnbounded; ++i_; }
-      else if (c == '+') { min = 1; max = kUnbounded; ++i_; }
-      else if (c == '?') { min = 0; max = 1; ++i_; }
-      else if (c == '{' && Braces(min, max)) {}
-      else return atom;
+      if (c == '*') {
+        min = 0;
+        max = kUnbounded;
+        ++i_;
+      } else if (c == '+') {
+        min = 1;
+        max = kUnbounded;
+        ++i_;
+      } else if (c == '?') {
+        min = 0;
+        max = 1;
+        ++i_;
+      } else if (c == '{' && Braces(min, max)) {
+      } else
+        return atom;
       const TNode::TKind kind = Nodes[atom].Kind;
       if (kind == TNode::TKind::Repeat || kind == TNode::TKind::Assert ||
           kind == TNode::TKind::Look)
@@ -275,12 +301,23 @@ class TParser {
     bool on = true;
     while (!AtEnd() && Peek() != ')' && Peek() != ':') {
       switch (Peek()) {
-        case '-': on = false; break;
-        case 'i': changed.Caseless = on; break;
-        case 'm': changed.Multiline = on; break;
-        case 's': changed.DotAll = on; break;
-        case 'x': changed.Extended = on; break;
-        default: throw EBRegExpError("unrecognized character after (? or (?-");
+        case '-':
+          on = false;
+          break;
+        case 'i':
+          changed.Caseless = on;
+          break;
+        case 'm':
+          changed.Multiline = on;
+          break;
+        case 's':
+          changed.DotAll = on;
+          break;
+        case 'x':
+          changed.Extended = on;
+          break;
+        default:
+          throw EBRegExpError("unrecognized character after (? or (?-");
       }
       ++i_;
     }
@@ -323,13 +360,20 @@ class TParser {
         any.Flag = o.DotAll;
         return Add(std::move(any));
       }
-      case '^': return AssertNode(o.Multiline ? TAssert::StartLine : TAssert::Start);
-      case '$': return AssertNode(o.Multiline ? TAssert::EndLine : TAssert::End);
-      case '[': return SetNode(Class(o));
-      case '*': case '+': case '?':
+      case '^':
+        return AssertNode(o.Multiline ? TAssert::StartLine : TAssert::Start);
+      case '$':
+        return AssertNode(o.Multiline ? TAssert::EndLine : TAssert::End);
+      case '[':
+        return SetNode(Class(o));
+      case '*':
+      case '+':
+      case '?':
         throw EBRegExpError("quantifier does not follow a repeatable item");
-      case '\\': return Escape(o);
-      default: return Char(c, o);
+      case '\\':
+        return Escape(o);
+      default:
+        return Char(c, o);
     }
   }
 
@@ -337,12 +381,24 @@ class TParser {
   // letter names no single unit.
   bool UnitEscape(uint32_t letter, uint32_t& out) {
     switch (letter) {
-      case 'n': out = '\n'; return true;
-      case 't': out = '\t'; return true;
-      case 'r': out = '\r'; return true;
-      case 'f': out = '\f'; return true;
-      case 'e': out = 0x1B; return true;
-      case 'a': out = 0x07; return true;
+      case 'n':
+        out = '\n';
+        return true;
+      case 't':
+        out = '\t';
+        return true;
+      case 'r':
+        out = '\r';
+        return true;
+      case 'f':
+        out = '\f';
+        return true;
+      case 'e':
+        out = 0x1B;
+        return true;
+      case 'a':
+        out = 0x07;
+        return true;
       case 'x': {
         out = 0;
         if (!AtEnd() && Peek() == '{') {
@@ -350,7 +406,8 @@ class TParser {
           uint64_t value = 0;
           while (j < p_.size() && IsHex(p_[j])) {
             value = value * 16 + HexValue(p_[j++]);
-            if (value > 0x7FFFFFFF) throw EBRegExpError("character code point value in \\x{} or \\o{} is too large");
+            if (value > 0x7FFFFFFF)
+              throw EBRegExpError("character code point value in \\x{} or \\o{} is too large");
           }
           if (j < p_.size() && p_[j] == '}' && j > i_ + 1) {
             out = static_cast<uint32_t>(value);
@@ -360,7 +417,8 @@ class TParser {
           // "\x{" without hex digits and a brace: \x is NUL, the brace a literal.
           return true;
         }
-        for (int k = 0; k < 2 && !AtEnd() && IsHex(Peek()); ++k) out = out * 16 + HexValue(p_[i_++]);
+        for (int k = 0; k < 2 && !AtEnd() && IsHex(Peek()); ++k)
+          out = out * 16 + HexValue(p_[i_++]);
         return true;
       }
       case '0': {
@@ -370,8 +428,8 @@ class TParser {
         return true;
       }
     }
-    const bool alphanumeric = (letter >= '0' && letter <= '9') ||
-                              ((letter | 0x20) >= 'a' && (letter | 0x20) <= 'z');
+    const bool alphanumeric =
+        (letter >= '0' && letter <= '9') || ((letter | 0x20) >= 'a' && (letter | 0x20) <= 'z');
     if (letter >= 0x80 || !alphanumeric) {
       out = letter;  // punctuation and double-byte characters stand for themselves
       return true;
@@ -383,16 +441,26 @@ class TParser {
     if (AtEnd()) throw EBRegExpError("\\ at end of pattern");
     uint32_t letter = p_[i_++];
     switch (letter) {
-      case 'd': case 'D': case 'w': case 'W': case 's': case 'S': {
+      case 'd':
+      case 'D':
+      case 'w':
+      case 'W':
+      case 's':
+      case 'S': {
         TCharSet set;
         AddShorthand(letter, set.Ranges);
         return SetNode(std::move(set));
       }
-      case 'b': return AssertNode(TAssert::Word);
-      case 'B': return AssertNode(TAssert::NotWord);
-      case 'A': return AssertNode(TAssert::StartText);
-      case 'z': return AssertNode(TAssert::EndText);
-      case 'Z': return AssertNode(TAssert::EndTextOrLf);
+      case 'b':
+        return AssertNode(TAssert::Word);
+      case 'B':
+        return AssertNode(TAssert::NotWord);
+      case 'A':
+        return AssertNode(TAssert::StartText);
+      case 'z':
+        return AssertNode(TAssert::EndText);
+      case 'Z':
+        return AssertNode(TAssert::EndTextOrLf);
     }
     if (letter >= '1' && letter <= '9') {
       uint32_t group = letter - '0';
@@ -432,8 +500,10 @@ class TParser {
           AddShorthand(letter, set.Ranges);
           continue;
         }
-        if (letter == 'b') lo = '\b';
-        else if (!UnitEscape(letter, lo)) throw EBRegExpError("unrecognized character follows \\");
+        if (letter == 'b')
+          lo = '\b';
+        else if (!UnitEscape(letter, lo))
+          throw EBRegExpError("unrecognized character follows \\");
       }
       uint32_t hi = lo;
       if (i_ + 1 < p_.size() && Peek() == '-' && p_[i_ + 1] != ']') {
@@ -462,22 +532,39 @@ class TParser {
 // ---- The program ----
 
 enum class TOp : uint8_t {
-  Char, CharFold, Any, AnyButLf, Set, Split, Jump, Save, Mark, Progress, Assert, BackRef,
-  BackRefFold, Look, LookEnd, Match
+  Char,
+  CharFold,
+  Any,
+  AnyButLf,
+  Set,
+  Split,
+  Jump,
+  Save,
+  Mark,
+  Progress,
+  Assert,
+  BackRef,
+  BackRefFold,
+  Look,
+  LookEnd,
+  Match
 };
 
 struct TInstr {
   TOp Op;
-  bool Negative = false;   // Look
+  bool Negative = false;  // Look
   TAssert Assertion = TAssert::Start;
-  uint32_t A = 0;          // unit, set, slot, group; Split: preferred target; Look: end
-  uint32_t B = 0;          // Split: the other target; Progress: the loop's exit
+  uint32_t A = 0;  // unit, set, slot, group; Split: preferred target; Look: end
+  uint32_t B = 0;  // Split: the other target; Progress: the loop's exit
 };
 
 bool CanBeEmpty(const std::vector<TNode>& nodes, int index) {
   const TNode& n = nodes[index];
   switch (n.Kind) {
-    case TNode::TKind::Char: case TNode::TKind::Any: case TNode::TKind::Set: return false;
+    case TNode::TKind::Char:
+    case TNode::TKind::Any:
+    case TNode::TKind::Set:
+      return false;
     case TNode::TKind::Concat:
       for (int child : n.Children)
         if (!CanBeEmpty(nodes, child)) return false;
@@ -486,15 +573,19 @@ bool CanBeEmpty(const std::vector<TNode>& nodes, int index) {
       for (int child : n.Children)
         if (CanBeEmpty(nodes, child)) return true;
       return false;
-    case TNode::TKind::Group: return CanBeEmpty(nodes, n.Children[0]);
-    case TNode::TKind::Repeat: return n.Min == 0 || CanBeEmpty(nodes, n.Children[0]);
-    default: return true;  // assertions, back references (to an empty group), the empty node
+    case TNode::TKind::Group:
+      return CanBeEmpty(nodes, n.Children[0]);
+    case TNode::TKind::Repeat:
+      return n.Min == 0 || CanBeEmpty(nodes, n.Children[0]);
+    default:
+      return true;  // assertions, back references (to an empty group), the empty node
   }
 }
 
 class TCompiler {
  public:
-  TCompiler(const TParser& parser) : nodes_(parser.Nodes), captureSlots_(2 * (parser.Groups() + 1)) {}
+  TCompiler(const TParser& parser)
+      : nodes_(parser.Nodes), captureSlots_(2 * (parser.Groups() + 1)) {}
 
   std::vector<TInstr> Program;
   uint32_t Slots() const { return captureSlots_ + marks_; }
@@ -517,11 +608,20 @@ class TCompiler {
   void Node(int index) {
     const TNode& n = nodes_[index];
     switch (n.Kind) {
-      case TNode::TKind::Empty: break;
-      case TNode::TKind::Char: Emit({n.Flag ? TOp::CharFold : TOp::Char, false, TAssert::Start, n.Value}); break;
-      case TNode::TKind::Any: Emit({n.Flag ? TOp::Any : TOp::AnyButLf}); break;
-      case TNode::TKind::Set: Emit({TOp::Set, false, TAssert::Start, n.Value}); break;
-      case TNode::TKind::Assert: Emit({TOp::Assert, false, n.Assertion}); break;
+      case TNode::TKind::Empty:
+        break;
+      case TNode::TKind::Char:
+        Emit({n.Flag ? TOp::CharFold : TOp::Char, false, TAssert::Start, n.Value});
+        break;
+      case TNode::TKind::Any:
+        Emit({n.Flag ? TOp::Any : TOp::AnyButLf});
+        break;
+      case TNode::TKind::Set:
+        Emit({TOp::Set, false, TAssert::Start, n.Value});
+        break;
+      case TNode::TKind::Assert:
+        Emit({TOp::Assert, false, n.Assertion});
+        break;
       case TNode::TKind::BackRef:
         Emit({n.Flag ? TOp::BackRefFold : TOp::BackRef, false, TAssert::Start, n.Value});
         break;
@@ -546,9 +646,11 @@ class TCompiler {
         break;
       }
       case TNode::TKind::Group:
-        if (n.Group >= 0) Emit({TOp::Save, false, TAssert::Start, 2 * static_cast<uint32_t>(n.Group)});
+        if (n.Group >= 0)
+          Emit({TOp::Save, false, TAssert::Start, 2 * static_cast<uint32_t>(n.Group)});
         Node(n.Children[0]);
-        if (n.Group >= 0) Emit({TOp::Save, false, TAssert::Start, 2 * static_cast<uint32_t>(n.Group) + 1});
+        if (n.Group >= 0)
+          Emit({TOp::Save, false, TAssert::Start, 2 * static_cast<uint32_t>(n.Group) + 1});
         break;
       case TNode::TKind::Look: {
         uint32_t look = Emit({TOp::Look, n.Flag});
@@ -557,7 +659,9 @@ class TCompiler {
         Program[look].A = Here();
         break;
       }
-      case TNode::TKind::Repeat: Repeat(n); break;
+      case TNode::TKind::Repeat:
+        Repeat(n);
+        break;
     }
   }
 
@@ -614,8 +718,8 @@ class TBacktrackProgram : public TRegexProgram {
 
   uint32_t GroupCount() const override { return groups_; }
 
-  int Exec(const std::vector<uint32_t>& subject, size_t start, bool notEmptyAtStart,
-           bool anchored, std::vector<size_t>& spans) override {
+  int Exec(const std::vector<uint32_t>& subject, size_t start, bool notEmptyAtStart, bool anchored,
+           std::vector<size_t>& spans) override {
     subject_ = &subject;
     steps_ = 0;
     notEmptyAt_ = notEmptyAtStart ? start : kRegexUnset;
@@ -660,12 +764,20 @@ class TBacktrackProgram : public TRegexProgram {
     const std::vector<uint32_t>& s = *subject_;
     const size_t n = s.size();
     switch (a) {
-      case TAssert::Start: case TAssert::StartText: return sp == 0;
-      case TAssert::StartLine: return sp == 0 || (s[sp - 1] == '\n' && sp < n);
-      case TAssert::End: case TAssert::EndTextOrLf: return sp == n || (sp + 1 == n && s[sp] == '\n');
-      case TAssert::EndLine: return sp == n || s[sp] == '\n';
-      case TAssert::EndText: return sp == n;
-      case TAssert::Word: case TAssert::NotWord: {
+      case TAssert::Start:
+      case TAssert::StartText:
+        return sp == 0;
+      case TAssert::StartLine:
+        return sp == 0 || (s[sp - 1] == '\n' && sp < n);
+      case TAssert::End:
+      case TAssert::EndTextOrLf:
+        return sp == n || (sp + 1 == n && s[sp] == '\n');
+      case TAssert::EndLine:
+        return sp == n || s[sp] == '\n';
+      case TAssert::EndText:
+        return sp == n;
+      case TAssert::Word:
+      case TAssert::NotWord: {
         bool before = sp > 0 && IsWord(s[sp - 1]);
         bool after = sp < n && IsWord(s[sp]);
         return (before != after) == (a == TAssert::Word);
@@ -686,17 +798,52 @@ class TBacktrackProgram : public TRegexProgram {
       const TInstr& in = program_[pc];
       bool ok = true;
       switch (in.Op) {
-        case TOp::Char: ok = sp < s.size() && s[sp] == in.A; ++sp; ++pc; break;
-        case TOp::CharFold: ok = sp < s.size() && Fold(s[sp]) == in.A; ++sp; ++pc; break;
-        case TOp::Any: ok = sp < s.size(); ++sp; ++pc; break;
-        case TOp::AnyButLf: ok = sp < s.size() && s[sp] != '\n'; ++sp; ++pc; break;
-        case TOp::Set: ok = sp < s.size() && sets_[in.A].Contains(s[sp]); ++sp; ++pc; break;
-        case TOp::Split: Push({false, in.B, sp}); pc = in.A; break;
-        case TOp::Jump: pc = in.A; break;
-        case TOp::Save: case TOp::Mark: SetSlot(in.A, sp); ++pc; break;
-        case TOp::Progress: pc = slots_[in.A] == sp ? in.B : pc + 1; break;
-        case TOp::Assert: ok = AssertHolds(in.Assertion, sp); ++pc; break;
-        case TOp::BackRef: case TOp::BackRefFold: {
+        case TOp::Char:
+          ok = sp < s.size() && s[sp] == in.A;
+          ++sp;
+          ++pc;
+          break;
+        case TOp::CharFold:
+          ok = sp < s.size() && Fold(s[sp]) == in.A;
+          ++sp;
+          ++pc;
+          break;
+        case TOp::Any:
+          ok = sp < s.size();
+          ++sp;
+          ++pc;
+          break;
+        case TOp::AnyButLf:
+          ok = sp < s.size() && s[sp] != '\n';
+          ++sp;
+          ++pc;
+          break;
+        case TOp::Set:
+          ok = sp < s.size() && sets_[in.A].Contains(s[sp]);
+          ++sp;
+          ++pc;
+          break;
+        case TOp::Split:
+          Push({false, in.B, sp});
+          pc = in.A;
+          break;
+        case TOp::Jump:
+          pc = in.A;
+          break;
+        case TOp::Save:
+        case TOp::Mark:
+          SetSlot(in.A, sp);
+          ++pc;
+          break;
+        case TOp::Progress:
+          pc = slots_[in.A] == sp ? in.B : pc + 1;
+          break;
+        case TOp::Assert:
+          ok = AssertHolds(in.Assertion, sp);
+          ++pc;
+          break;
+        case TOp::BackRef:
+        case TOp::BackRefFold: {
           const size_t from = slots_[2 * in.A], to = slots_[2 * in.A + 1];
           if (from == kRegexUnset || to == kRegexUnset) {
             ok = false;  // as in Perl, a group that did not take part matches nothing
@@ -705,7 +852,8 @@ class TBacktrackProgram : public TRegexProgram {
           const size_t length = to - from;
           ok = sp + length <= s.size();
           for (size_t k = 0; ok && k < length; ++k)
-            ok = in.Op == TOp::BackRef ? s[sp + k] == s[from + k] : Fold(s[sp + k]) == Fold(s[from + k]);
+            ok = in.Op == TOp::BackRef ? s[sp + k] == s[from + k]
+                                       : Fold(s[sp + k]) == Fold(s[from + k]);
           sp += length;
           ++pc;
           break;
@@ -726,7 +874,8 @@ class TBacktrackProgram : public TRegexProgram {
           pc = in.A;
           break;
         }
-        case TOp::LookEnd: return true;
+        case TOp::LookEnd:
+          return true;
         case TOp::Match:
           ok = !(attemptStart == notEmptyAt_ && sp == attemptStart);
           if (ok) return true;

@@ -39,7 +39,8 @@ class TByteWriter {
 class TByteReader {
  public:
   TByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  explicit TByteReader(const std::vector<uint8_t>& bytes) : TByteReader(bytes.data(), bytes.size()) {}
+  explicit TByteReader(const std::vector<uint8_t>& bytes)
+      : TByteReader(bytes.data(), bytes.size()) {}
 
   int32_t ReadInt();
   // A count of items that each take at least `minItemBytes` bytes: negative counts and counts

@@ -21,7 +21,9 @@ class TRealClock : public TClock {
 class TSimulatedClock : public TClock {
  public:
   double NowMs() override { return now_; }
-  void SleepMs(double ms) override { if (ms > 0) now_ += ms; }
+  void SleepMs(double ms) override {
+    if (ms > 0) now_ += ms;
+  }
   void Advance(double ms) { now_ += ms; }
 
  private:

@@ -15,8 +15,8 @@ bool Refuse(std::string* why, std::string reason) {
 
 bool IsAbsoluteName(std::string_view name) {
   if (!name.empty() && name[0] == '\\') return true;
-  const bool asciiLetter = !name.empty() && ((name[0] >= 'a' && name[0] <= 'z') ||
-                                             (name[0] >= 'A' && name[0] <= 'Z'));
+  const bool asciiLetter =
+      !name.empty() && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
   return asciiLetter && name.size() >= 2 && name[1] == ':';
 }
 

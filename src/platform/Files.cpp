@@ -212,11 +212,16 @@ bool ForceDirectories(std::string_view dir) {
 
 std::string ReadProblemText(TReadProblem problem, size_t limit) {
   switch (problem) {
-    case TReadProblem::None: return "read";
-    case TReadProblem::CannotOpen: return "cannot be opened";
-    case TReadProblem::NotRegularFile: return "not a regular file (a pipe, a device or a socket)";
-    case TReadProblem::TooLarge: return "larger than " + SizeLimitText(limit);
-    case TReadProblem::ReadFailed: return "could not be read";
+    case TReadProblem::None:
+      return "read";
+    case TReadProblem::CannotOpen:
+      return "cannot be opened";
+    case TReadProblem::NotRegularFile:
+      return "not a regular file (a pipe, a device or a socket)";
+    case TReadProblem::TooLarge:
+      return "larger than " + SizeLimitText(limit);
+    case TReadProblem::ReadFailed:
+      return "could not be read";
   }
   return "cannot be read";
 }
@@ -361,8 +366,7 @@ std::vector<DirEntry> ListDirectory(std::string_view dir, std::string_view patte
     entry.name = Utf8ToSjis(raw);
     if (!MatchesWildcard(entry.name, pattern)) continue;
     struct stat st;
-    entry.isDirectory =
-        ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    entry.isDirectory = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     entries.push_back(std::move(entry));
   }
   ::closedir(d);
@@ -375,7 +379,7 @@ std::vector<DirEntry> ListDirectory(std::string_view dir, std::string_view patte
 
 int32_t PackDosDateTime(const std::tm& time) {
   const int year = time.tm_year + 1900;
-  if (year < 1980) return 0x00210000;                    // 1980-01-01 00:00:00
+  if (year < 1980) return 0x00210000;                         // 1980-01-01 00:00:00
   if (year > 2107) return static_cast<int32_t>(0xFF9FBF7Du);  // 2107-12-31 23:59:58
   auto field = [](int value, int lo, int hi) {
     return static_cast<uint32_t>(std::clamp(value, lo, hi));
@@ -416,8 +420,8 @@ int64_t FileWriteStamp(std::string_view path) {
   if (!std::filesystem::is_regular_file(host, ec)) return -1;
   const auto stamp = std::filesystem::last_write_time(host, ec);
   if (ec) return -1;
-  // The file clock's epoch lies in the future: counted from 1970, real stamps are positive and
-  // never taken for the -1 of a missing file.
+    // The file clock's epoch lies in the future: counted from 1970, real stamps are positive and
+    // never taken for the -1 of a missing file.
 #ifdef __EMSCRIPTEN__
   const auto since1970 = stamp.time_since_epoch();  // the web's file clock counts from 1970
 #else

@@ -22,9 +22,9 @@ struct TFaceRow {
   const char* File;
 };
 constexpr TFaceRow kFaceTable[] = {
-    {"ＭＳ Ｐゴシック", kGothicP}, {"ＭＳ ゴシック", kGothic},   {"ＭＳ Ｐ明朝", kMinchoP},
-    {"ＭＳ 明朝", kMincho},        {"MS PGothic", kGothicP},     {"MS Gothic", kGothic},
-    {"MS PMincho", kMinchoP},      {"MS Mincho", kMincho},       {"ＭＳ ＵＩ Gothic", kGothicP},
+    {"ＭＳ Ｐゴシック", kGothicP}, {"ＭＳ ゴシック", kGothic}, {"ＭＳ Ｐ明朝", kMinchoP},
+    {"ＭＳ 明朝", kMincho},        {"MS PGothic", kGothicP},   {"MS Gothic", kGothic},
+    {"MS PMincho", kMinchoP},      {"MS Mincho", kMincho},     {"ＭＳ ＵＩ Gothic", kGothicP},
 };
 
 bool Installed(const char* file) {

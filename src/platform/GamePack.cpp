@@ -29,8 +29,8 @@ bool PackPathAllowed(std::string_view path) {
   size_t start = 0;
   for (;;) {
     const size_t slash = path.find('/', start);
-    const std::string_view name =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view name = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (name.empty() || name == "." || name == "..") return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;

@@ -47,8 +47,8 @@ class TPalette {
  private:
   // Each colour of the rectangle, run by run: `visit(colour, run length)`.
   template <class Visit>
-  static void Runs(const uint32_t* pixels, int32_t stride, int32_t left, int32_t top,
-                   int32_t width, int32_t height, Visit visit) {
+  static void Runs(const uint32_t* pixels, int32_t stride, int32_t left, int32_t top, int32_t width,
+                   int32_t height, Visit visit) {
     for (int32_t y = top; y < top + height; ++y) {
       const uint32_t* row = pixels + static_cast<size_t>(y) * stride;
       for (int32_t x = left; x < left + width;) {
@@ -101,7 +101,8 @@ class TPalette {
       colours_[i] = byCount[i].second;
       reduced_[colours_[i]] = static_cast<uint8_t>(i);
     }
-    for (size_t k = 256; k < byCount.size(); ++k) reduced_[byCount[k].second] = Nearest(byCount[k].second);
+    for (size_t k = 256; k < byCount.size(); ++k)
+      reduced_[byCount[k].second] = Nearest(byCount[k].second);
   }
   uint8_t Nearest(uint32_t c) const {
     int32_t best = 0;
@@ -183,7 +184,8 @@ void TGifWriter::AddFrame(const TSurface& surface, double timeMs) {
   // The frame as it will be written: the game area, black beyond the surface.
   std::vector<uint32_t> frame(static_cast<size_t>(width_) * height_, 0);
   for (int32_t y = 0; y < h; ++y)
-    std::memcpy(frame.data() + static_cast<size_t>(y) * width_, surface.Row(y), w * sizeof(uint32_t));
+    std::memcpy(frame.data() + static_cast<size_t>(y) * width_, surface.Row(y),
+                w * sizeof(uint32_t));
   if (pendingStartCs_ >= 0) {
     // The same picture: the waiting frame lasts longer.
     if (frame == pending_) return;
@@ -222,8 +224,12 @@ void TGifWriter::Write(int32_t delayCs) {
   // The rectangle that differs from what the file shows so far (all of it at first).
   int32_t top = 0, bottom = height_, left = 0, right = width_;
   if (!shown_.empty()) {
-    auto row = [&](const std::vector<uint32_t>& p, int32_t y) { return p.data() + static_cast<size_t>(y) * width_; };
-    auto same = [&](int32_t y) { return std::memcmp(row(pending_, y), row(shown_, y), width_ * sizeof(uint32_t)) == 0; };
+    auto row = [&](const std::vector<uint32_t>& p, int32_t y) {
+      return p.data() + static_cast<size_t>(y) * width_;
+    };
+    auto same = [&](int32_t y) {
+      return std::memcmp(row(pending_, y), row(shown_, y), width_ * sizeof(uint32_t)) == 0;
+    };
     while (top < bottom && same(top)) ++top;
     while (bottom > top && same(bottom - 1)) --bottom;
     left = width_, right = 0;
@@ -252,7 +258,8 @@ void TGifWriter::Write(int32_t delayCs) {
   }
   ColorMapObject* map = GifMakeMapObject(size, colours.data());
   if (!map) throw EGifError(path_ + ": out of memory");
-  GraphicsControlBlock control{DISPOSE_DO_NOT, false, std::min(delayCs, 65535), NO_TRANSPARENT_COLOR};
+  GraphicsControlBlock control{DISPOSE_DO_NOT, false, std::min(delayCs, 65535),
+                               NO_TRANSPARENT_COLOR};
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   const bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
@@ -269,7 +276,8 @@ void TGifWriter::Write(int32_t delayCs) {
     }
     if (EGifPutLine(gif, indexes_.data(), w) == GIF_ERROR) Fail(path_, gif->Error);
   }
-  if (shown_.empty()) shown_ = pending_;
+  if (shown_.empty())
+    shown_ = pending_;
   else
     for (int32_t y = top; y < bottom; ++y)
       std::memcpy(shown_.data() + static_cast<size_t>(y) * width_ + left,

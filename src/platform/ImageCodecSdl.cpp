@@ -77,7 +77,8 @@ std::unique_ptr<TSurface> CodecDecode(std::string_view bytes, bool png) {
 
 std::string CodecEncodePng(const TSurface& surface, int32_t width, int32_t height) {
   const TCodecs codecs = Codecs();
-  SDL_Surface* rgb = codecs.Sdl.CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_Surface* rgb =
+      codecs.Sdl.CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
   if (!rgb) throw EImageError(DecoderError());
   for (int y = 0; y < height; ++y) {
     auto* row = static_cast<uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;

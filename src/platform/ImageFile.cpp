@@ -20,7 +20,8 @@ namespace {
 
 uint32_t ReadLE32(std::string_view b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+         static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 uint32_t ReadLE16(std::string_view b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
@@ -100,7 +101,8 @@ std::unique_ptr<TSurface> DecodeMaskedBitmap(std::string_view b) {
   const uint64_t start = ReadLE32(b, 10);
   if (start > b.size() || static_cast<uint64_t>(stride) * rows > b.size() - start)
     throw EImageError("bitmap data cut short");
-  auto surface = std::make_unique<TSurface>(static_cast<int32_t>(width), static_cast<int32_t>(rows));
+  auto surface =
+      std::make_unique<TSurface>(static_cast<int32_t>(width), static_cast<int32_t>(rows));
   for (int64_t row = 0; row < rows; ++row) {
     // Rows run bottom-up unless the height is negative.
     const int64_t y = height > 0 ? rows - 1 - row : row;
@@ -159,7 +161,10 @@ void WriteHostFile(const std::string& hostPath, const std::string& bytes) {
   const int error = errno;
   const bool closed = std::fclose(f) == 0;
   if (!written || !flushed || !closed)
-    throw EImageError(hostPath + ": " + std::strerror(error != 0 ? error : errno != 0 ? errno : EIO));
+    throw EImageError(hostPath + ": " +
+                      std::strerror(error != 0   ? error
+                                    : errno != 0 ? errno
+                                                 : EIO));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ inline void AppendInt32LE(std::string& out, int32_t value) {
 
 inline int32_t Int32LE(const char* bytes) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
   return static_cast<int32_t>(v);
 }
 

@@ -48,7 +48,8 @@ TShareMem::TShareMem(const std::string& name, size_t size) {
   const int fd = shm_open(ShmName(name).c_str(), O_CREAT | O_RDWR, 0600);
   if (fd < 0) return;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  if (fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) < size &&
+      ftruncate(fd, static_cast<off_t>(size)) != 0) {
     close(fd);
     return;
   }
@@ -66,7 +67,8 @@ TShareMem::~TShareMem() {
 uint32_t TShareMem::Get32(size_t at) const {
   if (view_ == nullptr || at + 4 > size_) return 0;
   return static_cast<uint32_t>(view_[at]) | (static_cast<uint32_t>(view_[at + 1]) << 8) |
-         (static_cast<uint32_t>(view_[at + 2]) << 16) | (static_cast<uint32_t>(view_[at + 3]) << 24);
+         (static_cast<uint32_t>(view_[at + 2]) << 16) |
+         (static_cast<uint32_t>(view_[at + 3]) << 24);
 }
 
 void TShareMem::Set32(size_t at, uint32_t value) {

@@ -32,8 +32,8 @@ bool HasScheme(std::string_view address) {
   const size_t colon = address.find(':');
   if (colon == std::string_view::npos || colon < 2) return false;
   return std::all_of(address.begin(), address.begin() + colon, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
   });
 }
 
@@ -59,8 +59,9 @@ TOpenDecision JudgeOpenTarget(std::string_view address, std::string_view gameDir
   const std::string ext = LowerCaseSjis(ExtractFileExt(WithBackslashes(address)));
   if (std::find(kDocumentExtensions.begin(), kDocumentExtensions.end(), ext) ==
       kDocumentExtensions.end())
-    return Refused("neither an http or https address nor a document (.html, .htm, .txt, .md, "
-                   ".pdf) of the game");
+    return Refused(
+        "neither an http or https address nor a document (.html, .htm, .txt, .md, "
+        ".pdf) of the game");
   std::string why;
   const std::string path = ConfinedPath(gameDir, address, &why);
   if (path.empty()) return Refused("a document outside the game's folder: " + why);

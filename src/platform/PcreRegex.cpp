@@ -34,8 +34,8 @@ class TPcre2Program : public TRegexProgram {
     static const uint32_t empty = 0;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    code_ = pcre2_compile(expression.empty() ? &empty : expression.data(), expression.size(),
-                          flags, &errorCode, &errorOffset, context);
+    code_ = pcre2_compile(expression.empty() ? &empty : expression.data(), expression.size(), flags,
+                          &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (!code_) throw EBRegExpError(EngineMessage(errorCode));
     matchData_ = pcre2_match_data_create_from_pattern(code_, nullptr);
@@ -54,12 +54,12 @@ class TPcre2Program : public TRegexProgram {
 
   uint32_t GroupCount() const override { return groups_; }
 
-  int Exec(const std::vector<uint32_t>& subject, size_t start, bool notEmptyAtStart,
-           bool anchored, std::vector<size_t>& spans) override {
+  int Exec(const std::vector<uint32_t>& subject, size_t start, bool notEmptyAtStart, bool anchored,
+           std::vector<size_t>& spans) override {
     static const uint32_t empty = 0;
     PCRE2_SPTR data = subject.empty() ? &empty : subject.data();
-    uint32_t options = (notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) |
-                       (anchored ? PCRE2_ANCHORED : 0);
+    uint32_t options =
+        (notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | (anchored ? PCRE2_ANCHORED : 0);
     int rc = pcre2_match(code_, data, subject.size(), start, options, matchData_, nullptr);
     if (rc == PCRE2_ERROR_NOMATCH) return -1;
     if (rc < 0) throw EBRegExpError(EngineMessage(rc));

@@ -42,8 +42,7 @@ size_t PathEnd(std::string_view text, size_t start) {
 std::string_view FirstPiece(std::string_view path) {
   const size_t from = !path.empty() && path[0] == '\\' ? 1 : 0;
   size_t end = from;
-  while (end < path.size() && path[end] != '\\' && path[end] != ' ')
-    end += CharLengthAt(path, end);
+  while (end < path.size() && path[end] != '\\' && path[end] != ' ') end += CharLengthAt(path, end);
   if (from == 0 && (end == path.size() || path[end] != '\\')) return {};
   return path.substr(from, end - from);
 }

@@ -26,6 +26,7 @@ class ESdlLibraryMissing : public EKelvoError {
 };
 
 // The functions used, by library, without their prefix.
+// clang-format off
 #define KELVO_SDL_FUNCTIONS(X)                                                                \
   X(CloseAudioDevice) X(ConvertSurfaceFormat) X(CreateRGBSurfaceWithFormat) X(CreateRenderer) \
   X(CreateSystemCursor) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) \
@@ -44,10 +45,13 @@ class ESdlLibraryMissing : public EKelvoError {
   X(SetRenderDrawColor) X(SetTextInputRect) X(SetWindowBordered) X(SetWindowFullscreen)       \
   X(SetWindowPosition) X(SetWindowSize) X(SetWindowTitle) X(ShowCursor) X(StartTextInput)     \
   X(StopTextInput) X(UnlockTexture) X(WaitEventTimeout) X(WarpMouseInWindow) X(free)
+// clang-format on
 #define KELVO_SDL_IMAGE_FUNCTIONS(X) X(LoadPNG_RW) X(SavePNG_RW)
+// clang-format off
 #define KELVO_SDL_TTF_FUNCTIONS(X)                                                          \
   X(CloseFont) X(GetFontStyle) X(Init) X(OpenFont) X(Quit) X(RenderUTF8_Blended)           \
   X(SetFontStyle) X(SizeUTF8)
+// clang-format on
 
 struct TSdlFunctions {
 #define KELVO_SDL_MEMBER(name) decltype(&::SDL_##name) name;

@@ -28,8 +28,8 @@ std::string Utf8ToSjis(std::string_view utf8);
 // A UTF-8 string literal converted once into Shift-JIS, for tests and tools:
 //   EXPECT_EQ(e.what(), SJ("スタックがあふれました"));
 // The player's own texts are rows of platform/Texts.inc (Say, Caption).
-#define SJ(utf8_literal)                                                         \
-  ([]() -> const std::string& {                                                \
-    static const std::string converted = ::kelvo::Utf8ToSjis(utf8_literal);    \
-    return converted;                                                          \
+#define SJ(utf8_literal)                                                    \
+  ([]() -> const std::string& {                                             \
+    static const std::string converted = ::kelvo::Utf8ToSjis(utf8_literal); \
+    return converted;                                                       \
   }())

@@ -73,8 +73,7 @@ void TSurface::SetPixel(int32_t x, int32_t y, uint32_t colour) {
   Row(y)[x] = colour;
 }
 
-void TSurface::FillRect(int64_t left, int64_t top, int64_t right, int64_t bottom,
-                        uint32_t colour) {
+void TSurface::FillRect(int64_t left, int64_t top, int64_t right, int64_t bottom, uint32_t colour) {
   const TSpan xs = Clip(left, right, width_);
   const TSpan ys = Clip(top, bottom, height_);
   if (xs.Empty() || ys.Empty()) return;
@@ -186,11 +185,9 @@ void TSurface::Blend(int64_t x, int64_t y, const TSurface& src, TRect from, int3
 }
 
 void TSurface::DrawRotated(double centreX, double centreY, const TSurface& src, TRect from,
-                           double drawWidth, double drawHeight, int32_t angle256,
-                           int32_t alpha) {
+                           double drawWidth, double drawHeight, int32_t angle256, int32_t alpha) {
   if (alpha <= 0 || !std::isfinite(centreX) || !std::isfinite(centreY) ||
-      !std::isfinite(drawWidth) || !std::isfinite(drawHeight) || drawWidth == 0 ||
-      drawHeight == 0)
+      !std::isfinite(drawWidth) || !std::isfinite(drawHeight) || drawWidth == 0 || drawHeight == 0)
     return;
   // The source rectangle, clipped to the source surface (pixels outside it are not drawn).
   const int64_t srcW = int64_t{from.Right} - from.Left;
@@ -227,8 +224,10 @@ void TSurface::DrawRotated(double centreX, double centreY, const TSurface& src, 
          ++px, u += c, v -= s) {
       if (u < -halfW || u >= halfW || v < -halfH || v >= halfH) continue;
       // Offsets in source pixels from the source rectangle's centre.
-      const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>(std::floor(halfSrcW + u * scaleX)), 0, srcW - 1);
-      const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(std::floor(halfSrcH + v * scaleY)), 0, srcH - 1);
+      const int64_t sx =
+          std::clamp<int64_t>(static_cast<int64_t>(std::floor(halfSrcW + u * scaleX)), 0, srcW - 1);
+      const int64_t sy =
+          std::clamp<int64_t>(static_cast<int64_t>(std::floor(halfSrcH + v * scaleY)), 0, srcH - 1);
       const int64_t ix = from.Left + sx;
       const int64_t iy = from.Top + sy;
       if (ix < 0 || iy < 0 || ix >= src.width_ || iy >= src.height_) continue;

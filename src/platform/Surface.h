@@ -62,9 +62,7 @@ class TSurface {
   // Nothing outside the surface.
   void SetPixel(int32_t x, int32_t y, uint32_t colour);
   uint32_t* Row(int32_t y) { return pixels_.Data() + static_cast<size_t>(y) * width_; }
-  const uint32_t* Row(int32_t y) const {
-    return pixels_.Data() + static_cast<size_t>(y) * width_;
-  }
+  const uint32_t* Row(int32_t y) const { return pixels_.Data() + static_cast<size_t>(y) * width_; }
 
   // The source colour key: pixels of this value are skipped when this surface is copied with
   // the key on.
@@ -114,7 +112,8 @@ class TSurface {
     TPixels() = default;
     explicit TPixels(size_t count);
     TPixels(const TPixels& other);
-    TPixels(TPixels&& other) noexcept : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+    TPixels(TPixels&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), count_(std::exchange(other.count_, 0)) {}
     TPixels& operator=(TPixels other) noexcept {
       std::swap(data_, other.data_);
       std::swap(count_, other.count_);

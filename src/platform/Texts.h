@@ -17,9 +17,9 @@ enum class TText : uint16_t {
 };
 
 struct TTextRow {
-  const char* Name;   // the row's id, as written
-  const char* Utf8;   // the text, with %1 … %9 for what the caller fills in
-  const char* Note;   // what it says, in English
+  const char* Name;  // the row's id, as written
+  const char* Utf8;  // the text, with %1 … %9 for what the caller fills in
+  const char* Note;  // what it says, in English
 };
 
 // Every row of the catalogue, in the order of Texts.inc.

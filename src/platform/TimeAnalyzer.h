@@ -26,8 +26,15 @@ class TTimeAnalyzer {
  public:
   static constexpr int kSlots = 256;
   // Columns of SlotValue: the five of the result table, then the total in microseconds.
-  enum TColumn { kSlotColumn, kPassesColumn, kTotalColumn, kPercentColumn, kAverageColumn,
-                 kMicrosColumn, kColumns };
+  enum TColumn {
+    kSlotColumn,
+    kPassesColumn,
+    kTotalColumn,
+    kPercentColumn,
+    kAverageColumn,
+    kMicrosColumn,
+    kColumns
+  };
   // The four orders of the result table.
   enum class TOrder { Number, Total, Average, Passes };
 

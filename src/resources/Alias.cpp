@@ -5,9 +5,7 @@
 
 namespace kelvo {
 
-void TAlias::Add(std::string_view name, TClassResource* cls) {
-  byKey_[LowerCaseSjis(name)] = cls;
-}
+void TAlias::Add(std::string_view name, TClassResource* cls) { byKey_[LowerCaseSjis(name)] = cls; }
 
 TClassResource* TAlias::Get(std::string_view name) const {
   auto found = byKey_.find(LowerCaseSjis(name));

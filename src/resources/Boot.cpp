@@ -40,9 +40,12 @@ void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
     TRTTI* cls = ClassOf(system.Tree.Lookup(row.ClassName));
     if (!cls) {
       switch (row.IfMissing) {
-        case TMissingClass::Skip: continue;
-        case TMissingClass::Question: throw EResourceError("?");
-        case TMissingClass::BrokenKernel: BrokenKernel(row.ClassName);
+        case TMissingClass::Skip:
+          continue;
+        case TMissingClass::Question:
+          throw EResourceError("?");
+        case TMissingClass::BrokenKernel:
+          BrokenKernel(row.ClassName);
       }
     }
     for (std::string_view name : row.Natives) {
@@ -124,14 +127,15 @@ void bootKernel(TKelvoSystem& system) {
   if (!system.ProgramDir().empty()) {
     const std::string settings = SettingsFile(system.ProgramDir());
     if (!system.Settings.loadSettings(settings))
-      log.LogLine(settings + " is larger than " +
-                  SizeLimitText(TSettingsStore::kMaxSettingsBytes) + ", not read");
+      log.LogLine(settings + " is larger than " + SizeLimitText(TSettingsStore::kMaxSettingsBytes) +
+                  ", not read");
   }
 
   log.LogLine("Loading Modules..");
 
   log.LogLine("Loading Kernel Resources..");
-  tree.SetRoot(loadResourceFile(tree, ResolvePath("kernel\\resource.kelvores", system.ProgramDir())));
+  tree.SetRoot(
+      loadResourceFile(tree, ResolvePath("kernel\\resource.kelvores", system.ProgramDir())));
 
   RequiredClass(tree, "classes.lang.Object");
   TRTTI* stringClass = RequiredClass(tree, "classes.lang.String");
@@ -183,8 +187,8 @@ void startProject(TKelvoSystem& system) {
   const std::string mainPage = projects.getParam("mainPage");
   const std::string helpFile = projects.getParam("helpfile");
   // A web address (secure ones too) stays as it is; a file is found from the program directory.
-  const bool webAddress =
-      helpFile.find("http://") != std::string::npos || helpFile.find("https://") != std::string::npos;
+  const bool webAddress = helpFile.find("http://") != std::string::npos ||
+                          helpFile.find("https://") != std::string::npos;
   projects.helpFile =
       webAddress || helpFile.empty() ? helpFile : ResolvePath(helpFile, system.ProgramDir());
   if (system.Boot.pendingPage.empty()) {

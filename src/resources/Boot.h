@@ -20,10 +20,10 @@ class TScriptRandom;
 
 // The program-wide start state.
 struct TBootState {
-  std::string pendingPage;  // the page file to open when the start ends; empty when none
-  bool Stopped = true;      // no page is ready: drawing and mouse handling wait
-  bool Booting = false;     // the start sequence is running
-  bool SystemReady = false; // the start sequence has finished
+  std::string pendingPage;   // the page file to open when the start ends; empty when none
+  bool Stopped = true;       // no page is ready: drawing and mouse handling wait
+  bool Booting = false;      // the start sequence is running
+  bool SystemReady = false;  // the start sequence has finished
   int32_t kernelPatternCount = 0;
   int32_t kernelHash = 0;
   // The checksum of the open project's files; 0 while no project is open.

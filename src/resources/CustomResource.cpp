@@ -37,8 +37,7 @@ TCustomResource::TCustomResource(TResourceTree& tree, const TSGML& element, std:
 void TCustomResource::BuildObject(const TSGML& element) {
   TVirtualMachine& vm = Tree().Vm();
   if (tag_ == "Ranking" && !element.getAttr("browserURL").empty()) {
-    Tree().Diagnostics().MessageBox(
-        Say(TText::PageTooOldForRanking));
+    Tree().Diagnostics().MessageBox(Say(TText::PageTooOldForRanking));
     return;
   }
   // The class the tag was recognised by. Its short name is no guide: "page" is also the short

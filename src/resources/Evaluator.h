@@ -70,7 +70,7 @@ class TEvaluator : public TGcRootSource {
   struct TSnippet {
     std::string ClassName;
     std::string SourceName;
-    std::string_view Text;  // the caller's text, alive while the evaluation runs
+    std::string_view Text;               // the caller's text, alive while the evaluation runs
     const TScriptValue* Self = nullptr;  // the cell holding its object while it runs
   };
   const TSnippet* LiveSnippet(std::string_view className) const;

@@ -282,8 +282,8 @@ void AppendBlock(std::string& text, const std::vector<std::string>& statements, 
 }
 
 // The placements [from, to) of one kind, chosen by _unit through a tree of comparisons.
-void AppendChoice(std::string& text, std::vector<TPlacement>& placements, size_t from,
-                  size_t to, bool setup) {
+void AppendChoice(std::string& text, std::vector<TPlacement>& placements, size_t from, size_t to,
+                  bool setup) {
   if (to - from == 1) {
     std::vector<std::string>& statements = setup ? placements[from].setup : placements[from].create;
     const size_t number = from + 1 + (setup ? placements.size() : 0);
@@ -316,8 +316,8 @@ std::string PageInitialiserText(std::vector<TPlacement> placements, std::string_
     if (!placements.empty()) AppendChoice(text, placements, 0, placements.size(), setup);
     text += "}\r\n";
   }
-  text += "$_exec_checkPoint=-1;\r\n_units=" + std::to_string(placements.size()) +
-          ";\r\n_unit=0;\r\n";
+  text +=
+      "$_exec_checkPoint=-1;\r\n_units=" + std::to_string(placements.size()) + ";\r\n_unit=0;\r\n";
   text += mark;
   return text;
 }
@@ -338,7 +338,7 @@ int RunPlacements(TKelvoSystem& system, TInstance& init, size_t most) {
     const int32_t symbol = vm.Symbols().Lookup(name);
     const int32_t slot = symbol < 0 ? -1 : cls.MemberNames.Find(symbol);
     return slot >= 0 && static_cast<uint32_t>(slot) < init.MemberCount ? &init.Members()[slot]
-                                                                        : nullptr;
+                                                                       : nullptr;
   };
   TScriptValue* units = member("_units");
   if (!units || !member("_unit")) return TEvaluator::kRunTimeError;
@@ -352,8 +352,8 @@ int RunPlacements(TKelvoSystem& system, TInstance& init, size_t most) {
       TScriptValue* cell = member("_unit");
       if (!cell) return TEvaluator::kRunTimeError;
       SetInt(*cell, static_cast<int32_t>(unit));
-      const bool ok = system.Evaluator.RunToEnd(init, setup ? "_setup" : "_create") ==
-                      TEvaluator::kOk;
+      const bool ok =
+          system.Evaluator.RunToEnd(init, setup ? "_setup" : "_create") == TEvaluator::kOk;
       if (!setup) created[unit] = ok;
     }
   }

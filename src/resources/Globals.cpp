@@ -20,8 +20,8 @@ bool IsLegalGlobalName(std::string_view name) {
   if (units.empty() || units[0] != '$') return false;
   for (size_t i = 1; i < units.size(); ++i) {
     const uint32_t u = units[i];
-    const bool word = u == '_' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                      (u >= '0' && u <= '9');
+    const bool word =
+        u == '_' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
     if (word || (u >= 0x100 && u <= 0xFFFF)) continue;
     if (u >= 0x80 && u <= 0xFF && i + 1 < units.size() && units[i + 1] <= 0xFF) {
       ++i;  // the unit it pairs with

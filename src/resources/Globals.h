@@ -32,8 +32,8 @@ TScriptValue* ValueOfText(TResourceTree& tree, std::string_view text);
 
 // The globals with a fixed meaning between the host and the kernel scripts.
 namespace globals {
-inline constexpr std::string_view kDoDraw = "$_doDraw";             // 1 in the drawing step
-inline constexpr std::string_view kTmpValueOf = "$_tmp_valueOf";    // result of ValueOfText
+inline constexpr std::string_view kDoDraw = "$_doDraw";                   // 1 in the drawing step
+inline constexpr std::string_view kTmpValueOf = "$_tmp_valueOf";          // result of ValueOfText
 inline constexpr std::string_view kExecCheckPoint = "$_exec_checkPoint";  // batch progress
 inline constexpr std::string_view kWrap1 = "$_1";  // host objects wrapped into script objects
 inline constexpr std::string_view kWrap2 = "$_2";

@@ -67,8 +67,9 @@ TKelvoSystem::~TKelvoSystem() {
 }
 
 void TKelvoSystem::UseEmptyRoot() {
-  Tree.SetRoot(Tree.parseResource("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\">"
-                                  "</resourcelist></resourcelist>"));
+  Tree.SetRoot(
+      Tree.parseResource("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\">"
+                         "</resourcelist></resourcelist>"));
 }
 
 int TKelvoSystem::NewObject(std::string_view className, std::span<const TScriptValue> args,

@@ -107,8 +107,7 @@ void TModuleHost::loadModules(const std::string& programDir) {
   for (const DirEntry& entry : ListDirectory(dir)) {
     if (!entry.isDirectory) continue;
     const std::string file = ResolvePath(entry.name + "\\" + entry.name + ".kelvores", dir);
-    if (FileExists(file))
-      createResource(tree_, file, "modules." + entry.name, TCreateKind::Link);
+    if (FileExists(file)) createResource(tree_, file, "modules." + entry.name, TCreateKind::Link);
   }
   if (TResource* modules = tree_.Lookup("modules")) modules->init();
 }

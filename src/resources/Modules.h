@@ -60,8 +60,8 @@ class TModuleHost {
     KelvoHostTable table;
     TModuleHost* host;
   };
-  static void BindNative(const KelvoHostTable* table, const char* className,
-                         const char* nativeName, KelvoNative callback);
+  static void BindNative(const KelvoHostTable* table, const char* className, const char* nativeName,
+                         KelvoNative callback);
 
   TResourceTree& tree_;
   THostRecord table_;

@@ -68,10 +68,11 @@ void JudgeCalls(const TSourceChecks& checks, std::vector<TCheckWarning>& out) {
 void CompileWatched(TKelvoSystem& system, const TTrialClass& trial, std::string_view source,
                     TWatched& watched, std::vector<TCheckWarning>& out) {
   watched.Name = trial.Name;
-  watched.Compiled = TrialCompile(system, trial, source, watched.Checks.get(), [&](const TRTTI& cls) {
-    for (const TRTTI* a = cls.Parent; a; a = a->Parent) watched.Ancestors.push_back(a);
-    JudgeCalls(*watched.Checks, out);
-  });
+  watched.Compiled =
+      TrialCompile(system, trial, source, watched.Checks.get(), [&](const TRTTI& cls) {
+        for (const TRTTI* a = cls.Parent; a; a = a->Parent) watched.Ancestors.push_back(a);
+        JudgeCalls(*watched.Checks, out);
+      });
 }
 
 // Members a generator of the page gives a value to, by the class it places (folded names).
@@ -137,8 +138,7 @@ void JudgeMembers(const std::vector<TWatched>& classes, const TGeneratorMembers&
     if (!known) continue;
     for (const auto& [folded, use] : c.Checks->Members()) {
       if (!use.Read || assigned.count(folded) || elsewhere.count(folded)) continue;
-      std::string text = "member " + use.Name + " is read but never assigned in " +
-                         c.Name +
+      std::string text = "member " + use.Name + " is read but never assigned in " + c.Name +
                          ", its parents or its subclasses: it is always null";
       if (std::string near = Nearest(use.Name, assigned); !near.empty())
         text += "; did you mean " + near + "?";
@@ -178,14 +178,15 @@ void Finish(TCheckResult& result) {
   std::erase_if(result.Warnings, [&](const TCheckWarning& w) {
     return !w.MasksItsLine && masked.count({w.File, w.At.Line});
   });
-  auto key = [](const TCheckWarning& w) { return std::tie(w.File, w.At.Line, w.At.Column, w.Text); };
+  auto key = [](const TCheckWarning& w) {
+    return std::tie(w.File, w.At.Line, w.At.Column, w.Text);
+  };
   std::sort(result.Warnings.begin(), result.Warnings.end(),
             [&](const TCheckWarning& a, const TCheckWarning& b) { return key(a) < key(b); });
-  result.Warnings.erase(std::unique(result.Warnings.begin(), result.Warnings.end(),
-                                    [&](const TCheckWarning& a, const TCheckWarning& b) {
-                                      return key(a) == key(b);
-                                    }),
-                        result.Warnings.end());
+  result.Warnings.erase(
+      std::unique(result.Warnings.begin(), result.Warnings.end(),
+                  [&](const TCheckWarning& a, const TCheckWarning& b) { return key(a) == key(b); }),
+      result.Warnings.end());
 }
 
 }  // namespace
@@ -198,7 +199,8 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
   const std::string pageShown = PathForPeople(page, dir);
   const std::string markup = ReadFileBytes(page, kMaxSourceBytes).value_or("");
   auto pageWarning = [&](const TResource& r, std::string text) {
-    result.Warnings.push_back({pageShown, MarkupPosition(markup, NameAttribute(r)), std::move(text)});
+    result.Warnings.push_back(
+        {pageShown, MarkupPosition(markup, NameAttribute(r)), std::move(text)});
   };
 
   // The classes: the project's list holds the page's own (and any the project adds).
@@ -221,7 +223,8 @@ TCheckResult CheckLoadedPage(TKelvoSystem& system) {
       TWatched& w = classes.emplace_back();
       w.Real = &real;
       w.Checks = std::make_unique<TSourceChecks>(PathForPeople(r->src(), dir));
-      CompileWatched(system, {real.Name, real.FullName, r->src(), false, {}}, source, w, result.Warnings);
+      CompileWatched(system, {real.Name, real.FullName, r->src(), false, {}}, source, w,
+                     result.Warnings);
       if (w.Checks->Failed()) result.Failed = true;
     }
   }

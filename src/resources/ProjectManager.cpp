@@ -194,8 +194,8 @@ void TPrjManager::addPage(const std::string& name, const std::string& file) {
   if (!list) return;
   TResourceTree& tree = system_.Tree;
   const std::string unique = tree.uniqueChildName(*list, name);
-  const std::string text = "<page name=\"" + TSGML::escapeAttr(unique) + "\" src=\"" +
-                           TSGML::escapeAttr(file) + "\"/>";
+  const std::string text =
+      "<page name=\"" + TSGML::escapeAttr(unique) + "\" src=\"" + TSGML::escapeAttr(file) + "\"/>";
   if (TResourcePtr entry = tree.parseResource(text, ExtractFileDir(projectFile))) {
     list->addChild(std::move(entry));
   }
@@ -242,9 +242,9 @@ void TPrjManager::setParam(const std::string& name, const std::string& value) {
     return;
   }
   if (!tree.Lookup("project.params")) return;
-  tree.attachResource(dotted, tree.parseResource("<param name=\"" + TSGML::escapeAttr(name) +
-                                                 "\" value=\"" + TSGML::escapeAttr(value) +
-                                                 "\"/>"));
+  tree.attachResource(
+      dotted, tree.parseResource("<param name=\"" + TSGML::escapeAttr(name) + "\" value=\"" +
+                                 TSGML::escapeAttr(value) + "\"/>"));
 }
 
 TResourceList* TPrjManager::getClassList() {

@@ -41,8 +41,7 @@ TResourceTree::TResourceTree(TVirtualMachine& vm, TBRegExp& regExp, TDiagnostics
     return TResourcePtr(new TClassResource(*this, NameOf(e), SrcOf(e, baseDir)));
   };
   builders_["globalvalue"] = [this](const TSGML& e, const std::string& baseDir) {
-    return TResourcePtr(
-        new TGlobalValue(*this, NameOf(e), SrcOf(e, baseDir), e.getAttr("value")));
+    return TResourcePtr(new TGlobalValue(*this, NameOf(e), SrcOf(e, baseDir), e.getAttr("value")));
   };
   builders_["param"] = [this](const TSGML& e, const std::string& baseDir) {
     return TResourcePtr(new TfParam(*this, NameOf(e), SrcOf(e, baseDir), e.getAttr("value")));
@@ -70,9 +69,7 @@ TResource* TResourceTree::Lookup(std::string_view dotted) const {
   return root_ ? root_->lookup(dotted) : nullptr;
 }
 
-int TResourceTree::Eval(const std::string& text) const {
-  return caller_ ? caller_->Eval(text) : 1;
-}
+int TResourceTree::Eval(const std::string& text) const { return caller_ ? caller_->Eval(text) : 1; }
 
 // ---- Names ----
 

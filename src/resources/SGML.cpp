@@ -266,11 +266,20 @@ std::string TSGML::escapeAttr(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '%': out += "%25"; break;
-      case '"': out += "%22"; break;
-      case '<': out += "%3c"; break;
-      case '>': out += "%3e"; break;
-      default: out += c;
+      case '%':
+        out += "%25";
+        break;
+      case '"':
+        out += "%22";
+        break;
+      case '<':
+        out += "%3c";
+        break;
+      case '>':
+        out += "%3e";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -282,8 +291,11 @@ std::string TSGML::unescapeAttr(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
       std::string_view code = text.substr(i + 1, 2);
-      char decoded = code == "3c" ? '<' : code == "3e" ? '>' : code == "22" ? '"'
-                   : code == "25" ? '%' : 0;
+      char decoded = code == "3c"   ? '<'
+                     : code == "3e" ? '>'
+                     : code == "22" ? '"'
+                     : code == "25" ? '%'
+                                    : 0;
       if (decoded) {
         out += decoded;
         i += 2;

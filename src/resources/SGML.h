@@ -115,7 +115,6 @@ class TSGMLParser {
   // and the analyzer section.
   std::unique_ptr<TSGML> parseElement(const char*& cursor);
 
-
  private:
   std::unique_ptr<TSGML> ReadTag(const char*& cursor, bool& hasContent);
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the resource tree needs of the script machine: evaluating a source snippet, making an
-// object, and compiling a class. The snippet evaluator and the compile driver provide it; the tree calls
-// nothing while none is installed (snippets do not run, classes stay uncompiled).
+// object, and compiling a class. The snippet evaluator and the compile driver provide it; the tree
+// calls nothing while none is installed (snippets do not run, classes stay uncompiled).
 #include <span>
 #include <string>
 #include <string_view>

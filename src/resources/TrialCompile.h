@@ -16,8 +16,8 @@ class TRTTI;
 struct TTrialClass {
   std::string Name;
   std::string FullName;
-  std::string File;             // the source's path, for the positions of reported errors
-  bool Report = false;          // report compile errors as the player does
+  std::string File;                // the source's path, for the positions of reported errors
+  bool Report = false;             // report compile errors as the player does
   std::string_view DefaultParent;  // the parent of a source without extends; "" for none
 };
 

@@ -33,13 +33,12 @@ static_assert(SynthOperandBytes(TSynthCommand::Slide) == 4);
 static_assert(SynthOperandBytes(TSynthCommand::Vibrato) == 3);
 
 constexpr int32_t kPeriods[TEnveloper::kNotes] = {
-    3421, 3228, 3047, 2876, 2715, 2562, 2419, 2283, 2155, 2034, 1920, 1812, 1711, 1614,
-    1524, 1438, 1358, 1281, 1210, 1142, 1078, 1017, 960,  906,  855,  807,  762,  719,
-    679,  641,  605,  571,  539,  509,  480,  453,  428,  404,  381,  360,  339,  320,
-    302,  285,  269,  254,  240,  227,  214,  202,  190,  180,  170,  160,  151,  143,
-    135,  127,  120,  113,  107,  101,  95,   90,   85,   80,   76,   71,   67,   64,
-    60,   57,   53,   50,   48,   45,   42,   40,   38,   36,   34,   32,   30,   28,
-    27,   25,   24,   22,   21,   20,   19,   18,   17,   16,   15,   14};
+    3421, 3228, 3047, 2876, 2715, 2562, 2419, 2283, 2155, 2034, 1920, 1812, 1711, 1614, 1524, 1438,
+    1358, 1281, 1210, 1142, 1078, 1017, 960,  906,  855,  807,  762,  719,  679,  641,  605,  571,
+    539,  509,  480,  453,  428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240,  227,
+    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120,  113,  107,  101,  95,   90,
+    85,   80,   76,   71,   67,   64,   60,   57,   53,   50,   48,   45,   42,   40,   38,   36,
+    34,   32,   30,   28,   27,   25,   24,   22,   21,   20,   19,   18,   17,   16,   15,   14};
 
 struct TTables {
   std::array<int8_t, 2048> sine;
@@ -48,8 +47,7 @@ struct TTables {
     for (int i = 0; i < 2048; ++i)
       sine[i] = static_cast<int8_t>(std::trunc(std::sin(i * 6.2831852 / 2048) * 127));
     for (int n = 0; n < TEnveloper::kNotes; ++n)
-      steps[n] = static_cast<int32_t>(
-          std::trunc(7330908160.0 / kPeriods[n] * 65536.0 / 44100.0));
+      steps[n] = static_cast<int32_t>(std::trunc(7330908160.0 / kPeriods[n] * 65536.0 / 44100.0));
   }
 };
 
@@ -274,13 +272,13 @@ uint32_t TEnveloper::NextNoise() {
       if (!(hold <= signedPhase && signedPhase < 0)) x.Phase += static_cast<uint32_t>(x.Step);
     }
     if (x.VibSpeed != 0) {
-      const int32_t swing =
-          MulW(MulW(sine_[x.VibPhase >> 21], x.Step / 512), x.VibDepth) / 256;
+      const int32_t swing = MulW(MulW(sine_[x.VibPhase >> 21], x.Step / 512), x.VibDepth) / 256;
       x.Phase += static_cast<uint32_t>(swing);
       if (toggle) x.VibPhase += static_cast<uint32_t>(x.VibSpeed);
     }
   }
-  if (half == 0 && x.EnvPos + x.EnvSpeed < 65536) x.EnvPos = static_cast<uint16_t>(x.EnvPos + x.EnvSpeed);
+  if (half == 0 && x.EnvPos + x.EnvSpeed < 65536)
+    x.EnvPos = static_cast<uint16_t>(x.EnvPos + x.EnvSpeed);
   if (x.SlideLen > 0) {
     const int32_t r = SubW(x.NextEvent, Time);
     x.Step = AddW(MulW(x.SlideEndPerTick, SubW(x.SlideLen, r)), MulW(x.SlideStartPerTick, r));

@@ -34,7 +34,7 @@ class TEnveloper : public TSoundGenerator {
   enum class TVoiceState : uint8_t { Stopped, Active, Paused };
 
   struct TVoice {
-    const uint8_t* Cmd = nullptr;  // command pointer (none: nullptr)
+    const uint8_t* Cmd = nullptr;    // command pointer (none: nullptr)
     const uint8_t* Begin = nullptr;  // the stream the pointer runs in
     const uint8_t* End = nullptr;
     int32_t NextEvent = 0;
@@ -73,9 +73,9 @@ class TEnveloper : public TSoundGenerator {
   };
 
   // The tables every synthesizer shares, computed once.
-  static const int8_t* SineTable();          // 2048 entries
-  static const int32_t* StepTable();         // 96 entries
-  static const int32_t* PeriodTable();       // 96 entries
+  static const int8_t* SineTable();     // 2048 entries
+  static const int32_t* StepTable();    // 96 entries
+  static const int32_t* PeriodTable();  // 96 entries
 
   // `programDir` (a system path) is where instrument files are looked for when they are not
   // found as named.

@@ -98,6 +98,8 @@ class TSharedMemoryMidiLink : public TMidiLink {
 
 }  // namespace
 
-std::unique_ptr<TMidiLink> MakeMidiPlayerLink() { return std::make_unique<TSharedMemoryMidiLink>(); }
+std::unique_ptr<TMidiLink> MakeMidiPlayerLink() {
+  return std::make_unique<TSharedMemoryMidiLink>();
+}
 
 }  // namespace kelvo

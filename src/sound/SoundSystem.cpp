@@ -38,7 +38,9 @@ void TSoundSystem::UseMidiLink(std::unique_ptr<TMidiLink> link) {
 
 bool TSoundSystem::WriteRenderedSamplesTo(std::string_view path) {
   if (!wav_.Open(path)) return false;
-  MZ.Synth().PlayedSink = [this](const uint8_t* samples, size_t count) { wav_.Append(samples, count); };
+  MZ.Synth().PlayedSink = [this](const uint8_t* samples, size_t count) {
+    wav_.Append(samples, count);
+  };
   return true;
 }
 

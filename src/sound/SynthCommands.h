@@ -12,26 +12,26 @@
 #include <array>
 #include <cstdint>
 
-#define KELVO_SYNTH_COMMANDS(X)        \
-  X(Rest, 0x63, 2, false)              \
-  X(Volume, 0x64, 1, false)            \
-  X(EnvSpeed, 0x65, 1, false)          \
-  X(Wave, 0x66, 1, false)              \
-  X(Tempo, 0x67, 2, false)             \
-  X(Jump, 0x68, 4, false)              \
-  X(Tie, 0x69, 0, false)               \
-  X(Slide, 0x6A, 4, false)             \
-  X(Envelope, 0x6B, 1, false)          \
-  X(Sync, 0x6C, 0, false)              \
-  X(Label, 0x6D, 0, true)              \
-  X(Detune, 0x6E, 1, false)            \
-  X(Text, 0x6F, 0, true)               \
-  X(Nop, 0x70, 0, false)               \
-  X(DefineWave, 0x71, 33, false)       \
-  X(DefineEnvelope, 0x72, 33, false)   \
-  X(Vibrato, 0x73, 3, false)           \
-  X(OneShot, 0x74, 1, false)           \
-  X(LoadInstrument, 0x75, 1, true)     \
+#define KELVO_SYNTH_COMMANDS(X)      \
+  X(Rest, 0x63, 2, false)            \
+  X(Volume, 0x64, 1, false)          \
+  X(EnvSpeed, 0x65, 1, false)        \
+  X(Wave, 0x66, 1, false)            \
+  X(Tempo, 0x67, 2, false)           \
+  X(Jump, 0x68, 4, false)            \
+  X(Tie, 0x69, 0, false)             \
+  X(Slide, 0x6A, 4, false)           \
+  X(Envelope, 0x6B, 1, false)        \
+  X(Sync, 0x6C, 0, false)            \
+  X(Label, 0x6D, 0, true)            \
+  X(Detune, 0x6E, 1, false)          \
+  X(Text, 0x6F, 0, true)             \
+  X(Nop, 0x70, 0, false)             \
+  X(DefineWave, 0x71, 33, false)     \
+  X(DefineEnvelope, 0x72, 33, false) \
+  X(Vibrato, 0x73, 3, false)         \
+  X(OneShot, 0x74, 1, false)         \
+  X(LoadInstrument, 0x75, 1, true)   \
   X(End, 0xFF, 0, false)
 
 namespace kelvo {
@@ -46,8 +46,8 @@ constexpr uint8_t kSynthLastNote = 0x5F;
 // What follows a command byte.
 struct TSynthCommandShape {
   bool known = false;
-  bool text = false;          // a zero-terminated text first
-  uint8_t operandBytes = 0;   // then this many bytes
+  bool text = false;         // a zero-terminated text first
+  uint8_t operandBytes = 0;  // then this many bytes
 };
 
 // The shape of every byte a stream may hold at a command's place.

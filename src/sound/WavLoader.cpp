@@ -98,7 +98,8 @@ std::unique_ptr<TWavLoader> TWavLoader::PadToPow2(const TWavLoader& src) {
   w->Bits = bits;
   w->Len = static_cast<int32_t>(n);
   w->Data.assign(static_cast<size_t>(n), uint8_t{128});
-  for (int32_t i = 0; i + 1 < src.Len; ++i) w->Data[static_cast<size_t>(i)] = src.Data[static_cast<size_t>(i)];
+  for (int32_t i = 0; i + 1 < src.Len; ++i)
+    w->Data[static_cast<size_t>(i)] = src.Data[static_cast<size_t>(i)];
   return w;
 }
 

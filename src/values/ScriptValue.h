@@ -96,7 +96,8 @@ inline void AddRef(const TScriptValue& cell) {
 inline void Release(const TScriptValue& cell) {
   if (cell.Tag != vkObject) return;
   if (!cell.Object) ThrowEmptyObjectRelease();
-  if (--cell.Object->RefCount <= 0) [[unlikely]] CountFellToZero(cell.Object);
+  if (--cell.Object->RefCount <= 0) [[unlikely]]
+    CountFellToZero(cell.Object);
 }
 
 // Counted copy; an absent source makes dst null.

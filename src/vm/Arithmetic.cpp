@@ -122,7 +122,8 @@ void ValNot(TScriptValue& v) { SetInt(v, ValIsTrue(v) ? 0 : 1); }
 
 float ValCompare(const TVirtualMachine& vm, const TScriptValue& a, const TScriptValue& b) {
   switch (a.Tag) {
-    case vkNull: return b.Tag == vkNull ? 0.0f : 1.0f;
+    case vkNull:
+      return b.Tag == vkNull ? 0.0f : 1.0f;
     case vkInt:
     case vkFloat:
       if (!IsNumber(b)) return 1.0f;
@@ -131,7 +132,8 @@ float ValCompare(const TVirtualMachine& vm, const TScriptValue& a, const TScript
     case vkObject:
       if (IsStringObject(vm, a.Object)) return ValToText(vm, a) == ValToText(vm, b) ? 0.0f : 1.0f;
       return b.Tag == vkObject && b.Object == a.Object ? 0.0f : 1.0f;
-    default: return 1.0f;
+    default:
+      return 1.0f;
   }
 }
 

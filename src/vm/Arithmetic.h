@@ -144,7 +144,9 @@ void CombineInto(TScriptValue& t, const TScriptValue& b) {
       else
         Release(b);
       return;
-    case vkObject: Release(b); return;
+    case vkObject:
+      Release(b);
+      return;
     default:
       if (b.Tag == vkRef) ThrowMalformedCode();
       t = b;

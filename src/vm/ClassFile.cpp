@@ -156,8 +156,8 @@ std::vector<uint8_t> ClassFileBytes(const TRTTI& cls) {
 
 bool SaveClassFile(const TRTTI& cls, std::string_view file) {
   const std::vector<uint8_t> bytes = ClassFileBytes(cls);
-  return WriteFileBytes(file, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                               bytes.size()));
+  return WriteFileBytes(
+      file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {

@@ -77,8 +77,8 @@ void TCollector::SweepInstance(TInstance& inst) {
     if (inst.Mark != inst.RefCount + 1) {
       if (ShowDebugger) ShowDebugger();
       ListObj.push_back(inst.Class->Name + "@" + std::to_string(inst.Class->HostHandle()) +
-                        ":r=" + std::to_string(inst.Mark - 1) + ",f=" +
-                        std::to_string(inst.RefCount) + "," + std::to_string(inst.Handle));
+                        ":r=" + std::to_string(inst.Mark - 1) +
+                        ",f=" + std::to_string(inst.RefCount) + "," + std::to_string(inst.Handle));
     }
   } else if (inst.Mark == 0) {
     inst.Class->DestroyInstance(inst);

@@ -54,9 +54,12 @@ namespace {
 
 std::string ValueText(const TVirtualMachine& vm, const TScriptValue& v, int depth) {
   switch (v.Tag) {
-    case vkNull: return "null";
-    case vkInt: return std::to_string(v.Int);
-    case vkFloat: return FloatToText(v.Float);
+    case vkNull:
+      return "null";
+    case vkInt:
+      return std::to_string(v.Int);
+    case vkFloat:
+      return FloatToText(v.Float);
     case vkObject:
       if (!v.Object) return "null";
       if (IsStringObject(vm, v.Object)) return StringText(vm, *v.Object);
@@ -90,12 +93,23 @@ std::string QuoteStringLiteral(const std::string& text) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += static_cast<char>(c);
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += static_cast<char>(c);
     }
   }
   return out + "\"";

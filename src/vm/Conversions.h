@@ -20,28 +20,40 @@ inline int64_t TruncTo64(long double x) {
 
 inline int32_t ValToInt(const TScriptValue& v) {
   switch (v.Tag) {
-    case vkInt: return v.Int;
-    case vkFloat: return static_cast<int32_t>(static_cast<uint32_t>(TruncTo64(v.Float)));
-    case vkObject: return 1;
-    default: return 0;
+    case vkInt:
+      return v.Int;
+    case vkFloat:
+      return static_cast<int32_t>(static_cast<uint32_t>(TruncTo64(v.Float)));
+    case vkObject:
+      return 1;
+    default:
+      return 0;
   }
 }
 
 inline float ValToFloat(const TScriptValue& v) {
   switch (v.Tag) {
-    case vkInt: return static_cast<float>(v.Int);
-    case vkFloat: return v.Float;
-    default: return 0.0f;
+    case vkInt:
+      return static_cast<float>(v.Int);
+    case vkFloat:
+      return v.Float;
+    default:
+      return 0.0f;
   }
 }
 
 inline bool ValIsTrue(const TScriptValue& v) {
   switch (v.Tag) {
-    case vkInt: return v.Int != 0;
-    case vkFloat: return v.Float != 0.0f;
-    case vkObject: return true;
-    case vkHost: return true;
-    default: return false;
+    case vkInt:
+      return v.Int != 0;
+    case vkFloat:
+      return v.Float != 0.0f;
+    case vkObject:
+      return true;
+    case vkHost:
+      return true;
+    default:
+      return false;
   }
 }
 

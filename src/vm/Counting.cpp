@@ -13,7 +13,8 @@ void ThrowEmptyObjectRelease() { throw EScriptError(Say(TText::ReleaseOfNull)); 
 void CountFellToZero(TInstance* inst) {
   inst->Class->NoteReusable(*inst);
   if (inst->RefCount != -1) return;
-  throw EScriptError(Say(TText::CountBelowZero, ValToText(inst->Class->Vm(), UncountedObjectValue(inst))));
+  throw EScriptError(
+      Say(TText::CountBelowZero, ValToText(inst->Class->Vm(), UncountedObjectValue(inst))));
 }
 
 }  // namespace kelvo

@@ -31,7 +31,8 @@ class TElementList : public THostObject {
   void Insert(int64_t index, const TScriptValue& v);
   void Add(const TScriptValue& v) {
     // Small lists start with room for a few elements rather than growing one by one.
-    if (cells_.size() == cells_.capacity()) cells_.reserve(cells_.size() < 4 ? 4 : 2 * cells_.size());
+    if (cells_.size() == cells_.capacity())
+      cells_.reserve(cells_.size() < 4 ? 4 : 2 * cells_.size());
     cells_.push_back(v);
     AddRef(v);
     ++liveCells_;

@@ -174,13 +174,20 @@ struct TOperand {
 
 uint8_t CompareMask(int32_t op) {
   switch (op) {
-    case Op_LT: return kLess;
-    case Op_LTE: return kLess | kEqual;
-    case Op_GT: return kGreater;
-    case Op_GTE: return kGreater | kEqual;
-    case Op_EQ: return kEqual;
-    case Op_NEQ: return kLess | kGreater | kUnordered;
-    default: return 0;
+    case Op_LT:
+      return kLess;
+    case Op_LTE:
+      return kLess | kEqual;
+    case Op_GT:
+      return kGreater;
+    case Op_GTE:
+      return kGreater | kEqual;
+    case Op_EQ:
+      return kEqual;
+    case Op_NEQ:
+      return kLess | kGreater | kUnordered;
+    default:
+      return 0;
   }
 }
 
@@ -247,16 +254,23 @@ class TTranslator {
   // The value the instruction at i pushes, when it is a simple operand.
   bool ValueAt(size_t i, TOperand& v) const {
     switch (Op(i)) {
-      case Op_LocalValPtr_Deref: v = {okLocal, Word(i, 1), 0}; return true;
-      case Op_ArgValPtr_Deref: v = {okArg, Word(i, 1), 0}; return true;
-      case Op_PushThis_SMemberValPtr_Deref: v = {okMember, Word(i, 2), 0}; return true;
+      case Op_LocalValPtr_Deref:
+        v = {okLocal, Word(i, 1), 0};
+        return true;
+      case Op_ArgValPtr_Deref:
+        v = {okArg, Word(i, 1), 0};
+        return true;
+      case Op_PushThis_SMemberValPtr_Deref:
+        v = {okMember, Word(i, 2), 0};
+        return true;
       case Op_Push: {
         const uint8_t* cell = code_ + instrs_[i].offset + 4;
         if (cell[0] > vkFloat || cell[1] || cell[2] || cell[3]) return false;
         v = {okConst, cell[0] == vkNull ? 0 : Word(i, 2), cell[0]};
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   bool VariableAt(size_t i, TOperand& v) const { return ValueAt(i, v) && v.kind != okConst; }
@@ -270,9 +284,14 @@ class TTranslator {
   // The variable whose pointer the instruction at i pushes: a local or a member of this.
   bool TargetAt(size_t i, TOperand& v) const {
     switch (Op(i)) {
-      case Op_LocalValPtr: v = {okLocal, Word(i, 1), 0}; return true;
-      case Op_PushThis_SMemberValPtr: v = {okMember, Word(i, 2), 0}; return true;
-      default: return false;
+      case Op_LocalValPtr:
+        v = {okLocal, Word(i, 1), 0};
+        return true;
+      case Op_PushThis_SMemberValPtr:
+        v = {okMember, Word(i, 2), 0};
+        return true;
+      default:
+        return false;
     }
   }
   // A numeric constant pushed at i (an integer or a float).
@@ -285,9 +304,10 @@ class TTranslator {
   void PutTest(TExecEntry& e, int32_t compare, size_t jump, size_t from) const {
     const int32_t op = Op(jump);
     const uint8_t mask = CompareMask(compare);
-    e.Mask = op == Op_Jump_Or ? static_cast<uint8_t>(~mask & (kLess | kEqual | kGreater | kUnordered))
-                              : mask;
-    e.D = op == Op_JumpZero  ? kJumpKeepsNothing
+    e.Mask = op == Op_Jump_Or
+                 ? static_cast<uint8_t>(~mask & (kLess | kEqual | kGreater | kUnordered))
+                 : mask;
+    e.D = op == Op_JumpZero   ? kJumpKeepsNothing
           : op == Op_Jump_And ? kJumpKeepsFalse
                               : kJumpKeepsTrue;
     e.C = JumpDistance(jump, from);
@@ -384,9 +404,11 @@ class TTranslator {
     // A variable combined with the value below it: (...) + x, and that stored.
     if (VariableAt(i, v) && IsArith(Op(i + 1))) {
       const bool store = Op(i + 2) == Op_Subst && Op(i + 3) == Op_Pop;
-      e = store ? Entry(OfVariable(ArithForm(Op(i + 1), xoAddVStore_L, xoSubVStore_L,
-                                             xoMulVStore_L), v.kind), 4)
-                : Entry(OfVariable(ArithForm(Op(i + 1), xoAddV_L, xoSubV_L, xoMulV_L), v.kind), 2);
+      e = store
+              ? Entry(OfVariable(ArithForm(Op(i + 1), xoAddVStore_L, xoSubVStore_L, xoMulVStore_L),
+                                 v.kind),
+                      4)
+              : Entry(OfVariable(ArithForm(Op(i + 1), xoAddV_L, xoSubV_L, xoMulV_L), v.kind), 2);
       e.A = v.value;
       return e;
     }
@@ -406,12 +428,23 @@ class TTranslator {
       if (v.tag == vkInt || v.tag == vkFloat) {
         TExecOp form = kExecOpCount;
         switch (next) {
-          case Op_Add: form = xoAddK; break;
-          case Op_Sub: form = xoSubK; break;
-          case Op_Mul: form = xoMulK; break;
-          case Op_Div: form = xoDivK; break;
-          case Op_Mod: form = xoModK; break;
-          default: break;
+          case Op_Add:
+            form = xoAddK;
+            break;
+          case Op_Sub:
+            form = xoSubK;
+            break;
+          case Op_Mul:
+            form = xoMulK;
+            break;
+          case Op_Div:
+            form = xoDivK;
+            break;
+          case Op_Mod:
+            form = xoModK;
+            break;
+          default:
+            break;
         }
         if (form != kExecOpCount) {
           e = Entry(form, 2);
@@ -422,10 +455,10 @@ class TTranslator {
     }
     if (op == Op_PushThis && VariableAt(i + 1, v) && NumberAt(i + 2, w) &&
         (Op(i + 3) == Op_Add || Op(i + 3) == Op_Sub)) {
-        e = Entry(OfVariable(Op(i + 3) == Op_Add ? xoThisAddK_L : xoThisSubK_L, v.kind), 4);
-        e.A = v.value;
-        PutValue(e, w);
-        return e;
+      e = Entry(OfVariable(Op(i + 3) == Op_Add ? xoThisAddK_L : xoThisSubK_L, v.kind), 4);
+      e.A = v.value;
+      PutValue(e, w);
+      return e;
     }
     if (op == Op_PushThis && ValueAt(i + 1, v)) {
       e = Entry(OfKind(xoThisV_K, v.kind), 2);
@@ -434,7 +467,8 @@ class TTranslator {
     }
     if (IsArith(op) && Op(i + 1) == Op_Subst && Op(i + 2) == Op_Pop)
       return Entry(ArithForm(op, xoAddStore, xoSubStore, xoMulStore), 3);
-    if (IsArith(op) && Op(i + 1) == Op_Ret) return Entry(ArithForm(op, xoAddRet, xoSubRet, xoMulRet), 2);
+    if (IsArith(op) && Op(i + 1) == Op_Ret)
+      return Entry(ArithForm(op, xoAddRet, xoSubRet, xoMulRet), 2);
     if (op == Op_Subst && Op(i + 1) == Op_Pop) return Entry(xoStore, 2);
     if (op == Op_AddSubst && Op(i + 1) == Op_Pop) return Entry(xoAddSubstPop, 2);
     if (IsCompare(op) && IsTestJump(Op(i + 1))) {
@@ -451,7 +485,8 @@ class TTranslator {
     int32_t handle;
     TExecEntry e;
     switch (Op(i)) {
-      case Op_Pop: return Entry(xoPop, 1);
+      case Op_Pop:
+        return Entry(xoPop, 1);
       case Op_Push:
         if (GlobalAt(i, handle)) {
           e = Entry(xoGlobalPtr, 1);
@@ -467,7 +502,8 @@ class TTranslator {
         e = Entry(xoGlobal, 1);
         e.A = handle;
         return e;
-      case Op_PushThis: return Entry(xoPushThis, 1);
+      case Op_PushThis:
+        return Entry(xoPushThis, 1);
       case Op_LocalValPtr:
         e = Entry(xoLocalPtr, 1);
         e.A = Word(i, 1);
@@ -488,9 +524,12 @@ class TTranslator {
         e = Entry(xoMember, 1);
         e.A = Word(i, 2);
         return e;
-      case Op_Add: return Entry(xoAdd, 1);
-      case Op_Sub: return Entry(xoSub, 1);
-      case Op_Mul: return Entry(xoMul, 1);
+      case Op_Add:
+        return Entry(xoAdd, 1);
+      case Op_Sub:
+        return Entry(xoSub, 1);
+      case Op_Mul:
+        return Entry(xoMul, 1);
       case Op_GT:
       case Op_GTE:
       case Op_LT:
@@ -521,7 +560,8 @@ class TTranslator {
         e.A = Word(i, 1);
         e.B = Word(i, 2);
         return e;
-      case Op_Ret: return Entry(xoRet, 1);
+      case Op_Ret:
+        return Entry(xoRet, 1);
       case Op_NativeCall: {
         THostObject* h = hosts_ ? hosts_->Find(static_cast<uint32_t>(Word(i, 2))) : nullptr;
         if (!h || h->HostKind() != THostKind::Function) return Entry(xoCode, 1);
@@ -534,7 +574,8 @@ class TTranslator {
         std::memcpy(&e.C, &native, sizeof native);
         return e;
       }
-      default: return Entry(xoCode, 1);
+      default:
+        return Entry(xoCode, 1);
     }
   }
 

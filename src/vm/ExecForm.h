@@ -66,28 +66,39 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
 // The enumerators below and the handlers in InterpreterFusedHandlers.inc both come from these.
 //
 // The twelve pairs of a first operand that is a variable (L, A, M) and a second of any kind.
+// clang-format off
 #define KELVO_EACH_OPERAND_PAIR(DEF, ...)                                                  \
   DEF(L, K, __VA_ARGS__) DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) \
   DEF(A, K, __VA_ARGS__) DEF(A, L, __VA_ARGS__) DEF(A, A, __VA_ARGS__) DEF(A, M, __VA_ARGS__) \
   DEF(M, K, __VA_ARGS__) DEF(M, L, __VA_ARGS__) DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+// clang-format on
 // One member per kind of a single operand, in TOperandKind order.
+// clang-format off
 #define KELVO_EACH_OPERAND_KIND(DEF, ...) \
   DEF(K, __VA_ARGS__) DEF(L, __VA_ARGS__) DEF(A, __VA_ARGS__) DEF(M, __VA_ARGS__)
+// clang-format on
 // One member per kind of a variable that is assigned: a local or a member of this.
 #define KELVO_EACH_TARGET_KIND(DEF, ...) DEF(L, __VA_ARGS__) DEF(M, __VA_ARGS__)
 // An assigned variable (local or member) and a value of any kind.
+// clang-format off
 #define KELVO_EACH_TARGET_VALUE(DEF, ...)                                                  \
   DEF(L, K, __VA_ARGS__) DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) \
   DEF(M, K, __VA_ARGS__) DEF(M, L, __VA_ARGS__) DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+// clang-format on
 // An assigned variable and a value that is a variable too (x += v).
+// clang-format off
 #define KELVO_EACH_TARGET_VARIABLE(DEF, ...)                                               \
   DEF(L, L, __VA_ARGS__) DEF(L, A, __VA_ARGS__) DEF(L, M, __VA_ARGS__) DEF(M, L, __VA_ARGS__) \
   DEF(M, A, __VA_ARGS__) DEF(M, M, __VA_ARGS__)
+// clang-format on
 // A variable of any kind: a local, an argument, a member of this.
-#define KELVO_EACH_VARIABLE_KIND(DEF, ...) DEF(L, __VA_ARGS__) DEF(A, __VA_ARGS__) DEF(M, __VA_ARGS__)
+#define KELVO_EACH_VARIABLE_KIND(DEF, ...) \
+  DEF(L, __VA_ARGS__) DEF(A, __VA_ARGS__) DEF(M, __VA_ARGS__)
 // A constant first and a variable second (k op v).
+// clang-format off
 #define KELVO_EACH_CONST_VARIABLE(DEF, ...) \
   DEF(K, L, __VA_ARGS__) DEF(K, A, __VA_ARGS__) DEF(K, M, __VA_ARGS__)
+// clang-format on
 
 // The enumerator names of a family: X(form_K1K2) or X(form_K) for each member.
 #define KELVO_FORM_NAME2(K1, K2, X, form) X(form##_##K1##K2)
@@ -101,6 +112,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
 #define KELVO_CONST_VARIABLE_KINDS(X, form) KELVO_EACH_CONST_VARIABLE(KELVO_FORM_NAME2, X, form)
 
 // The execution forms. Each has a handler in the instruction loop.
+// clang-format off
 #define KELVO_EXEC_FORMS(X)                                                                   \
   /* one instruction, run from its code words */                                             \
   X(Code)                                                                                     \
@@ -151,6 +163,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   KELVO_VARIABLE_KINDS(X, ThisAddK) KELVO_VARIABLE_KINDS(X, ThisSubK)                         \
   /* op; Ret  (return a op b;) */                                                             \
   X(AddRet) X(SubRet) X(MulRet)
+// clang-format on
 
 enum TExecOp : uint16_t {
 #define KELVO_EXEC_ENUM(name) xo##name,

@@ -71,8 +71,8 @@ class TFrameLoop {
   double frameBase = 0;
   int64_t stepsRun = 0;
   int64_t framesPresented = 0;
-  std::string caption;            // the debugger window's caption
-  std::string preemptionLabel;    // "Preempted" or "not Preempted"
+  std::string caption;          // the debugger window's caption
+  std::string preemptionLabel;  // "Preempted" or "not Preempted"
   const std::string& StepTrail() const { return trail_; }
 
  private:

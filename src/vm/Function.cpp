@@ -11,15 +11,22 @@ namespace kelvo {
 
 TFunction::TFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner,
                      int32_t name, TFunctionKind kind)
-    : THostObject(registry, kHostKind), OwnerClass(owner), Name(name), symbols_(symbols),
+    : THostObject(registry, kHostKind),
+      OwnerClass(owner),
+      Name(name),
+      symbols_(symbols),
       kind_(kind) {}
 
 const char* TFunction::KindName(TFunctionKind kind) {
   switch (kind) {
-    case TFunctionKind::Normal: return "TNormalFunction";
-    case TFunctionKind::Constructor: return "TConstructor";
-    case TFunctionKind::Destructor: return "TDestructor";
-    case TFunctionKind::Native: return "TNativeFunction";
+    case TFunctionKind::Normal:
+      return "TNormalFunction";
+    case TFunctionKind::Constructor:
+      return "TConstructor";
+    case TFunctionKind::Destructor:
+      return "TDestructor";
+    case TFunctionKind::Native:
+      return "TNativeFunction";
   }
   return "TFunction";
 }
@@ -52,8 +59,8 @@ void TNormalFunction::LoadBody(TByteReader& in) {
   Code = std::move(code);
 }
 
-TNativeFunction::TNativeFunction(THostRegistry& registry, const TSymbolTable& symbols,
-                                 TRTTI* owner, int32_t name)
+TNativeFunction::TNativeFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner,
+                                 int32_t name)
     : TFunction(registry, symbols, owner, name, TFunctionKind::Native), Callback(Placeholder()) {}
 
 namespace {

@@ -56,8 +56,7 @@ class TFunction : public THostObject {
 
 class TNormalFunction : public TFunction {
  public:
-  TNormalFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner,
-                  int32_t name)
+  TNormalFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner, int32_t name)
       : TNormalFunction(registry, symbols, owner, name, TFunctionKind::Normal) {}
 
   // A function without code saves an empty block; a code block without information (built
@@ -70,8 +69,8 @@ class TNormalFunction : public TFunction {
   std::unique_ptr<TCodeBlock> Code;
 
  protected:
-  TNormalFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner,
-                  int32_t name, TFunctionKind kind)
+  TNormalFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner, int32_t name,
+                  TFunctionKind kind)
       : TFunction(registry, symbols, owner, name, kind) {}
 };
 
@@ -117,8 +116,7 @@ inline TScriptValue& ArgAt(TScriptValue& result, int32_t i) { return (&result)[-
 class TNativeFunction : public TFunction {
  public:
   // Starts with the placeholder callback, which raises "native関数が実装されていません".
-  TNativeFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner,
-                  int32_t name);
+  TNativeFunction(THostRegistry& registry, const TSymbolTable& symbols, TRTTI* owner, int32_t name);
 
   static TNativeCallback Placeholder();
   // Whether a callback was bound (the function does not hold the placeholder).

@@ -10,20 +10,34 @@ namespace kelvo {
 
 const char* HostKindName(THostKind kind) {
   switch (kind) {
-    case THostKind::Class: return "TRTTI";
-    case THostKind::Function: return "TFunction";
-    case THostKind::Process: return "TProcess";
-    case THostKind::String: return "TfString";
-    case THostKind::ElementList: return "TList";
-    case THostKind::Resource: return "TResource";
-    case THostKind::Hashtable: return "TAbstractHashtable";
-    case THostKind::InputStream: return "TBufferedInputStream";
-    case THostKind::OutputStream: return "TBufferedOutputStream";
-    case THostKind::MemoryCard: return "TMemCard";
-    case THostKind::BinaryOutput: return "TBinaryOutputStream";
-    case THostKind::BinaryInput: return "TBinaryInputStream";
-    case THostKind::Element: return "TSGML";
-    case THostKind::Other: return "TObject";
+    case THostKind::Class:
+      return "TRTTI";
+    case THostKind::Function:
+      return "TFunction";
+    case THostKind::Process:
+      return "TProcess";
+    case THostKind::String:
+      return "TfString";
+    case THostKind::ElementList:
+      return "TList";
+    case THostKind::Resource:
+      return "TResource";
+    case THostKind::Hashtable:
+      return "TAbstractHashtable";
+    case THostKind::InputStream:
+      return "TBufferedInputStream";
+    case THostKind::OutputStream:
+      return "TBufferedOutputStream";
+    case THostKind::MemoryCard:
+      return "TMemCard";
+    case THostKind::BinaryOutput:
+      return "TBinaryOutputStream";
+    case THostKind::BinaryInput:
+      return "TBinaryInputStream";
+    case THostKind::Element:
+      return "TSGML";
+    case THostKind::Other:
+      return "TObject";
   }
   return "TObject";
 }

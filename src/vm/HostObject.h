@@ -14,20 +14,20 @@
 namespace kelvo {
 
 enum class THostKind : uint8_t {
-  Class,        // TRTTI
-  Function,     // TFunction and its kinds
-  Process,      // TProcess
-  String,       // TfString, the body of a string object
-  ElementList,  // the element list of an array
-  Resource,     // TResource and its kinds (a class resource's class is a Class)
-  Hashtable,    // TAbstractHashtable and its kinds, the tables of the HashTable classes
-  InputStream,  // TBufferedInputStream: FileReader and ResourceReader
-  OutputStream, // TBufferedOutputStream: FileWriter and ResourceWriter
-  MemoryCard,   // TMemCard
-  BinaryOutput, // TBinaryOutputStream: BinWriter
-  BinaryInput,  // TBinaryInputStream: BinReader
-  Element,      // a markup element (TSGML) handed to scripts: the CMML class
-  Other,        // host objects of the native library without a kind of their own
+  Class,         // TRTTI
+  Function,      // TFunction and its kinds
+  Process,       // TProcess
+  String,        // TfString, the body of a string object
+  ElementList,   // the element list of an array
+  Resource,      // TResource and its kinds (a class resource's class is a Class)
+  Hashtable,     // TAbstractHashtable and its kinds, the tables of the HashTable classes
+  InputStream,   // TBufferedInputStream: FileReader and ResourceReader
+  OutputStream,  // TBufferedOutputStream: FileWriter and ResourceWriter
+  MemoryCard,    // TMemCard
+  BinaryOutput,  // TBinaryOutputStream: BinWriter
+  BinaryInput,   // TBinaryInputStream: BinReader
+  Element,       // a markup element (TSGML) handed to scripts: the CMML class
+  Other,         // host objects of the native library without a kind of their own
 };
 
 // The class name a kind of host object goes by in messages ("TProcess").

@@ -11,8 +11,7 @@
 namespace kelvo {
 
 TInstance* TRTTI::NewInstance() {
-  if (!Compiled)
-    throw EScriptError(Say(TText::ClassNotCompiledYet, IdentityText()));
+  if (!Compiled) throw EScriptError(Say(TText::ClassNotCompiledYet, IdentityText()));
   if (RecordSize < 0) {
     RecordSize = MemberNames.Count();
     HasPool = true;
@@ -81,9 +80,8 @@ bool TRTTI::DestroyInstance(TInstance& inst) {
     } catch (...) {
       // The log line names the member whose release failed; the release's own message is
       // not shown, and the members after it are not released.
-      vm_.Diagnostics().ReportError("Decref failed at " + Name + "." +
-                                        MemberNames.NameAt(static_cast<int32_t>(slot)),
-                                    false);
+      vm_.Diagnostics().ReportError(
+          "Decref failed at " + Name + "." + MemberNames.NameAt(static_cast<int32_t>(slot)), false);
       break;
     }
   }

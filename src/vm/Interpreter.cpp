@@ -60,9 +60,12 @@ inline int32_t Word(const uint8_t* ip, int k) {
 }
 // The length in bytes of an instruction of fixed length, as the instruction table gives it:
 // how far a code handler moves ip past its instruction.
+// (Kept by hand: this clang-format does not know requires-clauses.)
+// clang-format off
 template <TOpcode kOp>
   requires(kInstructions[kOp].length != 0)
 inline constexpr uint32_t kLengthOf = kInstructions[kOp].length;
+// clang-format on
 
 // The cache words of the name lookups are written back into the code block.
 inline void StoreWord(const uint8_t* ip, int k, int32_t w) {
@@ -130,8 +133,7 @@ inline TScriptValue ConstCell(uint8_t tag, int32_t payload) {
   return v;
 }
 
-[[gnu::noinline]] uint8_t ValueOutcome(const TVirtualMachine& vm, TScriptValue a,
-                                       TScriptValue b) {
+[[gnu::noinline]] uint8_t ValueOutcome(const TVirtualMachine& vm, TScriptValue a, TScriptValue b) {
   const float d = ValCompare(vm, a, b);
   return d < 0 ? kLess : d == 0 ? kEqual : d > 0 ? kGreater : kUnordered;
 }
@@ -222,18 +224,18 @@ void Execute(TProcess* p) {
 #define SYNC() (p->SP = sp, p->IP = ip, p->Budget = budget)
 // After anything that may have suspended or halted the process (natives, nested runs).
 #define RELOAD_BUDGET() (budget = p->Budget)
-#define RELOAD_FRAME()                        \
-  do {                                        \
-    sp = p->SP;                               \
-    ip = p->IP;                               \
-    frame = p->Frame;                         \
-    thisCell = p->ThisCell;                   \
+#define RELOAD_FRAME()                             \
+  do {                                             \
+    sp = p->SP;                                    \
+    ip = p->IP;                                    \
+    frame = p->Frame;                              \
+    thisCell = p->ThisCell;                        \
     opTop = frame ? frame->OperandTop() : nullptr; \
   } while (0)
 #define LOCAL0() (reinterpret_cast<TScriptValue*>(frame) - 1)
 
   // ---- Dispatch of the entries (tiers 2 and 3) ----
-#define GO() goto* pc->Handler
+#define GO() goto * pc->Handler
 #define NEXT(n) \
   do {          \
     pc += (n);  \
@@ -241,32 +243,34 @@ void Execute(TProcess* p) {
   } while (0)
 // Takes the entry's instructions from the budget; when it does not cover them, the entry's
 // first instruction runs alone from its code words.
-#define SPAN(n)                                   \
-  constexpr int32_t span_ = (n);                  \
+#define SPAN(n)                                    \
+  constexpr int32_t span_ = (n);                   \
   [[maybe_unused]] const TExecEntry* const e = pc; \
-  if (budget < span_) [[unlikely]] goto X_Code;   \
+  if (budget < span_) [[unlikely]]                 \
+    goto X_Code;                                   \
   budget -= span_
 // Leaves the fast path before any change: the entry's first instruction runs alone.
-#define BAIL()             \
-  do {                     \
-    budget += span_;       \
-    goto X_Code;           \
+#define BAIL()       \
+  do {               \
+    budget += span_; \
+    goto X_Code;     \
   } while (0)
 // The end of a test form at entry t (ExecForm.h): on with the entry `span` further when the
 // outcome is in its Mask, else its jump, which keeps the comparison's result when the form
 // ends in Jump_And or Jump_Or (the form has checked room for one push).
-#define TEST_NEXT(t, outcome, span)                               \
-  do {                                                            \
-    if ((outcome) & (t)->Mask) NEXT(span);                        \
-    if ((t)->D != kJumpKeepsNothing)                              \
-      *--sp = FloatValue((t)->D == kJumpKeepsTrue ? 1.0f : 0.0f); \
-    NEXT((t)->C);                                                 \
+#define TEST_NEXT(t, outcome, span)                                                              \
+  do {                                                                                           \
+    if ((outcome) & (t)->Mask) NEXT(span);                                                       \
+    if ((t)->D != kJumpKeepsNothing) *--sp = FloatValue((t)->D == kJumpKeepsTrue ? 1.0f : 0.0f); \
+    NEXT((t)->C);                                                                                \
   } while (0)
-#define NEED_X(n) \
-  if (sp + (n) > opTop) [[unlikely]] BAIL()
+#define NEED_X(n)                    \
+  if (sp + (n) > opTop) [[unlikely]] \
+  BAIL()
 // Room for k pushes: each push of the instructions checks the limit first.
-#define ROOM_X(k) \
-  if (sp < limit + (k)) [[unlikely]] BAIL()
+#define ROOM_X(k)                    \
+  if (sp < limit + (k)) [[unlikely]] \
+  BAIL()
 
   // Operand fetches of the fused forms, by kind (K constant, L local, A argument, M member of
   // this; see TOperandKind): CHECK bails out when the variable is not there, VALUE is then
@@ -276,9 +280,9 @@ void Execute(TProcess* p) {
   if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->LocalCount)) BAIL()
 #define CHECK_A(E, f) \
   if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->ArgCount)) BAIL()
-#define CHECK_M(E, f)                                                         \
-  if (thisCell->Tag != vkObject || !thisCell->Object ||                       \
-      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount)         \
+#define CHECK_M(E, f)                                                 \
+  if (thisCell->Tag != vkObject || !thisCell->Object ||               \
+      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount) \
   BAIL()
 #define VALUE_K(E, f) ConstCell((E)->Tag, (E)->f)
 #define VALUE_L(E, f) (LOCAL0()[-(E)->f])
@@ -287,22 +291,25 @@ void Execute(TProcess* p) {
 #define FETCH(K, name, E, f) \
   CHECK_##K(E, f);           \
   const TScriptValue name = VALUE_##K(E, f)
-#define TARGET_L(ptr, E, f)                                                           \
+#define TARGET_L(ptr, E, f)                                                              \
   if (static_cast<uint32_t>((E)->f) >= static_cast<uint32_t>(frame->LocalCount)) BAIL(); \
   ptr = LOCAL0() - (E)->f
-#define TARGET_M(ptr, E, f)                                                  \
-  if (thisCell->Tag != vkObject || !thisCell->Object ||                      \
-      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount)        \
-    BAIL();                                                                  \
+#define TARGET_M(ptr, E, f)                                           \
+  if (thisCell->Tag != vkObject || !thisCell->Object ||               \
+      static_cast<uint32_t>((E)->f) >= thisCell->Object->MemberCount) \
+    BAIL();                                                           \
   ptr = thisCell->Object->Members() + (E)->f
 
   // ---- The code handlers (tier 1): operand checks that raise, and where to go on ----
-#define NEED(n) \
-  if (sp + (n) > opTop) [[unlikely]] ThrowMalformedCode()
-#define ROOM() \
-  if (sp <= limit) [[unlikely]] ThrowStackOverflow()
-#define COUNT_OK(n) \
-  if ((n) < 0 || sp + (n) >= opTop) [[unlikely]] ThrowMalformedCode()
+#define NEED(n)                      \
+  if (sp + (n) > opTop) [[unlikely]] \
+  ThrowMalformedCode()
+#define ROOM()                  \
+  if (sp <= limit) [[unlikely]] \
+  ThrowStackOverflow()
+#define COUNT_OK(n)                              \
+  if ((n) < 0 || sp + (n) >= opTop) [[unlikely]] \
+  ThrowMalformedCode()
 // After a code handler: the next instruction's entry (code handlers are reached from the
 // entry of their instruction).
 #define CODE_NEXT() \
@@ -311,20 +318,20 @@ void Execute(TProcess* p) {
     GO();           \
   } while (0)
 // After a code handler that jumped: the entry of the new ip.
-#define CODE_JUMP()              \
-  do {                           \
-    pc = xf->EntryAt(ip);        \
-    GO();                        \
+#define CODE_JUMP()       \
+  do {                    \
+    pc = xf->EntryAt(ip); \
+    GO();                 \
   } while (0)
 // A call made by the process functions; then on in the callee's form.
-#define CODE_CALL(n, function, returnIP)            \
-  do {                                              \
-    SYNC();                                         \
-    EnterCall(p, (n), (function), (returnIP));      \
-    RELOAD_FRAME();                                 \
-    xf = FormOf(*frame->Code, kFormLabels, vm.Hosts());         \
-    pc = xf->EntryAt(ip);                           \
-    GO();                                           \
+#define CODE_CALL(n, function, returnIP)                \
+  do {                                                  \
+    SYNC();                                             \
+    EnterCall(p, (n), (function), (returnIP));          \
+    RELOAD_FRAME();                                     \
+    xf = FormOf(*frame->Code, kFormLabels, vm.Hosts()); \
+    pc = xf->EntryAt(ip);                               \
+    GO();                                               \
   } while (0)
 
   try {
@@ -393,4 +400,3 @@ void Execute(TProcess* p) {
 #pragma GCC diagnostic pop
 
 }  // namespace kelvo
-

@@ -20,7 +20,6 @@ namespace kelvo {
 
 namespace {
 
-
 const TCodeBlock& CodeOf(TNormalFunction* function) {
   if (!function->Code) ThrowMalformedCode();
   CheckCode(*function->Code);
@@ -79,8 +78,7 @@ TProcess* CreateProcess(TVirtualMachine& vm, TInstance* instance, std::string_vi
     else
       chosen = cls->FirstMethodNamed(methodName);
     if (!chosen) throw EScriptError(Say(TText::UndefinedMethod, methodName));
-    if (chosen->IsNative())
-      throw EScriptError(Say(TText::NativeNotCallable, chosen->GetName()));
+    if (chosen->IsNative()) throw EScriptError(Say(TText::NativeNotCallable, chosen->GetName()));
     code = &CodeOf(AsBytecode(chosen));
   } else {
     if (!cls->MainCode) ThrowMalformedCode();
@@ -188,8 +186,7 @@ void Run(TProcess* process, int32_t budget) {
   ++process->Running;
   ++rs.RunNesting;
   try {
-    if (rs.RunNesting > TRunState::kMaxRunNesting)
-      throw EScriptError(Say(TText::ProcessesTooDeep));
+    if (rs.RunNesting > TRunState::kMaxRunNesting) throw EScriptError(Say(TText::ProcessesTooDeep));
     while (budget > 0 && !process->Suspended && !process->Halted) {
       process->Budget = std::min(budget, rs.GlobalBudget);
       process->Used = process->Budget;

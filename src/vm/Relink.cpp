@@ -100,7 +100,8 @@ void Relink(TCompiledInfo& block, TRTTI& cls, TRelinkLookup& lookup) {
           StoreWord(Code, at + (elem.Op == Op_Is ? 4 : 8), target->HostHandle());
           break;
         }
-        default: break;  // the other opcodes carry nothing to relink
+        default:
+          break;  // the other opcodes carry nothing to relink
       }
     }
   }

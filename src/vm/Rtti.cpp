@@ -33,7 +33,8 @@ int32_t TRTTI::MemberSlot(std::string_view name) {
 TScriptValue& TRTTI::MemberCell(TInstance& inst, int32_t symbol, int32_t& hint) {
   int32_t slot = inst.Class->FindMember(symbol, hint);
   if (slot < 0 || static_cast<uint32_t>(slot) >= inst.MemberCount)
-    throw EScriptError(Say(TText::VariableNotDefined, inst.Class->vm_.Symbols().SymbolText(symbol)));
+    throw EScriptError(
+        Say(TText::VariableNotDefined, inst.Class->vm_.Symbols().SymbolText(symbol)));
   return inst.Members()[slot];
 }
 
@@ -195,8 +196,7 @@ bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t 
     native->MinArgs = minArgs;
     return true;
   }
-  if (!f)
-    vm_.Diagnostics().ReportError(Say(TText::NativeUndefined, Name, name));
+  if (!f) vm_.Diagnostics().ReportError(Say(TText::NativeUndefined, Name, name));
   return false;
 }
 

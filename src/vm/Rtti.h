@@ -127,7 +127,7 @@ class TRTTI : public THostObject {
   bool Aliased = false;
   int32_t InstantiationCount = 0;
   TResource* Resource = nullptr;  // the class's resource in the tree, or none
-  int32_t GcMarkHint = -1;  // slot hint of the collector's "gc_mark" lookup
+  int32_t GcMarkHint = -1;        // slot hint of the collector's "gc_mark" lookup
   // The pool indexes of records that may be reusable: every record whose count is 0 or below
   // is among them (a record enters when its count falls, or when it is handed out with count
   // 0). A candidate found held, or of an older layout, leaves when NewInstance meets it, so

@@ -11,7 +11,7 @@ class TScriptRandom {
   static constexpr uint32_t kSeedMask = 123459876;   // the state seeding with 0 gives
   static constexpr uint32_t kMultiplier = 48828125;  // 5^11
   static constexpr uint32_t kStateMask = (1u << 30) - 1;
-  static constexpr uint32_t kRange = 1u << 30;       // draws lie in 0 … kRange - 1
+  static constexpr uint32_t kRange = 1u << 30;  // draws lie in 0 … kRange - 1
 
   // The state becomes x XOR 123459876.
   void Seed(uint32_t x) { state_ = x ^ kSeedMask; }

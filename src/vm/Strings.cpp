@@ -20,7 +20,8 @@ namespace {
 }
 
 // The string body a "_body" value refers to, or nullptr (StringBody, inlined here).
-[[gnu::always_inline]] inline TfString* BodyIn(const TVirtualMachine& vm, const TScriptValue& body) {
+[[gnu::always_inline]] inline TfString* BodyIn(const TVirtualMachine& vm,
+                                               const TScriptValue& body) {
   if (body.Tag != vkHost) return nullptr;
   THostObject* host = vm.Hosts().Find(body.Host);
   return host && host->HostKind() == THostKind::String ? static_cast<TfString*>(host) : nullptr;
@@ -41,9 +42,9 @@ TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
     TInstance* inst = cls->NewInstance();
     const int32_t slot = BodySlot(vm, *inst);
     // A record without the member: MemberCell raises the error of a missing member.
-    TScriptValue& body = slot >= 0 ? inst->Members()[slot]
-                                   : TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(),
-                                                       vm.BodySlotHint());
+    TScriptValue& body =
+        slot >= 0 ? inst->Members()[slot]
+                  : TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
     SetHost(body, str->HostHandle());
     return inst;
   } catch (...) {
@@ -95,7 +96,8 @@ void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string
         return;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   text += ValToText(vm, v);
 }
@@ -108,7 +110,9 @@ bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst) {
   return inst && inst->Class == vm.StringClass();
 }
 
-TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) { return BodyIn(vm, body); }
+TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) {
+  return BodyIn(vm, body);
+}
 
 std::string StringText(const TVirtualMachine& vm, const TInstance& inst) {
   const TfString* body = BodyOf(vm, inst);
@@ -129,7 +133,8 @@ void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
   if (slot < 0) return;
   TScriptValue& body = inst.Members()[slot];
   if (TfString* str = BodyIn(vm, body)) {
-    if (vm.Hosts().Withdraw(str->HostHandle())) vm.StringBodies().Keep(std::unique_ptr<TfString>(str));
+    if (vm.Hosts().Withdraw(str->HostHandle()))
+      vm.StringBodies().Keep(std::unique_ptr<TfString>(str));
   }
   if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count
 }

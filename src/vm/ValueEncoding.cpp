@@ -13,21 +13,25 @@ namespace {
 
 uint32_t PayloadWord(TVirtualMachine& vm, const TScriptValue& v) {
   switch (v.Tag) {
-    case vkInt: return static_cast<uint32_t>(v.Int);
+    case vkInt:
+      return static_cast<uint32_t>(v.Int);
     case vkFloat: {
       uint32_t bits;
       std::memcpy(&bits, &v.Float, 4);
       return bits;
     }
-    case vkObject: return v.Object ? v.Object->Handle : 0;
+    case vkObject:
+      return v.Object ? v.Object->Handle : 0;
     case vkRef: {
       if (!v.Ref) return 0;
       uint32_t handle = vm.Cells().HandleOf(v.Ref);
       if (!handle) throw EScriptError(Say(TText::CannotEncodeReference));
       return handle;
     }
-    case vkHost: return v.Host;
-    default: return 0;
+    case vkHost:
+      return v.Host;
+    default:
+      return 0;
   }
 }
 
@@ -37,8 +41,14 @@ uint32_t PayloadWord(TVirtualMachine& vm, const TScriptValue& v) {
 
 TEncodedValue EncodeValue(TVirtualMachine& vm, const TScriptValue& v) {
   const uint32_t word = PayloadWord(vm, v);
-  return TEncodedValue{v.Tag, 0, 0, 0, static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                       static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+  return TEncodedValue{v.Tag,
+                       0,
+                       0,
+                       0,
+                       static_cast<uint8_t>(word),
+                       static_cast<uint8_t>(word >> 8),
+                       static_cast<uint8_t>(word >> 16),
+                       static_cast<uint8_t>(word >> 24)};
 }
 
 TScriptValue DecodeValue(const TVirtualMachine& vm, const uint8_t* bytes) {
@@ -46,8 +56,10 @@ TScriptValue DecodeValue(const TVirtualMachine& vm, const uint8_t* bytes) {
   const uint32_t word = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 |
                         uint32_t(bytes[7]) << 24;
   switch (bytes[0]) {
-    case vkNull: return NullValue();
-    case vkInt: return IntValue(static_cast<int32_t>(word));
+    case vkNull:
+      return NullValue();
+    case vkInt:
+      return IntValue(static_cast<int32_t>(word));
     case vkFloat: {
       float f;
       std::memcpy(&f, &word, 4);
@@ -63,8 +75,10 @@ TScriptValue DecodeValue(const TVirtualMachine& vm, const uint8_t* bytes) {
       if (!cell) ThrowBadCell();
       return RefValue(cell);
     }
-    case vkHost: return HostValue(word);
-    default: ThrowBadCell();
+    case vkHost:
+      return HostValue(word);
+    default:
+      ThrowBadCell();
   }
 }
 

@@ -14,11 +14,11 @@ namespace {
 class AboutWindowTest : public MainWindowFixture {
  protected:
   void OpenProject(const std::string& params) {
-    system->Projects.openProject(dir.Write(
-        "game\\default.kelvoprj",
-        Utf8ToSjis("<resourcelist name=\"project\">\n <resourcelist name=\"pages\">\n"
-                   " </resourcelist>\n <resourcelist name=\"params\">\n" +
-                   params + " </resourcelist>\n</resourcelist>\n")));
+    system->Projects.openProject(
+        dir.Write("game\\default.kelvoprj",
+                  Utf8ToSjis("<resourcelist name=\"project\">\n <resourcelist name=\"pages\">\n"
+                             " </resourcelist>\n <resourcelist name=\"params\">\n" +
+                             params + " </resourcelist>\n</resourcelist>\n")));
   }
   std::vector<std::string> Labels() {
     std::vector<std::string> labels;
@@ -37,9 +37,9 @@ TEST_F(AboutWindowTest, AProjectWithoutParametersShowsEmptyFieldsAndBothIds) {
   OpenProject("");
   main->About1Click();
   ASSERT_TRUE(main->About().IsOpen());
-  EXPECT_EQ(Labels(), (std::vector<std::string>{"タイトル", "バージョン", "製作者名",
-                                                "メールアドレス", "Webページアドレス", "配布条件",
-                                                "アプリケーションID"}));
+  EXPECT_EQ(Labels(),
+            (std::vector<std::string>{"タイトル", "バージョン", "製作者名", "メールアドレス",
+                                      "Webページアドレス", "配布条件", "アプリケーションID"}));
   EXPECT_EQ(Values(), (std::vector<std::string>{"", "", "", "", "", "", Id(system->Boot.appHash)}));
   EXPECT_EQ(main->About().KerID(), Id(system->Boot.kernelHash));
   EXPECT_EQ(main->About().LabelTitle(), "Kelvo System ver 1.11");
@@ -48,8 +48,9 @@ TEST_F(AboutWindowTest, AProjectWithoutParametersShowsEmptyFieldsAndBothIds) {
 }
 
 TEST_F(AboutWindowTest, ItShowsTheProjectsParametersAndClosesWithOk) {
-  std::filesystem::copy_file(std::filesystem::path(KELVO_EXE).parent_path() / "kernel" / "banner.bmp",
-                             std::filesystem::path(dir.host) / "kernel" / "banner.bmp");
+  std::filesystem::copy_file(
+      std::filesystem::path(KELVO_EXE).parent_path() / "kernel" / "banner.bmp",
+      std::filesystem::path(dir.host) / "kernel" / "banner.bmp");
   OpenProject(
       "  <param name=\"title\" value=\"宇宙の旅\"/>\n  <param name=\"version\" value=\"2.0\"/>\n"
       "  <param name=\"author\" value=\"山田\"/>\n  <param name=\"mail\" value=\"a@b.c\"/>\n"

@@ -49,7 +49,8 @@ class CapturesTest : public KernelFixture {
     if (pixels.size() != static_cast<size_t>(w) * h) return -1;
     int64_t differ = 0;
     for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) differ += pixels[static_cast<size_t>(y) * w + x] != shown.Pixel(x, y);
+      for (int32_t x = 0; x < w; ++x)
+        differ += pixels[static_cast<size_t>(y) * w + x] != shown.Pixel(x, y);
     return differ;
   }
   std::vector<fs::path> Captures(const ScratchDir& game) {

@@ -15,19 +15,23 @@ TEST(Console, LinesAreSortedIntoPrintsWarningsAndErrors) {
     bool printed;  // the print sink had it too
     TConsoleKind kind;
   };
-  const std::string runtime =
-      Utf8ToSjis("3はオブジェクトではないため、メソッドfooを呼び出せません\n  at Err.f (Err.kelvo:2:31)");
+  const std::string runtime = Utf8ToSjis(
+      "3はオブジェクトではないため、メソッドfooを呼び出せません\n  at Err.f (Err.kelvo:2:31)");
   const Case cases[] = {
       {{"Loading Page \\tmp\\game\\play.cmml"}, false, TConsoleKind::Log},
       // print's log line comes first; the print makes it the game's own.
       {{"score 10"}, true, TConsoleKind::Print},
-      {{"Hero.kelvo:3:7: " + Utf8ToSjis("文法エラー:Hero.kelvo"), false, true}, false, TConsoleKind::Error},
-      {{"Hero.kelvo:12:5: warning: member scroe is read but never assigned"}, false,
+      {{"Hero.kelvo:3:7: " + Utf8ToSjis("文法エラー:Hero.kelvo"), false, true},
+       false,
+       TConsoleKind::Error},
+      {{"Hero.kelvo:12:5: warning: member scroe is read but never assigned"},
+       false,
        TConsoleKind::Warning},
       // The checker's warnings as a page loads: a file in a folder of the game, a space in it.
       {{"shooter/My Ship.kelvo:4:3: warning: statement after return in the same block is never "
         "run"},
-       false, TConsoleKind::Warning},
+       false,
+       TConsoleKind::Warning},
       {{runtime, true, true}, false, TConsoleKind::Error},
       // A box that tells of no error raises no banner.
       {{Utf8ToSjis("保存しました"), true, false}, false, TConsoleKind::Log},

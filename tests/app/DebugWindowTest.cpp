@@ -44,7 +44,8 @@ class DebugWindowTest : public MainWindowFixture {
   std::string Member(const std::string& name) {
     const int32_t slot = target->MemberNames.Find(system->Vm.Symbols().Lookup(name));
     for (TInstance* inst : target->Instances)
-      if (inst->RefCount > 0 && slot >= 0) return ValToText(system->Vm, TRTTI::MemberAt(*inst, slot));
+      if (inst->RefCount > 0 && slot >= 0)
+        return ValToText(system->Vm, TRTTI::MemberAt(*inst, slot));
     return "(none)";
   }
   uint32_t OpcodeHere() {
@@ -59,7 +60,9 @@ class DebugWindowTest : public MainWindowFixture {
     events.MousePressed(x, y, true, false, false);
     events.MouseReleased(x, y, false);
   }
-  void AtStop(std::function<void(TWindowEvents&)> step) { window.script.push_back(std::move(step)); }
+  void AtStop(std::function<void(TWindowEvents&)> step) {
+    window.script.push_back(std::move(step));
+  }
 
   TRTTI* target = nullptr;
   std::string targetFile;  // a system path
@@ -167,7 +170,8 @@ TEST_F(DebugWindowTest, AResourceNameChoosesTheLoadersFileAndABadAddressIsTold) 
   Debugger().EBreak = "$12G4";
   AnswerTheNextBox();
   Form().Button3Click();
-  EXPECT_EQ(told, "まで実行: 「$12G4」はアドレスではありません ($ と16進数か、10進数で書いてください)");
+  EXPECT_EQ(told,
+            "まで実行: 「$12G4」はアドレスではありません ($ と16進数か、10進数で書いてください)");
   EXPECT_EQ(system->Vm.RunState().GlobalBudget, TRunState::kStandardBudget);
 }
 
@@ -203,10 +207,12 @@ TEST_F(DebugWindowTest, StartAndStopShowTheResultInEachOrder) {
   ASSERT_GE(slots.size(), 4u);
   EXPECT_EQ(slots[0], 0);
   EXPECT_TRUE(std::is_sorted(slots.begin(), slots.end()));
-  for (double slot : {45, 46, 47}) EXPECT_NE(std::find(slots.begin(), slots.end(), slot), slots.end()) << slot;
+  for (double slot : {45, 46, 47})
+    EXPECT_NE(std::find(slots.begin(), slots.end(), slot), slots.end()) << slot;
   EXPECT_EQ(column(1)[std::find(slots.begin(), slots.end(), 47) - slots.begin()], 5);
   // Each order button sorts by its column, descending.
-  const std::pair<const char*, int> orders[] = {{"合計時間順", 2}, {"平均時間順", 4}, {"通過回数順", 1}};
+  const std::pair<const char*, int> orders[] = {
+      {"合計時間順", 2}, {"平均時間順", 4}, {"通過回数順", 1}};
   for (const auto& [caption, c] : orders) {
     ClickIn(result.ButtonRect(caption));
     const std::vector<double> values = column(c);

@@ -153,7 +153,8 @@ TEST_F(DebuggerTest, AStepExecutesOneInstructionAndMovesByItsLength) {
     const Place& before = places[i - 1];
     const Place& after = places[i];
     ASSERT_EQ(after.code, target->MainCode.get()) << i;
-    EXPECT_EQ(after.offset, before.offset + static_cast<int32_t>(kInstructions[before.opcode].length))
+    EXPECT_EQ(after.offset,
+              before.offset + static_cast<int32_t>(kInstructions[before.opcode].length))
         << "step " << i << " from " << OpcodeName(before.opcode);
   }
   EXPECT_EQ(Member("e"), "43");  // (7 − 1)² + 7, computed one instruction at a time
@@ -211,8 +212,9 @@ TEST_F(DebuggerTest, AStepOutOfAProcessStopsInTheOneThatRanItAfterItsCall) {
   char call[16];
   std::snprintf(call, sizeof call, "%08X", after.offset - 12);
   const Lines listing = Listing(*after.code);
-  EXPECT_NE(std::find(listing.begin(), listing.end(), call + std::string(":NativeCall 1,native_exec")),
-            listing.end());
+  EXPECT_NE(
+      std::find(listing.begin(), listing.end(), call + std::string(":NativeCall 1,native_exec")),
+      listing.end());
 }
 
 TEST_F(DebuggerTest, TheStackDumpEndsWithTheStackPointer) {
@@ -232,8 +234,8 @@ while (1) suspend();
   const std::string object = stack[stack.size() - 2];  // the outermost this
   // f's frame: the native call's result cell (breakExec leaves its receiver), the arguments
   // from the last up and this; then the main code's frame: the pointer r = is stored through.
-  EXPECT_EQ(stack, (Lines{"stacks", object, "args/this 2", "4", "3", object, "stacks",
-                          "[null]", "args/this 0", object, "-----------", object,
+  EXPECT_EQ(stack, (Lines{"stacks", object, "args/this 2", "4", "3", object, "stacks", "[null]",
+                          "args/this 0", object, "-----------", object,
                           "proc.sp = " + std::to_string(sp)}));
   EXPECT_EQ(object.rfind("Target@", 0), 0u) << object;
 }
@@ -258,16 +260,16 @@ while (1) suspend();
   for (const std::string& line : debugger->ListOpr)
     if (line.find("NativeCall 0,suspend") != std::string::npos)
       suspendAt = std::to_string(std::stoi(line.substr(0, 8), nullptr, 16));
-  EXPECT_NE(std::find(info.begin(), info.end(),
-                      "op=Op_NativeCall ,addr=" + suspendAt + " ,info=suspend"),
-            info.end());
+  EXPECT_NE(
+      std::find(info.begin(), info.end(), "op=Op_NativeCall ,addr=" + suspendAt + " ,info=suspend"),
+      info.end());
 
   debugger->EClass = "Target";  // the short name finds it too
   debugger->EFunc = "twice";
   ASSERT_TRUE(debugger->DisplayCode());
   EXPECT_EQ(debugger->ListOpr,
-            (Lines{"00000000:ArgValPtr_Deref 0", "0000000C:Push 2", "00000018:Mul",
-                   "0000001C:Ret", "00000020:PushThis", "00000024:Ret"}));
+            (Lines{"00000000:ArgValPtr_Deref 0", "0000000C:Push 2", "00000018:Mul", "0000001C:Ret",
+                   "00000020:PushThis", "00000024:Ret"}));
   EXPECT_EQ(debugger->ListObj, Lines{"op=Op_Push ,addr=12 ,info="});
 
   debugger->EFunc = "suspend";  // a native: the class's main code
@@ -295,9 +297,8 @@ TEST_F(DebuggerTest, TheLeakCheckListsAMiscountedObject) {
   --object->RefCount;
   const std::string f = std::to_string(object->RefCount + 1);
   const std::string r = std::to_string(object->RefCount);
-  EXPECT_EQ(debugger->ListObj,
-            Lines{"Target@" + std::to_string(target->HostHandle()) + ":r=" + r + ",f=" + f + "," +
-                  std::to_string(object->Handle)});
+  EXPECT_EQ(debugger->ListObj, Lines{"Target@" + std::to_string(target->HostHandle()) + ":r=" + r +
+                                     ",f=" + f + "," + std::to_string(object->Handle)});
   EXPECT_EQ(shown, 1);
 }
 
@@ -362,11 +363,11 @@ TEST_F(DebuggerTest, ListingClicksMarkupTestAndAddresses) {
     const char* text;
     std::optional<int32_t> address;
   };
-  for (const Case& c : {Case{"$0000ffff", 0xFFFF}, Case{"$1C", 0x1C}, Case{"28", 28},
-                        Case{"$FFFFFFFF", -1}, Case{"", std::nullopt}, Case{"$", std::nullopt},
-                        Case{"$12G", std::nullopt}, Case{"x", std::nullopt},
-                        Case{"-4", std::nullopt}, Case{"3000000000", std::nullopt},
-                        Case{"$100000000", std::nullopt}})
+  for (const Case& c :
+       {Case{"$0000ffff", 0xFFFF}, Case{"$1C", 0x1C}, Case{"28", 28}, Case{"$FFFFFFFF", -1},
+        Case{"", std::nullopt}, Case{"$", std::nullopt}, Case{"$12G", std::nullopt},
+        Case{"x", std::nullopt}, Case{"-4", std::nullopt}, Case{"3000000000", std::nullopt},
+        Case{"$100000000", std::nullopt}})
     EXPECT_EQ(ParseAddress(c.text), c.address) << c.text;
 }
 

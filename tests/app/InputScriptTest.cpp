@@ -63,12 +63,24 @@ TEST(InputScriptTest, SavesNameFilesBesideTheScript) {
 
 TEST(InputScriptTest, BadLinesNameTheirLineNumber) {
   const char* const bad[] = {
-      "0 key down 1",          "x key down 1",         "1 key press 1",
-      "1 key down 256",        "1 key down",           "1 mouse jump 1 2",
-      "1 mouse down 1",        "1 mouse down 1 2 middle", "1 joy 0 axis 0 65536",
-      "1 joy 0 button 1 held", "1 text unquoted",      "1 text \"open",
-      "1 inputbox maybe",      "1 wave 3",             "1 joy 2 axis 0 0",
-      "1 joy 0 button 32 down", "1 touch",             "1 copy a.kelvo",
+      "0 key down 1",
+      "x key down 1",
+      "1 key press 1",
+      "1 key down 256",
+      "1 key down",
+      "1 mouse jump 1 2",
+      "1 mouse down 1",
+      "1 mouse down 1 2 middle",
+      "1 joy 0 axis 0 65536",
+      "1 joy 0 button 1 held",
+      "1 text unquoted",
+      "1 text \"open",
+      "1 inputbox maybe",
+      "1 wave 3",
+      "1 joy 2 axis 0 0",
+      "1 joy 0 button 32 down",
+      "1 touch",
+      "1 copy a.kelvo",
       "1 touch a b",
   };
   for (const char* line : bad) {

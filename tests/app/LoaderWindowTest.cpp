@@ -13,7 +13,8 @@ namespace {
 
 TEST(LoaderWindow, IsCentredOverTheMainWindowWithHalvesTruncatedTowardZero) {
   TSimulatedClock clock;
-  TLoaderWindow loader(clock, [] { return true; }, [] {});
+  TLoaderWindow loader(
+      clock, [] { return true; }, [] {});
   loader.FormCreate({0, 0, 560, 423});
   EXPECT_EQ(loader.Bounds(), (TRect{183, 154, 183 + 193, 154 + 114}));
   loader.FormCreate({100, 50, 200, 150});  // smaller than the splash: it sticks out
@@ -26,7 +27,8 @@ TEST(LoaderWindow, StaysTwoSecondsAndUntilTheSystemIsReadyThenStartsTheGame) {
   TSimulatedClock clock;
   bool ready = false;
   int starts = 0;
-  TLoaderWindow loader(clock, [&] { return ready; }, [&] { ++starts; });
+  TLoaderWindow loader(
+      clock, [&] { return ready; }, [&] { ++starts; });
   TTimers timers;
   timers.Add(loader.Timer1());
   loader.FormCreate({0, 0, 560, 423});
@@ -87,8 +89,8 @@ class LoaderInTheMainWindowTest : public MainWindowFixture {
 TEST_F(LoaderInTheMainWindowTest, TheSplashShowsItsPictureTextAndBarAboveTheGame) {
   // A main window made now finds the picture.
   main.reset();
-  main = std::make_unique<TMainWindow>(window, *system, *player, Devices().InputBox, nullptr,
-                                       clock, timers);
+  main = std::make_unique<TMainWindow>(window, *system, *player, Devices().InputBox, nullptr, clock,
+                                       timers);
   ASSERT_NE(main->Loader().Picture(), nullptr);
   EXPECT_EQ(main->Loader().Picture()->Width(), TLoaderWindow::kWidth);
   EXPECT_EQ(main->Loader().Picture()->Height(), TLoaderWindow::kHeight);
@@ -112,8 +114,7 @@ TEST_F(LoaderInTheMainWindowTest, TheSplashShowsItsPictureTextAndBarAboveTheGame
   }
   EXPECT_NE(window.shown.Pixel(bar.Left + 1, bar.Top - 1), TLoaderWindow::kBarColour);
   // The picture's top-left pixel, and "Now Loading....." in ink at (8, 48).
-  EXPECT_EQ(window.shown.Pixel(splash.Left, splash.Top),
-            main->Loader().Picture()->Pixel(0, 0));
+  EXPECT_EQ(window.shown.Pixel(splash.Left, splash.Top), main->Loader().Picture()->Pixel(0, 0));
   EXPECT_TRUE(AnyInk({splash.Left + 8, splash.Top + 48, splash.Left + 40, splash.Top + 72}));
 
   // Ready and 2 seconds on: the splash goes, the game starts.

@@ -114,8 +114,8 @@ TEST_F(MainWindowTest, TheOptionsMenuHidesTheStatusBarAndChoosesTheDrawMode) {
 TEST_F(MainWindowTest, TheSoundItemTurnsTheSoundOffAndOnAndClosingTellsTheLoader) {
   TSoundSystem& sound = static_cast<TNativeLibrary&>(*system->Natives).Sound();
   main.reset();
-  main = std::make_unique<TMainWindow>(window, *system, *player, Devices().InputBox, &sound,
-                                       clock, timers);
+  main = std::make_unique<TMainWindow>(window, *system, *player, Devices().InputBox, &sound, clock,
+                                       timers);
   ASSERT_EQ(main->Menus()[1].Items[0].Caption, "サウンド(&S)");
   EXPECT_TRUE(main->Menus()[1].Items[0].Checked());
   ChooseMenuItem(1, "サウンド");
@@ -235,9 +235,12 @@ TEST_F(MainWindowTest, TheKeyTableBindsEveryKeyOfThePlayer) {
     TKeyChord chord;
     const char* name;
   };
-  const Case cases[] = {{{0x70}, "help"},           {{0x72}, "pause"},
-                        {{0x79, true}, "debugger"}, {{0x7A, true}, "console"},
-                        {{0x7B}, "screenshot"},     {{0x7B, false, true}, "gif-recording"},
+  const Case cases[] = {{{0x70}, "help"},
+                        {{0x72}, "pause"},
+                        {{0x79, true}, "debugger"},
+                        {{0x7A, true}, "console"},
+                        {{0x7B}, "screenshot"},
+                        {{0x7B, false, true}, "gif-recording"},
                         {{0x0D, false, false, true}, "fullscreen"}};
   for (const Case& c : cases) {
     const TKeyBinding* b = main->Keys().Find(c.chord);
@@ -344,7 +347,9 @@ TEST_F(MainWindowTest, F12SavesAScreenshotAndShiftF12RecordsBesideThePage) {
   system->Boot.currentPageFile = dir.system + "\\game.cmml";
   main->Present();
   Key(0x7B);
-  EXPECT_EQ(main->StatusBar().Text(TStatusBar::kCapturePanel).rfind("screenshot saved: screenshots/", 0), 0u);
+  EXPECT_EQ(
+      main->StatusBar().Text(TStatusBar::kCapturePanel).rfind("screenshot saved: screenshots/", 0),
+      0u);
   Chord(kShift, 0x7B);
   EXPECT_TRUE(main->Captures().Recording());
   main->Present();

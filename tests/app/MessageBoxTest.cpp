@@ -30,7 +30,8 @@ TEST_F(MessageBoxTest, AReportWaitsForItsBoxHandlingEventsAndTimersMeanwhile) {
       [&](TWindowEvents&) {
         clock.Advance(50);
         main->Present();
-        shownWhileWaiting = main->MessageBoxes().Count() == 1 && AnyInk(main->MessageBoxes().OkRect());
+        shownWhileWaiting =
+            main->MessageBoxes().Count() == 1 && AnyInk(main->MessageBoxes().OkRect());
       },
       [&](TWindowEvents&) { clock.Advance(50); },
       [&](TWindowEvents& events) {
@@ -91,7 +92,7 @@ TEST_F(MessageBoxTest, WhileABoxIsOpenTheGameAndTheKeysOfTheMainWindowWait) {
                    },
                    [&](TWindowEvents& events) { events.KeyTyped(0x20); }};
   system->Diagnostics.MessageBox("box");
-  EXPECT_TRUE(printed.empty());  // the click did not reach the game
+  EXPECT_TRUE(printed.empty());         // the click did not reach the game
   EXPECT_TRUE(player->Loop.runSwitch);  // F3 did not pause it
 }
 

@@ -35,11 +35,11 @@ TEST(OpenForGame, WebAddressesAndDocumentsOfTheGamesFolderOnly) {
       {game + "\\help.html", true},
       {game + "\\sub\\guide.PDF", true},
       {game + "\\notes.txt", true},
-      {game + "\\run.sh", false},      // a script
-      {game + "\\app.desktop", false}, // a desktop file starts programs
+      {game + "\\run.sh", false},       // a script
+      {game + "\\app.desktop", false},  // a desktop file starts programs
       {game + "\\missing.html", false},
-      {game + "\\folder.html", false}, // not a file
-      {game + "\\link.html", false},   // leads out of the folder
+      {game + "\\folder.html", false},  // not a file
+      {game + "\\link.html", false},    // leads out of the folder
       {game + "\\..\\other\\help.html", false},
       {dir.system + "\\other\\help.html", false},
   };

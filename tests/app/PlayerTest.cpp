@@ -117,9 +117,8 @@ while (1) suspend();
   ASSERT_NE(keeper, nullptr);
   std::vector<TInstance*> noted;
   int collections = 0;
-  keeper->BindNative("note", [&](TScriptValue& r, int32_t) {
-    noted.push_back(GetObject(ArgAt(r, 1)));
-  });
+  keeper->BindNative("note",
+                     [&](TScriptValue& r, int32_t) { noted.push_back(GetObject(ArgAt(r, 1))); });
   keeper->BindNative("collect", [&](TScriptValue&, int32_t) {
     ++collections;
     system->Vm.Collector().CheckAndCollect();
@@ -159,11 +158,16 @@ while (1) {
   TLineSprite* line = nullptr;
   for (size_t i = 0; i < sprites.Count(); ++i) {
     TfSprite* s = &sprites.At(i);
-    if (auto* d = dynamic_cast<TDxGrpSprite*>(s)) dx = d;
-    else if (auto* g = dynamic_cast<TGrpSprite*>(s)) pattern = g;
-    else if (auto* t = dynamic_cast<TTxtSprite*>(s)) text = t;
-    else if (auto* r = dynamic_cast<TRectSprite*>(s)) rect = r;
-    else if (auto* l = dynamic_cast<TLineSprite*>(s)) line = l;
+    if (auto* d = dynamic_cast<TDxGrpSprite*>(s))
+      dx = d;
+    else if (auto* g = dynamic_cast<TGrpSprite*>(s))
+      pattern = g;
+    else if (auto* t = dynamic_cast<TTxtSprite*>(s))
+      text = t;
+    else if (auto* r = dynamic_cast<TRectSprite*>(s))
+      rect = r;
+    else if (auto* l = dynamic_cast<TLineSprite*>(s))
+      line = l;
   }
   EXPECT_EQ(sprites.At(0).Depth, 6);  // presenting the frame sorted them, deepest first
   ASSERT_TRUE(pattern && text && dx && rect && line);
@@ -279,7 +283,8 @@ while (1) {
 
 TEST_F(PlayerTest, AKeyTappedBetweenTwoStepsIsSeenDownForOneStep) {
   ASSERT_TRUE(player->OpenClassPage(
-      Class("Keys", "extends classes.game.Char;\nwhile (1) { print(\"\" + getkey(65)); suspend(); }\n"),
+      Class("Keys",
+            "extends classes.game.Char;\nwhile (1) { print(\"\" + getkey(65)); suspend(); }\n"),
       false))
       << Boxes();
   auto steps = [&](int n) {

@@ -18,15 +18,15 @@ TEST(TimeAnaResult, TitlesAndNumbersAsTheTableShowsThem) {
   EXPECT_EQ(SjisToUtf8(ResultCaption()), "測定結果");
   std::vector<std::string> titles;
   for (const std::string& t : ResultTitles()) titles.push_back(SjisToUtf8(t));
-  EXPECT_EQ(titles, (std::vector<std::string>{"No.", "通過回数", "合計ms", "%", "1回平均ms",
-                                              "合計us"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"No.", "通過回数", "合計ms", "%", "1回平均ms", "合計us"}));
   struct Case {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{0, "0"}, Case{100, "100"}, Case{2.5, "2.5"},
-                        Case{1.0 / 3, "0.333333333333333"}, Case{200.0 / 3, "66.6666666666667"},
-                        Case{123456789012, "123456789012"}})
+  for (const Case& c :
+       {Case{0, "0"}, Case{100, "100"}, Case{2.5, "2.5"}, Case{1.0 / 3, "0.333333333333333"},
+        Case{200.0 / 3, "66.6666666666667"}, Case{123456789012, "123456789012"}})
     EXPECT_EQ(SlotValueText(c.value), c.text);
 }
 

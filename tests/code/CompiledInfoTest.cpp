@@ -38,10 +38,9 @@ std::vector<uint8_t> Saved(const TCompiledInfo& block) {
 TEST(SymInfoList, EntriesGroupByOpcodeAndExactText) {
   TSymInfoList info;
   const std::tuple<int32_t, int32_t, const char*> records[] = {
-      {Op_Push, 0, "$g"},   {Op_Push, 12, ""},     {Op_Push, 24, "$g"},
-      {Op_DCall, 36, "$g"}, {Op_Push, 52, "$G"},   {Op_Push, 64, ""},
-      {Op_Push, 76, "$g"},  {Op_Point, 76, "A,3"}, {Op_Push, 88, "$g"},
-      {Op_Push, 100, "$g"},
+      {Op_Push, 0, "$g"},  {Op_Push, 12, ""},    {Op_Push, 24, "$g"}, {Op_DCall, 36, "$g"},
+      {Op_Push, 52, "$G"}, {Op_Push, 64, ""},    {Op_Push, 76, "$g"}, {Op_Point, 76, "A,3"},
+      {Op_Push, 88, "$g"}, {Op_Push, 100, "$g"},
   };
   for (const auto& [op, offset, text] : records) info.Record(op, offset, text);
 
@@ -50,7 +49,7 @@ TEST(SymInfoList, EntriesGroupByOpcodeAndExactText) {
   EXPECT_EQ(g.Op, Op_Push);
   EXPECT_EQ(g.Text, "$g");
   EXPECT_EQ(g.Addresses, (std::vector<int32_t>{0, 24, 76, 88, 100}));  // five reads, one entry
-  EXPECT_EQ(info.Elems()[1].Text, "");                                  // the shared constants
+  EXPECT_EQ(info.Elems()[1].Text, "");                                 // the shared constants
   EXPECT_EQ(info.Elems()[1].Addresses, (std::vector<int32_t>{12, 64}));
   EXPECT_EQ(info.Elems()[2].Op, Op_DCall);  // same text, other opcode
   EXPECT_EQ(info.Elems()[3].Text, "$G");    // letter case counts
@@ -85,17 +84,18 @@ TEST(SymInfoList, PositionOfIsTheLastEntryStrictlyBelow) {
   for (auto [text, offset] : {std::pair{"A,0", 0}, {"A,5", 12}, {"A,9", 12}, {"A,20", 30}})
     info.Record(Op_Point, offset, text);
   const std::pair<int32_t, const char*> table[] = {
-      {-5, "none"}, {0, "none"}, {1, "A,0"},  {12, "A,0"},
+      {-5, "none"}, {0, "none"}, {1, "A,0"},   {12, "A,0"},
       {13, "A,9"},  {30, "A,9"}, {31, "A,20"}, {100000, "A,20"},
   };
-  for (const auto& [offset, expected] : table) EXPECT_EQ(info.PositionOf(offset), expected) << offset;
+  for (const auto& [offset, expected] : table)
+    EXPECT_EQ(info.PositionOf(offset), expected) << offset;
 }
 
 // Positions are kept as a class name and a number; any text comes back as it was recorded.
 TEST(SymInfoList, PositionTextsComeBackAsRecorded) {
   TSymInfoList info;
-  const char* texts[] = {"usr.classes.A,12", "usr.classes.A,0", "B,007", "C", "D,-1", "E,",
-                         "a,b,3", "F,99999999999", "usr.classes.A,5"};
+  const char* texts[] = {"usr.classes.A,12", "usr.classes.A,0", "B,007", "C", "D,-1", "E,", "a,b,3",
+                         "F,99999999999",    "usr.classes.A,5"};
   int32_t offset = 0;
   for (const char* text : texts) info.Record(Op_Point, offset += 4, text);
   ASSERT_EQ(info.Positions().size(), std::size(texts));
@@ -109,11 +109,36 @@ TEST(CompiledInfoFormat, SavesTheBlockLayoutAndLoadsItBackWithoutPositions) {
   info.Record(Op_Point, 0, "A,0");
   TCompiledInfo block({Op_Halt, 0, 0, 0}, std::move(info));
   const std::vector<uint8_t> expected = {
-      1, 0, 0, 0,                      // one entry
-      Op_DMemberValPtr, 0, 0, 0,       // its opcode
-      2, 0, 0, 0, 'x', 0,              // its text, length + 1, with the zero
-      1, 0, 0, 0, 8, 0, 0, 0,          // one address
-      4, 0, 0, 0, Op_Halt, 0, 0, 0,    // the code
+      1,
+      0,
+      0,
+      0,  // one entry
+      Op_DMemberValPtr,
+      0,
+      0,
+      0,  // its opcode
+      2,
+      0,
+      0,
+      0,
+      'x',
+      0,  // its text, length + 1, with the zero
+      1,
+      0,
+      0,
+      0,
+      8,
+      0,
+      0,
+      0,  // one address
+      4,
+      0,
+      0,
+      0,
+      Op_Halt,
+      0,
+      0,
+      0,  // the code
   };
   EXPECT_EQ(Saved(block), expected);
 
@@ -151,14 +176,14 @@ TEST(CompiledInfoFormat, ShortOrHostileDataRaisesTheReadError) {
     return all;
   };
   const std::vector<std::vector<uint8_t>> hostile = {
-      join({word(0x7FFFFFFF)}),                                        // entry count
-      join({word(-1)}),                                                // negative count
-      join({word(1), word(1), word(0)}),                               // text length 0
-      join({word(1), word(1), word(-7)}),                              // negative text length
-      join({word(1), word(1), word(0x7FFFFFF0), {'a', 0}}),            // text beyond the data
-      join({word(1), word(1), word(1), {0}, word(0x40000000)}),        // address count
-      join({word(0), word(-4)}),                                       // negative code size
-      join({word(0), word(1000), {1, 2, 3}}),                          // code beyond the data
+      join({word(0x7FFFFFFF)}),                                  // entry count
+      join({word(-1)}),                                          // negative count
+      join({word(1), word(1), word(0)}),                         // text length 0
+      join({word(1), word(1), word(-7)}),                        // negative text length
+      join({word(1), word(1), word(0x7FFFFFF0), {'a', 0}}),      // text beyond the data
+      join({word(1), word(1), word(1), {0}, word(0x40000000)}),  // address count
+      join({word(0), word(-4)}),                                 // negative code size
+      join({word(0), word(1000), {1, 2, 3}}),                    // code beyond the data
   };
   for (const auto& data : hostile) {
     TByteReader in(data);
@@ -351,15 +376,15 @@ TEST_F(RelinkFailure, ResolvedNamesSucceedAndConstantsAreLeftAlone) {
 
 TEST_F(RelinkFailure, EntriesThatDoNotFitTheCodeMeanABrokenFile) {
   const std::string broken = SJ("クラスファイルDerivedは壊れています。");
-  const std::vector<uint8_t> code = {Op_Pop, 0, 0, 0, Op_SCall, 0, 0, 0, 0, 0, 0, 0,
-                                     0,      0, 0, 0, Op_Halt,  0, 0, 0};
+  const std::vector<uint8_t> code = {Op_Pop, 0, 0, 0, Op_SCall, 0, 0,       0, 0, 0,
+                                     0,      0, 0, 0, 0,        0, Op_Halt, 0, 0, 0};
   const std::pair<int32_t, int32_t> entries[] = {
-      {Op_SCall, 0},     // a Pop is there
-      {Op_SCall, 16},    // the Halt is too short for it
-      {Op_SCall, 100},   // beyond the code
-      {Op_SCall, -4},    // before the code
-      {Op_SCall, 6},     // not an instruction start
-      {Op_DCall, 4},     // another instruction
+      {Op_SCall, 0},    // a Pop is there
+      {Op_SCall, 16},   // the Halt is too short for it
+      {Op_SCall, 100},  // beyond the code
+      {Op_SCall, -4},   // before the code
+      {Op_SCall, 6},    // not an instruction start
+      {Op_DCall, 4},    // another instruction
   };
   for (const auto& [op, address] : entries) {
     TSymInfoList info;

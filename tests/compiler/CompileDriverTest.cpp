@@ -96,7 +96,8 @@ TEST_F(ClassFileShortcutTest, ACompiledClassIsSavedAndLoadedInsteadOfCompiling) 
   // The loaded code knows the source positions of its statements, for error traces.
   const auto* main = dynamic_cast<const TCompiledInfo*>(second->MainCode.get());
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(main->Info.PositionOf(1 << 20), second->FullName + "," + std::to_string(text.rfind(';')));
+  EXPECT_EQ(main->Info.PositionOf(1 << 20),
+            second->FullName + "," + std::to_string(text.rfind(';')));
 }
 
 TEST_F(ClassFileShortcutTest, ABrokenClassFileFallsBackToTheSource) {

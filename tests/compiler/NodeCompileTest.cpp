@@ -66,25 +66,39 @@ TEST_F(NodeCompile, ControlFlowShapes) {
         "00000038:SCall 0,1", "00000044:Pop", "00000048:Push 0"}},
       // Without else the Jump still exists and lands on the next instruction.
       {"if (a) $x = 1;",
-       {"00000000:PushThis_SMemberValPtr_Deref 0", "00000010:JumpZero48",
-        "00000018:" + Rnull, "00000024:Push 1", "00000030:Subst", "00000034:Pop",
-        "00000038:Jump8", "00000040:Push 0"}},
+       {"00000000:PushThis_SMemberValPtr_Deref 0", "00000010:JumpZero48", "00000018:" + Rnull,
+        "00000024:Push 1", "00000030:Subst", "00000034:Pop", "00000038:Jump8", "00000040:Push 0"}},
       {"while (a) { break; }",
        {"00000000:PushThis_SMemberValPtr_Deref 0", "00000010:JumpZero24", "00000018:Jump16",
         "00000020:Jump-32", "00000028:Push 0"}},
       {"for (i = 0; i < 3; i = i + 1) if (i == 2) break;",
-       {"00000000:PushThis_SMemberValPtr 0", "0000000C:Push 0", "00000018:Subst",
-        "0000001C:Pop", "00000020:PushThis_SMemberValPtr_Deref 0", "00000030:Push 3",
-        "0000003C:LT", "00000040:JumpZero124", "00000048:PushThis_SMemberValPtr_Deref 0",
-        "00000058:Push 2", "00000064:EQ", "00000068:JumpZero24", "00000070:Jump76",
-        "00000078:Jump8", "00000080:PushThis_SMemberValPtr 0",
-        "0000008C:PushThis_SMemberValPtr_Deref 0", "0000009C:Push 1", "000000A8:Add",
-        "000000AC:Subst", "000000B0:Pop", "000000B4:Jump-148", "000000BC:Push 0"}},
+       {"00000000:PushThis_SMemberValPtr 0",
+        "0000000C:Push 0",
+        "00000018:Subst",
+        "0000001C:Pop",
+        "00000020:PushThis_SMemberValPtr_Deref 0",
+        "00000030:Push 3",
+        "0000003C:LT",
+        "00000040:JumpZero124",
+        "00000048:PushThis_SMemberValPtr_Deref 0",
+        "00000058:Push 2",
+        "00000064:EQ",
+        "00000068:JumpZero24",
+        "00000070:Jump76",
+        "00000078:Jump8",
+        "00000080:PushThis_SMemberValPtr 0",
+        "0000008C:PushThis_SMemberValPtr_Deref 0",
+        "0000009C:Push 1",
+        "000000A8:Add",
+        "000000AC:Subst",
+        "000000B0:Pop",
+        "000000B4:Jump-148",
+        "000000BC:Push 0"}},
       // The exit and the break land on ClearForin.
       {"for (x in $list) break;",
-       {"00000000:PushThis_SMemberValPtr 0", "0000000C:Push_Deref [null]",
-        "0000001C:InitForin", "00000020:DoForin24", "00000028:Jump16", "00000030:Jump-16",
-        "00000038:ClearForin", "0000003C:Push 0"}},
+       {"00000000:PushThis_SMemberValPtr 0", "0000000C:Push_Deref [null]", "0000001C:InitForin",
+        "00000020:DoForin24", "00000028:Jump16", "00000030:Jump-16", "00000038:ClearForin",
+        "0000003C:Push 0"}},
       {"$r = a || b || c;",
        {"00000000:" + Rnull, "0000000C:PushThis_SMemberValPtr_Deref 0", "0000001C:Jump_Or48",
         "00000024:PushThis_SMemberValPtr_Deref 1", "00000034:Jump_Or24",
@@ -117,12 +131,14 @@ TEST_F(NodeCompile, ExpressionShapes) {
       {"native n; n(1, 2);", {"PushThis", "Push 1", "Push 2", "NativeCall 2,n", "Pop"}},
       {"new Foo();", {"Push 0", "Constructor 0," + foo, "Pop"}},
       {"new usr.classes.Foo(1, 2);", {"Push 0", "Push 1", "Push 2", "Constructor 2," + foo, "Pop"}},
-      {"x = -y;", {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1", "Neg", "Subst", "Pop"}},
-      {"x = !y;", {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1", "Not", "Subst", "Pop"}},
+      {"x = -y;",
+       {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1", "Neg", "Subst", "Pop"}},
+      {"x = !y;",
+       {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1", "Not", "Subst", "Pop"}},
       {"x = a - b - c;",
        {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1",
-        "PushThis_SMemberValPtr_Deref 2", "Sub", "PushThis_SMemberValPtr_Deref 3", "Sub",
-        "Subst", "Pop"}},
+        "PushThis_SMemberValPtr_Deref 2", "Sub", "PushThis_SMemberValPtr_Deref 3", "Sub", "Subst",
+        "Pop"}},
       {"x = 1 + 2 * 3 < 4;",
        {"PushThis_SMemberValPtr 0", "Push 1", "Push 2", "Push 3", "Mul", "Add", "Push 4", "LT",
         "Subst", "Pop"}},
@@ -134,7 +150,8 @@ TEST_F(NodeCompile, ExpressionShapes) {
       {"a.b.c = 1;",
        {"PushThis_SMemberValPtr_Deref 0", "DMemberValPtr_Deref " + Sym("b"), "DMemberValPtr c",
         "Push 1", "Subst", "Pop"}},
-      {"x = y.this;", {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1", "Subst", "Pop"}},
+      {"x = y.this;",
+       {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1", "Subst", "Pop"}},
       {"this.a = this.b;",
        {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 1", "Subst", "Pop"}},
       {"x = 1.5; x = 1; x = null;",
@@ -184,12 +201,9 @@ TEST_F(NodeCompile, StatementPositions) {
     positions.emplace_back(main->Info.PositionText(p), p.Offset);
   // Each statement, each condition and each call; the call in the condition carries the
   // position of the condition (its closing parenthesis), not that of the statement before.
-  EXPECT_EQ(positions, (std::vector<std::pair<std::string, int32_t>>{{at(s1), 0},
-                                                                     {at(s1), 4},
-                                                                     {at(c), 20},
-                                                                     {at(c), 24},
-                                                                     {at(s2), 44},
-                                                                     {at(s2), 48}}));
+  EXPECT_EQ(positions,
+            (std::vector<std::pair<std::string, int32_t>>{
+                {at(s1), 0}, {at(s1), 4}, {at(c), 20}, {at(c), 24}, {at(s2), 44}, {at(s2), 48}}));
 }
 
 // ---- Name resolution ----
@@ -202,28 +216,46 @@ TEST_F(NodeCompile, NameResolution) {
     Lines listing;
   };
   const Case cases[] = {
-      {"local", "function f() { var v; v = 1; }", "f",
+      {"local",
+       "function f() { var v; v = 1; }",
+       "f",
        {"LocalValPtr 0", "Push 1", "Subst", "Pop", "PushThis", "Ret"}},
-      {"argument", "function f(a, b) { b = 1; }", "f",
+      {"argument",
+       "function f(a, b) { b = 1; }",
+       "f",
        {"ArgValPtr 1", "Push 1", "Subst", "Pop", "PushThis", "Ret"}},
-      {"local before argument", "function f(a) { var a; a = 1; }", "f",
+      {"local before argument",
+       "function f(a) { var a; a = 1; }",
+       "f",
        {"LocalValPtr 0", "Push 1", "Subst", "Pop", "PushThis", "Ret"}},
-      {"names ignore case", "function f(Arg) { var Loc; loc = ARG; }", "f",
+      {"names ignore case",
+       "function f(Arg) { var Loc; loc = ARG; }",
+       "f",
        {"LocalValPtr 0", "ArgValPtr_Deref 0", "Subst", "Pop", "PushThis", "Ret"}},
       {"global", "$g = 1;", "", {"Push [null]", "Push 1", "Subst", "Pop", "Push 0"}},
       {"this", "$g = this;", "", {"Push [null]", "PushThis", "Subst", "Pop", "Push 0"}},
-      {"member on first use", "count = count + 1;", "",
+      {"member on first use",
+       "count = count + 1;",
+       "",
        {"PushThis_SMemberValPtr 0", "PushThis_SMemberValPtr_Deref 0", "Push 1", "Add", "Subst",
         "Pop", "Push 0"}},
-      {"members ignore case", "count = 1; Count = 2; z = COUNT;", "",
-       {"PushThis_SMemberValPtr 0", "Push 1", "Subst", "Pop", "PushThis_SMemberValPtr 0",
-        "Push 2", "Subst", "Pop", "PushThis_SMemberValPtr 1", "PushThis_SMemberValPtr_Deref 0",
-        "Subst", "Pop", "Push 0"}},
-      {"methods ignore case", "function Go() {} go(); GO();", "",
+      {"members ignore case",
+       "count = 1; Count = 2; z = COUNT;",
+       "",
+       {"PushThis_SMemberValPtr 0", "Push 1", "Subst", "Pop", "PushThis_SMemberValPtr 0", "Push 2",
+        "Subst", "Pop", "PushThis_SMemberValPtr 1", "PushThis_SMemberValPtr_Deref 0", "Subst",
+        "Pop", "Push 0"}},
+      {"methods ignore case",
+       "function Go() {} go(); GO();",
+       "",
        {"PushThis", "SCall 0,0", "Pop", "PushThis", "SCall 0,0", "Pop", "Push 0"}},
-      {"local shadows member", "function f() { var i; i = this.i; }", "f",
+      {"local shadows member",
+       "function f() { var i; i = this.i; }",
+       "f",
        {"LocalValPtr 0", "PushThis_SMemberValPtr_Deref 0", "Subst", "Pop", "PushThis", "Ret"}},
-      {"This is no keyword", "This = 1;", "",
+      {"This is no keyword",
+       "This = 1;",
+       "",
        {"PushThis_SMemberValPtr 0", "Push 1", "Subst", "Pop", "Push 0"}},
   };
   for (const Case& c : cases) {
@@ -283,9 +315,11 @@ TEST_F(NodeCompile, CompileErrors) {
       {"Main", "this++;", SJ("Main:代入式の左辺がthisです")},
       {"Main", "for (this in $g) x;", SJ("Main:代入式の左辺がthisです")},
       {"Main", "super;",
-       SJ("Main:super : superだけでは値になりません。super(…)かsuper.メソッド名(…)と記述してください")},
+       SJ("Main:super : "
+          "superだけでは値になりません。super(…)かsuper.メソッド名(…)と記述してください")},
       {"Derived", "extends Base; x = super;",
-       SJ("Derived:super : superだけでは値になりません。super(…)かsuper.メソッド名(…)と記述してください")},
+       SJ("Derived:super : "
+          "superだけでは値になりません。super(…)かsuper.メソッド名(…)と記述してください")},
       {"Main", "super(1);",
        SJ("Main:super(…) : 親クラスがないため、親のコンストラクタを呼び出せません")},
       {"Derived", "extends Foo; constructor create() { super(); }",
@@ -319,11 +353,11 @@ TEST_F(NodeCompile, OverrideKeepsTheParentsIndex) {
   TRTTI* base = Class("Base");
   TRTTI* derived = Class("Derived");
   ASSERT_EQ(derived->Methods.size(), 4u);
-  EXPECT_EQ(derived->Methods[0], base->Methods[0]);            // a, inherited
-  EXPECT_EQ(derived->Methods[1]->OwnerClass, derived);         // m, overridden in place
+  EXPECT_EQ(derived->Methods[0], base->Methods[0]);     // a, inherited
+  EXPECT_EQ(derived->Methods[1]->OwnerClass, derived);  // m, overridden in place
   EXPECT_EQ(derived->Methods[1]->GetName(), "m");
-  EXPECT_EQ(derived->Methods[2], base->Methods[2]);            // callM, inherited
-  EXPECT_EQ(derived->Methods[3]->GetName(), "z");              // the class's own, appended
+  EXPECT_EQ(derived->Methods[2], base->Methods[2]);  // callM, inherited
+  EXPECT_EQ(derived->Methods[3]->GetName(), "z");    // the class's own, appended
   EXPECT_EQ(MainListing("Derived"),
             (Lines{"PushThis_SMemberValPtr 0", "PushThis", "SCall 0,1", "Subst", "Pop", "Push 0"}));
   // Code compiled against the parent's index reaches the override.
@@ -359,12 +393,11 @@ TEST_F(NodeCompile, ClassWithUncompiledParentWaits) {
 
 TEST_F(NodeCompile, SuperCallsAndInheritedMembers) {
   Compiled("Base", "constructor create(a, b) { p = a; q = b; } function m() { return p; }");
-  Compiled("Derived",
-           "extends Base; constructor create(a, b) { super(a, b); r = super.m(); }");
+  Compiled("Derived", "extends Base; constructor create(a, b) { super(a, b); r = super.m(); }");
   EXPECT_EQ(FunctionListing("Derived", "create"),
-            (Lines{"PushThis", "ArgValPtr_Deref 0", "ArgValPtr_Deref 1",
-                   "SuperCall 2,create", "Pop", "PushThis_SMemberValPtr 2", "PushThis",
-                   "SuperCall 0,m", "Subst", "Pop", "PushThis", "Ret"}));
+            (Lines{"PushThis", "ArgValPtr_Deref 0", "ArgValPtr_Deref 1", "SuperCall 2,create",
+                   "Pop", "PushThis_SMemberValPtr 2", "PushThis", "SuperCall 0,m", "Subst", "Pop",
+                   "PushThis", "Ret"}));
   // The super call targets the parent's own constructor, not the override.
   ASSERT_NE(Function("Derived", "create"), nullptr);
   const TCodeBlock& ctor = *Function("Derived", "create")->Code;
@@ -383,9 +416,9 @@ TEST_F(NodeCompile, SuperCallsAndInheritedMembers) {
   EXPECT_EQ(members.NameAt(2), "r");
   // this.super(...) uses the this already pushed.
   Compiled("Leaf", "extends Base; constructor create() { this.super(1, 2); }");
-  EXPECT_EQ(FunctionListing("Leaf", "create"),
-            (Lines{"PushThis", "Push 1", "Push 2", "SuperCall 2,create", "Pop", "PushThis",
-                   "Ret"}));
+  EXPECT_EQ(
+      FunctionListing("Leaf", "create"),
+      (Lines{"PushThis", "Push 1", "Push 2", "SuperCall 2,create", "Pop", "PushThis", "Ret"}));
 }
 
 // ---- Whole programs ----
@@ -410,10 +443,10 @@ TEST_F(NodeCompile, ProgramsRun) {
     const char* global;
     const char* text;
   };
-  const Expect expected[] = {{"$arith", "10"}, {"$float", "3"},   {"$sum", "55"},
+  const Expect expected[] = {{"$arith", "10"}, {"$float", "3"},      {"$sum", "55"},
                              {"$count", "5"},  {"$fact", "3628800"}, {"$text", "abc1"},
-                             {"$or", "5"},     {"$and", "0"},     {"$called", "null"},
-                             {"$neg", "2"},    {"$not", "1"},     {"$branch", "1"},
+                             {"$or", "5"},     {"$and", "0"},        {"$called", "null"},
+                             {"$neg", "2"},    {"$not", "1"},        {"$branch", "1"},
                              {"$twice", "2"}};
   for (const Expect& e : expected) EXPECT_EQ(Int(e.global), e.text) << e.global;
   EXPECT_TRUE(boxes.empty());
@@ -449,9 +482,9 @@ TEST_F(NodeCompile, ObjectsWithConstructorsAndInheritance) {
     const char* global;
     const char* text;
   };
-  const Expect expected[] = {{"$total", "7"},  {"$px", "3"},    {"$base", "10"},
-                             {"$own", "5"},    {"$who", "derived+base"},
-                             {"$isBase", "1"}, {"$isFoo", "0"}};
+  const Expect expected[] = {
+      {"$total", "7"},          {"$px", "3"},     {"$base", "10"}, {"$own", "5"},
+      {"$who", "derived+base"}, {"$isBase", "1"}, {"$isFoo", "0"}};
   for (const Expect& e : expected) EXPECT_EQ(Int(e.global), e.text) << e.global;
   EXPECT_TRUE(boxes.empty());
 }
@@ -470,8 +503,8 @@ TEST_F(NodeCompile, DirectAndRuleMatcherTreesGiveTheSameCode) {
       "function g() { return; } function h(a) { if (a) return a; else return -a; }",
       "for (i = 0; i < 10; i++) { $g += i; if (i > 5) break; } while (x) x = x - 1;",
       "for (e in $g) { y = e * 2; }",
-      "x = f(1) = 2;",      // an error: a call as an assignment target
-      "x = g(1);",          // an error: an undefined method
+      "x = f(1) = 2;",  // an error: a call as an assignment target
+      "x = g(1);",      // an error: an undefined method
       "this++;",
   };
   for (const std::string& source : sources) {

@@ -90,9 +90,8 @@ TEST_F(ProgWriterTest, BackPatchingRewritesInPlaceAndKeepsEnd) {
   w.WriteHalt();
 
   auto block = w.Finish();
-  EXPECT_EQ(Listing(*block), (std::vector<std::string>{
-                                 "00000000:Push 1", "0000000C:JumpZero20", "00000014:Jump12",
-                                 "0000001C:Pop"}));
+  EXPECT_EQ(Listing(*block), (std::vector<std::string>{"00000000:Push 1", "0000000C:JumpZero20",
+                                                       "00000014:Jump12", "0000001C:Pop"}));
 }
 
 TEST_F(ProgWriterTest, ForwardJumpOffsetsCountFromTheJumpItself) {
@@ -126,9 +125,9 @@ TEST_F(ProgWriterTest, PositionsOutsideTheBlockAndNonJumpsAreRefused) {
   w.WriteJump(0);
   EXPECT_THROW(w.SetPosition(-1), std::out_of_range);
   EXPECT_THROW(w.SetPosition(13), std::out_of_range);
-  w.SetPosition(12);  // the end itself is fine
-  EXPECT_THROW(w.PatchJump(0, 12), std::logic_error);   // a Pop is there
-  EXPECT_THROW(w.PatchJump(8, 12), std::logic_error);   // the middle of the jump
+  w.SetPosition(12);                                   // the end itself is fine
+  EXPECT_THROW(w.PatchJump(0, 12), std::logic_error);  // a Pop is there
+  EXPECT_THROW(w.PatchJump(8, 12), std::logic_error);  // the middle of the jump
   EXPECT_THROW(w.PatchJump(-4, 12), std::logic_error);
   EXPECT_EQ(w.End(), 12);
 }
@@ -146,38 +145,80 @@ TEST_F(ProgWriterTest, EveryEmitOperationWritesItsInstructionAndEntry) {
   };
   const std::vector<Case> cases = {
       {"Pop", [](TProgWriter& w) { w.WritePop(); }, "Pop", {}, 4},
-      {"Push constant", [](TProgWriter& w) { w.WritePush(IntValue(7), ""); }, "Push 7",
-       {"op=Op_Push ,addr=4 ,info="}, 12},
-      {"Push pointer", [&](TProgWriter& w) { w.WritePush(RefValue(&global), "$g"); }, "Push [5]",
-       {"op=Op_Push ,addr=4 ,info=$g"}, 12},
-      {"Push integer", [](TProgWriter& w) { w.WritePushInt(-3); }, "Push -3",
-       {"op=Op_Push ,addr=4 ,info="}, 12},
-      {"Push float", [](TProgWriter& w) { w.WritePushFloat(1.5f); }, "Push 1.5",
-       {"op=Op_Push ,addr=4 ,info="}, 12},
+      {"Push constant",
+       [](TProgWriter& w) { w.WritePush(IntValue(7), ""); },
+       "Push 7",
+       {"op=Op_Push ,addr=4 ,info="},
+       12},
+      {"Push pointer",
+       [&](TProgWriter& w) { w.WritePush(RefValue(&global), "$g"); },
+       "Push [5]",
+       {"op=Op_Push ,addr=4 ,info=$g"},
+       12},
+      {"Push integer",
+       [](TProgWriter& w) { w.WritePushInt(-3); },
+       "Push -3",
+       {"op=Op_Push ,addr=4 ,info="},
+       12},
+      {"Push float",
+       [](TProgWriter& w) { w.WritePushFloat(1.5f); },
+       "Push 1.5",
+       {"op=Op_Push ,addr=4 ,info="},
+       12},
       {"Push empty string", [](TProgWriter& w) { w.WritePushString(""); }, "PushString ", {}, 12},
-      {"Push string of 3", [](TProgWriter& w) { w.WritePushString("abc"); }, "PushString abc",
-       {}, 12},
-      {"Push string of 4", [](TProgWriter& w) { w.WritePushString("abcd"); }, "PushString abcd",
-       {}, 16},
+      {"Push string of 3",
+       [](TProgWriter& w) { w.WritePushString("abc"); },
+       "PushString abc",
+       {},
+       12},
+      {"Push string of 4",
+       [](TProgWriter& w) { w.WritePushString("abcd"); },
+       "PushString abcd",
+       {},
+       16},
       {"Push this", [](TProgWriter& w) { w.WritePushThis(); }, "PushThis", {}, 4},
-      {"Member pointer", [](TProgWriter& w) { w.WriteMemberPtr(3, "x"); }, "SMemberValPtr 3",
-       {"op=Op_SMemberValPtr ,addr=4 ,info=x"}, 8},
-      {"Dynamic member pointer", [](TProgWriter& w) { w.WriteDMemberPtr("speed"); },
-       "DMemberValPtr speed", {"op=Op_DMemberValPtr ,addr=4 ,info=speed"}, 12},
+      {"Member pointer",
+       [](TProgWriter& w) { w.WriteMemberPtr(3, "x"); },
+       "SMemberValPtr 3",
+       {"op=Op_SMemberValPtr ,addr=4 ,info=x"},
+       8},
+      {"Dynamic member pointer",
+       [](TProgWriter& w) { w.WriteDMemberPtr("speed"); },
+       "DMemberValPtr speed",
+       {"op=Op_DMemberValPtr ,addr=4 ,info=speed"},
+       12},
       {"Local pointer", [](TProgWriter& w) { w.WriteLocalPtr(2); }, "LocalValPtr 2", {}, 8},
       {"Argument pointer", [](TProgWriter& w) { w.WriteArgPtr(1); }, "ArgValPtr 1", {}, 8},
-      {"Dynamic call", [](TProgWriter& w) { w.WriteDCall("move", 2); }, "DCall 2,move",
-       {"op=Op_DCall ,addr=4 ,info=move"}, 16},
-      {"Static call", [](TProgWriter& w) { w.WriteSCall(5, 1, "draw"); }, "SCall 1,5",
-       {"op=Op_SCall ,addr=4 ,info=draw"}, 12},
-      {"Super call", [&](TProgWriter& w) { w.WriteSuperCall(*ctor, 0, "constructor"); },
-       "SuperCall 0,constructor", {"op=Op_SuperCall ,addr=4 ,info=constructor"}, 12},
-      {"Native call", [&](TProgWriter& w) { w.WriteNativeCall(*native, 3, "_n_len"); },
-       "NativeCall 3,_n_len", {"op=Op_NativeCall ,addr=4 ,info=_n_len"}, 12},
-      {"Construct", [&](TProgWriter& w) { w.WriteConstruct(*charClass, 1); },
-       "Constructor 1," + ident, {"op=Op_Constructor ,addr=4 ,info=classes.game.Char"}, 12},
-      {"Is", [&](TProgWriter& w) { w.WriteIs(*charClass); }, "Is " + ident,
-       {"op=Op_Is ,addr=4 ,info=classes.game.Char"}, 8},
+      {"Dynamic call",
+       [](TProgWriter& w) { w.WriteDCall("move", 2); },
+       "DCall 2,move",
+       {"op=Op_DCall ,addr=4 ,info=move"},
+       16},
+      {"Static call",
+       [](TProgWriter& w) { w.WriteSCall(5, 1, "draw"); },
+       "SCall 1,5",
+       {"op=Op_SCall ,addr=4 ,info=draw"},
+       12},
+      {"Super call",
+       [&](TProgWriter& w) { w.WriteSuperCall(*ctor, 0, "constructor"); },
+       "SuperCall 0,constructor",
+       {"op=Op_SuperCall ,addr=4 ,info=constructor"},
+       12},
+      {"Native call",
+       [&](TProgWriter& w) { w.WriteNativeCall(*native, 3, "_n_len"); },
+       "NativeCall 3,_n_len",
+       {"op=Op_NativeCall ,addr=4 ,info=_n_len"},
+       12},
+      {"Construct",
+       [&](TProgWriter& w) { w.WriteConstruct(*charClass, 1); },
+       "Constructor 1," + ident,
+       {"op=Op_Constructor ,addr=4 ,info=classes.game.Char"},
+       12},
+      {"Is",
+       [&](TProgWriter& w) { w.WriteIs(*charClass); },
+       "Is " + ident,
+       {"op=Op_Is ,addr=4 ,info=classes.game.Char"},
+       8},
       {"Operator", [](TProgWriter& w) { w.WriteOperator("+="); }, "AddSubst", {}, 4},
       {"Not", [](TProgWriter& w) { w.WriteNot(); }, "Not", {}, 4},
       {"Neg", [](TProgWriter& w) { w.WriteNeg(); }, "Neg", {}, 4},
@@ -245,13 +286,12 @@ TEST_F(ProgWriterTest, PushRefusesObjectCellsWithoutWritingAnything) {
 
 TEST(ProgWriterOperators, TextChoosesTheInstruction) {
   const std::pair<const char*, TOpcode> table[] = {
-      {"=", Op_Subst},  {"+=", Op_AddSubst}, {"-=", Op_SubSubst}, {"+", Op_Add},
-      {"-", Op_Sub},    {"*", Op_Mul},       {"/", Op_Div},       {"%", Op_Mod},
-      {"==", Op_EQ},    {"!=", Op_NEQ},      {"<", Op_LT},        {"<=", Op_LTE},
-      {">", Op_GT},     {">=", Op_GTE},      {"&&", Op_And},      {"||", Op_Or},
+      {"=", Op_Subst}, {"+=", Op_AddSubst}, {"-=", Op_SubSubst}, {"+", Op_Add},
+      {"-", Op_Sub},   {"*", Op_Mul},       {"/", Op_Div},       {"%", Op_Mod},
+      {"==", Op_EQ},   {"!=", Op_NEQ},      {"<", Op_LT},        {"<=", Op_LTE},
+      {">", Op_GT},    {">=", Op_GTE},      {"&&", Op_And},      {"||", Op_Or},
   };
-  for (const auto& [text, op] : table)
-    EXPECT_EQ(TProgWriter::OperatorOpcode(text), op) << text;
+  for (const auto& [text, op] : table) EXPECT_EQ(TProgWriter::OperatorOpcode(text), op) << text;
   for (const char* bad : {"", "^", "a", "~"}) {
     try {
       TProgWriter::OperatorOpcode(bad);

@@ -33,7 +33,8 @@ TEST(BundledGame, TheSheetsHoldThePatternsTheClassesNumber) {
     SCOPED_TRACE(s.file);
     std::vector<std::string> log;
     TPatCache cache([](const std::string&) {}, [&log](const std::string& t) { log.push_back(t); });
-    std::shared_ptr<TPatRects> sheet = cache.MakeAllSpPats((kProgramDir / "Usr" / "images" / s.file).string());
+    std::shared_ptr<TPatRects> sheet =
+        cache.MakeAllSpPats((kProgramDir / "Usr" / "images" / s.file).string());
     EXPECT_TRUE(log.empty());
     ASSERT_EQ(sheet->Elems.size(), s.count);
     EXPECT_EQ(sheet->Elems[0].Right - sheet->Elems[0].Left, s.firstWidth);
@@ -87,7 +88,8 @@ TEST(BundledGame, TheProjectAndItsPagesNameWhatExists) {
     const TSGML* classes = SubList(*page, "classes");
     const TSGML* patterns = SubList(*page, "patterns");
     const TSGML* gen = SubList(*page, "gen");
-    ASSERT_TRUE(classes && classes->subItems && patterns && patterns->subItems && gen && gen->subItems);
+    ASSERT_TRUE(classes && classes->subItems && patterns && patterns->subItems && gen &&
+                gen->subItems);
     std::set<std::string> classNames;
     for (const auto& c : *classes->subItems) {
       EXPECT_TRUE(fs::exists(UsrPath(c->getAttr("src")))) << c->getAttr("src");
@@ -140,39 +142,44 @@ TEST(BundledGame, HighScoresHitBoxesAndScoringWork) {
   const std::string root = GameRoot(scratch);
   const std::string dir = root + "/play";
   fs::create_directories(dir);
-  std::ofstream(dir + "/logic.kelvo") <<
-      "extends classes.lang.Object;\n"
-      // There is no card: the table makes an empty one. It keeps the five best in order; a
-      // score below all five takes no place.
-      "t = new HighScores();\n"
-      "print(t.best());\n"
-      "print(\"\" + t.insert(500) + t.insert(900) + t.insert(100) + t.insert(700) + t.insert(50) + t.insert(10));\n"
-      "t.save();\n"
-      "t.setLast(123);\n"
-      "u = new HighScores();\n"
-      "print(\"\" + u.get(0) + \",\" + u.get(1) + \",\" + u.get(3) + \",\" + u.get(4) + \",\" + u.last);\n"
-      // Hit boxes overlap only with pixels in common: touching edges do not count.
-      "a = new Actor(); a.x = 100; a.y = 100; a.setBox(10, 10);\n"
-      "b = new Actor(); b.setBox(5, 5);\n"
-      "b.x = 114; b.y = 100; print(a.touches(b));\n"
-      "b.x = 115; print(a.touches(b));\n"
-      "b.x = 100; b.y = 85; print(a.touches(b));\n"
-      "b.y = 86; print(a.touches(b));\n"
-      "print(a.touches(null));\n"
-      // An enemy of two hits: listed while it lives, its points, a blast and six sparks.
-      "$chars = new Array();\n"
-      "g = newInstance(\"GameMaster\"); g.score = 0; g.best = 250; g.effects = new HashTable();\n"
-      "$game = g;\n"
-      "e = new Bug(100); e.x = 100; e.y = 50; e.setBox(12, 9); e.enlist(2, 150);\n"
-      "e.damage(1);\n"
-      "print(\"\" + $enemies.size() + \" \" + g.score);\n"
-      "e.damage(1); e.damage(1);\n"
-      "print(\"\" + $enemies.size() + \" \" + g.score + \" \" + g.best + \" \" + $chars.size());\n"
-      "g.addScore(200);\n"
-      "print(g.best);\n"
-      // The result page names the place a score took.
-      "r = newInstance(\"ResultScreen\");\n"
-      "print(r.placeText(0) + \",\" + r.placeText(1) + \",\" + r.placeText(2) + \",\" + r.placeText(4));\n";
+  std::ofstream(dir + "/logic.kelvo")
+      << "extends classes.lang.Object;\n"
+         // There is no card: the table makes an empty one. It keeps the five best in order; a
+         // score below all five takes no place.
+         "t = new HighScores();\n"
+         "print(t.best());\n"
+         "print(\"\" + t.insert(500) + t.insert(900) + t.insert(100) + t.insert(700) + "
+         "t.insert(50) + t.insert(10));\n"
+         "t.save();\n"
+         "t.setLast(123);\n"
+         "u = new HighScores();\n"
+         "print(\"\" + u.get(0) + \",\" + u.get(1) + \",\" + u.get(3) + \",\" + u.get(4) + \",\" + "
+         "u.last);\n"
+         // Hit boxes overlap only with pixels in common: touching edges do not count.
+         "a = new Actor(); a.x = 100; a.y = 100; a.setBox(10, 10);\n"
+         "b = new Actor(); b.setBox(5, 5);\n"
+         "b.x = 114; b.y = 100; print(a.touches(b));\n"
+         "b.x = 115; print(a.touches(b));\n"
+         "b.x = 100; b.y = 85; print(a.touches(b));\n"
+         "b.y = 86; print(a.touches(b));\n"
+         "print(a.touches(null));\n"
+         // An enemy of two hits: listed while it lives, its points, a blast and six sparks.
+         "$chars = new Array();\n"
+         "g = newInstance(\"GameMaster\"); g.score = 0; g.best = 250; g.effects = new "
+         "HashTable();\n"
+         "$game = g;\n"
+         "e = new Bug(100); e.x = 100; e.y = 50; e.setBox(12, 9); e.enlist(2, 150);\n"
+         "e.damage(1);\n"
+         "print(\"\" + $enemies.size() + \" \" + g.score);\n"
+         "e.damage(1); e.damage(1);\n"
+         "print(\"\" + $enemies.size() + \" \" + g.score + \" \" + g.best + \" \" + "
+         "$chars.size());\n"
+         "g.addScore(200);\n"
+         "print(g.best);\n"
+         // The result page names the place a score took.
+         "r = newInstance(\"ResultScreen\");\n"
+         "print(r.placeText(0) + \",\" + r.placeText(1) + \",\" + r.placeText(2) + \",\" + "
+         "r.placeText(4));\n";
   TKelvoRun run = RunKelvo({"--root", root, "eval", dir + "/logic.kelvo"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -195,17 +202,17 @@ TEST(BundledGame, APlayedGameScores) {
   // ship), fire held from the start, the score and the objects counted after 650 steps.
   ScratchDir scratch;
   const std::string root = GameRoot(scratch);
-  std::ofstream(root + "/Play.kelvo") <<
-      "extends classes.game.Char;\n"
-      "appear(new Stars());\n"
-      "appear(new GameMaster());\n"
-      "i = 0;\n"
-      "while (i < 650) { i += 1; suspend(); }\n"
-      "print(\"score \" + $game.score + \" lives \" + $game.lives + \" objects \" + $chars.size());\n"
-      "while (1) suspend();\n";
+  std::ofstream(root + "/Play.kelvo") << "extends classes.game.Char;\n"
+                                         "appear(new Stars());\n"
+                                         "appear(new GameMaster());\n"
+                                         "i = 0;\n"
+                                         "while (i < 650) { i += 1; suspend(); }\n"
+                                         "print(\"score \" + $game.score + \" lives \" + "
+                                         "$game.lives + \" objects \" + $chars.size());\n"
+                                         "while (1) suspend();\n";
   std::ofstream(root + "/fire.txt") << "5 key down 90\n";
-  TKelvoRun run = RunKelvo({"--root", root, "--headless", "--frames", "660", "--input", root + "/fire.txt",
-                            "--log", "-", root + "/Play.kelvo"});
+  TKelvoRun run = RunKelvo({"--root", root, "--headless", "--frames", "660", "--input",
+                            root + "/fire.txt", "--log", "-", root + "/Play.kelvo"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::smatch m;
   const std::regex line("score (\\d+) lives (\\d+) objects (\\d+)");
@@ -245,10 +252,11 @@ TEST(BundledGame, TheTitleLeadsToAGameAndTheResultBackToTheTitle) {
   const fs::path root = ShippedGame(scratch);
   const std::string input = (root / "input.txt").string();
   std::ofstream(input) << "30 key down 13\n33 key up 13\n2950 key down 32\n2953 key up 32\n";
-  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "3100", "--input", input,
-                            "--screenshot", (root / "last.png").string(), "--log", "-"});
+  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "3100", "--input",
+                            input, "--screenshot", (root / "last.png").string(), "--log", "-"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "result", "title"})) << run.out;
+  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "result", "title"}))
+      << run.out;
   TKelvoRun card = RunKelvo({"card", (root / "Usr" / "files" / "scores.dat").string()});
   ASSERT_EQ(card.exitCode, 0) << card.err;
   std::smatch best;
@@ -279,21 +287,24 @@ TEST(BundledGame, AThousandStepsFromTheTitleBackToTheTitleWithTheJoystickAndTheK
       "300 key up 90\n300 key down 38\n359 key up 38\n"
       // The result page: button 2 goes back to the title.
       "880 joy 0 button 1 down\n883 joy 0 button 1 up\n";
-  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "1000", "--input", input,
-                            "--log", "-"});
+  TKelvoRun run = RunKelvo(
+      {"--root", root.string(), "--headless", "--frames", "1000", "--input", input, "--log", "-"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // A run-time error would show on standard error (its message box) and in the log.
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.find("\n  at "), std::string::npos) << run.out;
-  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "result", "title"})) << run.out;
+  EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "result", "title"}))
+      << run.out;
 
   std::smatch over, result;
-  ASSERT_TRUE(std::regex_search(run.out, over, std::regex("game over: score (\\d+), shots hit (\\d+)\n")))
+  ASSERT_TRUE(
+      std::regex_search(run.out, over, std::regex("game over: score (\\d+), shots hit (\\d+)\n")))
       << run.out;
   const int score = std::stoi(over[1]);
   EXPECT_GT(score, 0);
   EXPECT_GT(std::stoi(over[2]), 0);
-  ASSERT_TRUE(std::regex_search(run.out, result, std::regex("score (\\d+) place (\\d+)\n"))) << run.out;
+  ASSERT_TRUE(std::regex_search(run.out, result, std::regex("score (\\d+) place (\\d+)\n")))
+      << run.out;
   EXPECT_EQ(std::stoi(result[1]), score);
   EXPECT_EQ(result[2], "1");
   const std::string best = "high score " + std::to_string(score) + "\n";
@@ -301,7 +312,8 @@ TEST(BundledGame, AThousandStepsFromTheTitleBackToTheTitleWithTheJoystickAndTheK
   EXPECT_NE(run.out.find(best), std::string::npos) << run.out;             // the title after
 
   // The next start of the same program directory shows that score from the card.
-  TKelvoRun again = RunKelvo({"--root", root.string(), "--headless", "--frames", "2", "--log", "-"});
+  TKelvoRun again =
+      RunKelvo({"--root", root.string(), "--headless", "--frames", "2", "--log", "-"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find(best), std::string::npos) << again.out;
 }
@@ -315,8 +327,8 @@ TEST(BundledGame, EscapeGoesBackToTheTitleAndOnTheTitleLeaves) {
   // due from pass 400 is never started.
   std::ofstream(input) << "30 key down 13\n33 key up 13\n100 key down 27\n103 key up 27\n"
                           "200 key down 27\n203 key up 27\n";
-  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "500", "--input", input,
-                            "--gif", gif, "--gif-from", "400", "--log", "-"});
+  TKelvoRun run = RunKelvo({"--root", root.string(), "--headless", "--frames", "500", "--input",
+                            input, "--gif", gif, "--gif-from", "400", "--log", "-"});
   EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"title", "game", "title"})) << run.out;
   EXPECT_EQ(run.out.find("game over"), std::string::npos) << run.out;  // no score kept
   EXPECT_NE(run.err.find("ended before pass 400"), std::string::npos) << run.err;
@@ -324,8 +336,8 @@ TEST(BundledGame, EscapeGoesBackToTheTitleAndOnTheTitleLeaves) {
 
   // On the result page Escape goes back at once, without the second's wait a key needs there.
   std::ofstream(input, std::ios::trunc) << "5 key down 27\n8 key up 27\n";
-  run = RunKelvo({"--root", root.string(), "--headless", "--frames", "40", "--input", input, "--log", "-",
-                  (root / "Usr" / "result.cmml").string()});
+  run = RunKelvo({"--root", root.string(), "--headless", "--frames", "40", "--input", input,
+                  "--log", "-", (root / "Usr" / "result.cmml").string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(PagesLoaded(run.out), (std::vector<std::string>{"result", "title"})) << run.out;
 }

@@ -62,16 +62,16 @@ TEST(CardCommandTest, ADamagedCardIsReportedAndKept) {
 TEST(CardCommandTest, AScriptSavesAndReloadsAHighScore) {
   ScratchDir dir;
   ASSERT_EQ(RunKelvo({"card", dir.HostPath("save.dat")}).exitCode, 0);
-  const std::string script = dir.Write(
-      "game.kelvo",
-      "extends Object;\n"
-      "c = new MemoryCard(\"save.dat\");\n"
-      "best = valueOf(c.get(\"best\"));\n"
-      "if (best == null) best = 0;\n"
-      "score = best + 100;\n"
-      "c.set(\"best\", score);\n"
-      "print(score);\n"
-      "w = new FileWriter(\"last.txt\"); w.writeText(score); w.close();\n");
+  const std::string script =
+      dir.Write("game.kelvo",
+                "extends Object;\n"
+                "c = new MemoryCard(\"save.dat\");\n"
+                "best = valueOf(c.get(\"best\"));\n"
+                "if (best == null) best = 0;\n"
+                "score = best + 100;\n"
+                "c.set(\"best\", score);\n"
+                "print(score);\n"
+                "w = new FileWriter(\"last.txt\"); w.writeText(score); w.close();\n");
   for (const char* expected : {"100\n", "200\n", "300\n"}) {
     TKelvoRun run = RunKelvo({"eval", dir.HostPath("game.kelvo")});
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -72,20 +72,20 @@ TEST(CheckCommand, APageIsCheckedWithItsGeneratorsAndFiles) {
   EXPECT_EQ(run.exitCode, 2) << run.err;  // Ghost has no source
   EXPECT_EQ(run.out,
             "Runner.kelvo:7:13: warning: page nowhere.cmml is not there "
-                         "(nowhere.cmmlはありません)\n"
-                         "page.cmml:3:13: warning: picture images/none.png of $pat_none is not "
-                         "there\n"
-                         "page.cmml:8:10: warning: class Ghost: its source Ghost.kelvo is not "
-                         "there (Ghost.kelvoが見つかりません)\n"
-                         "page.cmml:12:33: warning: the object $nobody is of class Nobody, which "
-                         "is not there ($nobodyのクラスNobodyはありません。オブジェクトの作成を中止します)\n");
+            "(nowhere.cmmlはありません)\n"
+            "page.cmml:3:13: warning: picture images/none.png of $pat_none is not "
+            "there\n"
+            "page.cmml:8:10: warning: class Ghost: its source Ghost.kelvo is not "
+            "there (Ghost.kelvoが見つかりません)\n"
+            "page.cmml:12:33: warning: the object $nobody is of class Nobody, which "
+            "is not there ($nobodyのクラスNobodyはありません。オブジェクトの作成を中止します)\n");
 }
 
 TEST(CheckCommand, TheBundledGameChecksClean) {
   // From the program directory, where the demo finds its song.
   const fs::path bin = fs::path(KELVO_EXE).parent_path();
-  for (const char* page : {"title.cmml", "game.cmml", "result.cmml", "demo/Demo.kelvo",
-                           "hello/Hello.kelvo"}) {
+  for (const char* page :
+       {"title.cmml", "game.cmml", "result.cmml", "demo/Demo.kelvo", "hello/Hello.kelvo"}) {
     SCOPED_TRACE(page);
     const TKelvoRun run =
         RunKelvo({"check", (bin / "Usr" / page).string()}, {"cd '" + bin.string() + "'"});

@@ -77,9 +77,10 @@ std::string FirstLineOf(const char* command, const std::string& path, int& statu
   const std::string errPath = ::testing::TempDir() + "closed_pipe_err";
   // bash tells the status of the first program of the pipe; timeout ends a run that would
   // never stop on its own.
-  const std::string line = "bash -c 'timeout 60 \"$0\" \"$1\" \"$2\" 2>\"$3\" | head -1; "
-                           "exit ${PIPESTATUS[0]}' '" KELVO_EXE "' " + std::string(command) +
-                           " '" + path + "' '" + errPath + "'";
+  const std::string line =
+      "bash -c 'timeout 60 \"$0\" \"$1\" \"$2\" 2>\"$3\" | head -1; "
+      "exit ${PIPESTATUS[0]}' '" KELVO_EXE "' " +
+      std::string(command) + " '" + path + "' '" + errPath + "'";
   FILE* pipe = popen(line.c_str(), "r");
   std::string out;
   char buffer[256];
@@ -107,11 +108,12 @@ TEST(CommandLimits, AClosedOutputEndsTheRunQuietly) {
        "p = new classes.lang.Process(this, \"loop\");\nwhile (1) p.exec();\n",
        "inner\n"},
       {"a long listing", "dump",
-       "extends Object;\n" + [] {
-         std::string body;
-         for (int i = 0; i < 20000; ++i) body += "print(1);\n";
-         return body;
-       }(),
+       "extends Object;\n" +
+           [] {
+             std::string body;
+             for (int i = 0; i < 20000; ++i) body += "print(1);\n";
+             return body;
+           }(),
        "main:\n"},
   };
   for (const Case& c : cases) {
@@ -132,10 +134,10 @@ TEST(CommandLimits, MemoryThatRunsOutIsAClearRunTimeError) {
 #endif
   // Doubling a string until no allocation can hold it: with the address space limited, this
   // fails at a few hundred megabytes.
-  const std::string path = WriteFile(
-      scratch, "grow.kelvo",
-      "extends Object;\nprint(\"start\");\ns = \"0123456789abcdef\";\ni = 0;\n"
-      "while (i < 40) { s = s + s; i = i + 1; }\nprint(\"never\");\n");
+  const std::string path =
+      WriteFile(scratch, "grow.kelvo",
+                "extends Object;\nprint(\"start\");\ns = \"0123456789abcdef\";\ni = 0;\n"
+                "while (i < 40) { s = s + s; i = i + 1; }\nprint(\"never\");\n");
   TKelvoRun r = RunKelvo({"eval", path}, {.before = "ulimit -v 600000"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "start\n");

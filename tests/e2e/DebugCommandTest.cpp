@@ -43,8 +43,8 @@ bool Matches(const std::string& expected, const std::string& actual) {
 }
 
 TEST(DebugCommandTest, AScriptedSessionPrintsWhatTheWindowShows) {
-  const TKelvoRun run = RunKelvo({"debug", kFixtures + "Counter.kelvo"},
-                                 {.stdinFrom = kFixtures + "session.txt"});
+  const TKelvoRun run =
+      RunKelvo({"debug", kFixtures + "Counter.kelvo"}, {.stdinFrom = kFixtures + "session.txt"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<std::string> expected = LinesOf(ReadWholeFile(kFixtures + "session.out"));
@@ -58,8 +58,8 @@ TEST(DebugCommandTest, AScriptedSessionPrintsWhatTheWindowShows) {
 TEST(DebugCommandTest, TheEndOfTheInputDuringAStopEndsTheSession) {
   ScratchDir dir;
   dir.Write("c.txt", "frames 10\nstack\n");
-  const TKelvoRun run = RunKelvo({"debug", kFixtures + "Counter.kelvo"},
-                                 {.stdinFrom = dir.HostPath("c.txt")});
+  const TKelvoRun run =
+      RunKelvo({"debug", kFixtures + "Counter.kelvo"}, {.stdinFrom = dir.HostPath("c.txt")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> lines = LinesOf(run.out);
   ASSERT_GE(lines.size(), 3u) << run.out;
@@ -70,8 +70,8 @@ TEST(DebugCommandTest, TheEndOfTheInputDuringAStopEndsTheSession) {
 TEST(DebugCommandTest, TheProfileComesInEachOrderWithTheWholeMeasurementIncluded) {
   ScratchDir dir;
   dir.Write("c.txt", "frames 3\nprofile total\nprofile average\nprofile passes\nquit\n");
-  const TKelvoRun run = RunKelvo({"debug", kFixtures + "Counter.kelvo"},
-                                 {.stdinFrom = dir.HostPath("c.txt")});
+  const TKelvoRun run =
+      RunKelvo({"debug", kFixtures + "Counter.kelvo"}, {.stdinFrom = dir.HostPath("c.txt")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // The three tables after the frames' two lines, each under its titles; the column of its
   // order never grows from one row to the next.
@@ -167,8 +167,8 @@ TEST(DebugCommandTest, APageOfAnotherProjectClearsTheValuesOfTheFirst) {
             "<resourcelist name=\"usr\">\r\n <resourcelist name=\"classes\">\r\n"
             " </resourcelist>\r\n</resourcelist>\r\n");
   const std::string table = dir.HostPath("profile.tsv");
-  const TKelvoRun run = RunKelvo({"--headless", "--frames", "2", "--profile", table,
-                                  dir.HostPath("game/page.cmml")});
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "2", "--profile", table, dir.HostPath("game/page.cmml")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::map<int, std::vector<std::string>> rows = ProfileRows(ReadWholeFile(table));
   ASSERT_TRUE(rows.count(1)) << ReadWholeFile(table);
@@ -176,8 +176,8 @@ TEST(DebugCommandTest, APageOfAnotherProjectClearsTheValuesOfTheFirst) {
 }
 
 TEST(DebugCommandTest, AProfileThatCannotBeWrittenFailsTheRun) {
-  const TKelvoRun run = RunKelvo(
-      {"--headless", "--frames", "1", "--profile", "/nonexistent/dir/profile.tsv"});
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "1", "--profile", "/nonexistent/dir/profile.tsv"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("cannot write /nonexistent/dir/profile.tsv"), std::string::npos)
       << run.err;

@@ -2,7 +2,6 @@
 // file; `kelvo dump` of a class that extends a kernel class.
 #include <gtest/gtest.h>
 
-
 #include "e2e/RunKelvo.h"
 #include "platform/ShiftJis.h"
 #include "support/ScratchDir.h"
@@ -11,7 +10,8 @@ namespace kelvo::testing {
 namespace {
 
 // Writes the source (given in UTF-8) as the Shift-JIS file the player reads.
-std::string WriteSource(const ScratchDir& scratch, const std::string& name, const std::string& text) {
+std::string WriteSource(const ScratchDir& scratch, const std::string& name,
+                        const std::string& text) {
   scratch.Write(name, Utf8ToSjis(text));
   return scratch.HostPath(name);
 }
@@ -32,8 +32,10 @@ TEST(EvalCommand, OutputExitStatusAndErrorsTellWhatHappened) {
        0, "sum 3\nx\n2\n表\n", ""},
       {"silent.kelvo", "$x = 1;\n", 0, "", ""},
       // Without an extends clause the file runs on classes.lang.Object, whose methods it calls.
-      {"plain.kelvo", "function twice(n) { return n * 2; }\nprint(\"hi \" + twice(2));\n"
-       "print(this is classes.lang.Object);\n", 0, "hi 4\n1\n", ""},
+      {"plain.kelvo",
+       "function twice(n) { return n * 2; }\nprint(\"hi \" + twice(2));\n"
+       "print(this is classes.lang.Object);\n",
+       0, "hi 4\n1\n", ""},
       {"undefined.kelvo", "extends Object;\nprint(1);\nx = new Nowhere();\n", 1, "",
        "undefined.kelvo:3:18: eval0:Nowhereは定義されていません"},
       {"syntax.kelvo", "extends Object;\nprint(1;\n", 1, "", "syntax.kelvo:2:7: 文法エラー:"},
@@ -57,8 +59,9 @@ TEST(EvalCommand, OutputExitStatusAndErrorsTellWhatHappened) {
 TEST(EvalCommand, RunTimeErrorsNameTheFileLineAndColumn) {
   ScratchDir scratch;
   const std::string path =
-      WriteSource(scratch, "trace.kelvo", "extends Object;\nfunction f(a) {\n  a.go();\n  return 1;\n}\n"
-                                 "print(\"before\");\nf(7);\n");
+      WriteSource(scratch, "trace.kelvo",
+                  "extends Object;\nfunction f(a) {\n  a.go();\n  return 1;\n}\n"
+                  "print(\"before\");\nf(7);\n");
   TKelvoRun r = RunKelvo({"eval", path});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "before\n");
@@ -86,14 +89,14 @@ TEST(EvalCommand, CallersAreShownAtTheirCallSites) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path =
-        WriteSource(scratch, "callsite.kelvo",
-                    std::string("extends Object;\nfunction g(a) {\n  a.go();\n}\nfunction f(a) {\n") +
-                        c.body + "\n}\nf(7);\n");
+    const std::string path = WriteSource(
+        scratch, "callsite.kelvo",
+        std::string("extends Object;\nfunction g(a) {\n  a.go();\n}\nfunction f(a) {\n") + c.body +
+            "\n}\nf(7);\n");
     TKelvoRun r = RunKelvo({"eval", path});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("\n  at eval0.g (" + path + ":3:9)\n  at eval0.f (" + path + ":" +
-                         c.at + ")\n  at eval0.main (" + path + ":8:5)"),
+    EXPECT_NE(r.err.find("\n  at eval0.g (" + path + ":3:9)\n  at eval0.f (" + path + ":" + c.at +
+                         ")\n  at eval0.main (" + path + ":8:5)"),
               std::string::npos)
         << r.err;
   }
@@ -120,8 +123,9 @@ TEST(EvalCommand, UsageErrors) {
 
 TEST(DumpCommand, ListsAClassThatExtendsAKernelClass) {
   ScratchDir scratch;
-  const std::string path = WriteSource(
-      scratch, "Walker.kelvo", "extends classes.game.Char;\nfunction step() { x += 1; }\nstep();\n");
+  const std::string path =
+      WriteSource(scratch, "Walker.kelvo",
+                  "extends classes.game.Char;\nfunction step() { x += 1; }\nstep();\n");
   TKelvoRun r = RunKelvo({"dump", path});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.rfind("main:\n", 0), 0u) << r.out;

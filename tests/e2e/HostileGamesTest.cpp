@@ -185,8 +185,8 @@ class HostileGamesTest : public ::testing::TestWithParam<std::string> {
       ASSERT_EQ(r.exitCode, 0) << r.err;
     } else if (verb == "readonly") {
       ASSERT_EQ(w.size(), 2u);
-      fs::permissions(InGame(w[1]), fs::perms::owner_write | fs::perms::group_write |
-                                        fs::perms::others_write,
+      fs::permissions(InGame(w[1]),
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                       fs::perm_options::remove);
     } else if (verb == "bare-program-dir") {
       const fs::path built = fs::path(KELVO_EXE).parent_path();
@@ -249,10 +249,14 @@ TEST_P(HostileGamesTest, EndsSaysWhatIsWrongAndStaysInItsFolder) {
     } else {
       ASSERT_FALSE(runs.empty()) << "no run for: " << line;
       TRun& run = runs.back();
-      if (kind == "before") run.before = rest;
-      else if (kind == "stdout-to") run.stdoutTo = Expand(rest);
-      else if (kind == "exit") run.exitCode = std::stoi(rest);
-      else run.checks.push_back({kind, rest});
+      if (kind == "before")
+        run.before = rest;
+      else if (kind == "stdout-to")
+        run.stdoutTo = Expand(rest);
+      else if (kind == "exit")
+        run.exitCode = std::stoi(rest);
+      else
+        run.checks.push_back({kind, rest});
     }
   }
   ASSERT_FALSE(runs.empty()) << "case.txt names no run";
@@ -263,8 +267,8 @@ TEST_P(HostileGamesTest, EndsSaysWhatIsWrongAndStaysInItsFolder) {
     SCOPED_TRACE("kelvo" + args);
     std::string before = "export KELVO_MODULE_MARK='" + mark + "'";
     if (!run.before.empty()) before += "; " + Expand(run.before);
-    const TKelvoRun r = RunKelvo(
-        run.args, {.before = before, .stdoutTo = run.stdoutTo, .timeoutSeconds = 120});
+    const TKelvoRun r =
+        RunKelvo(run.args, {.before = before, .stdoutTo = run.stdoutTo, .timeoutSeconds = 120});
     ASSERT_NE(r.exitCode, 124) << "still running after two minutes\n" << r.err;
     EXPECT_EQ(r.exitCode, run.exitCode) << r.err;
     for (const char* report : kSanitizerReports)

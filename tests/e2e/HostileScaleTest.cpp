@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 
 // A page file: the classes (name and source file) and the generator lines.
 std::string PageText(const std::vector<std::string>& classes, const std::string& generators) {
-  std::string page = "<resourcelist name=\"usr\">\r\n <resourcelist name=\"patterns\">\r\n"
-                     " </resourcelist>\r\n <resourcelist name=\"classes\">\r\n";
+  std::string page =
+      "<resourcelist name=\"usr\">\r\n <resourcelist name=\"patterns\">\r\n"
+      " </resourcelist>\r\n <resourcelist name=\"classes\">\r\n";
   for (const std::string& c : classes)
     page += "  <class name=\"" + c + "\" src=\"" + c + ".kelvo\"/>\r\n";
   return page + " </resourcelist>\r\n <resourcelist name=\"gen\">\r\n" + generators +
@@ -47,8 +48,8 @@ struct TPeak {
 };
 TPeak PeakOfPlay(const std::string& page, int passes) {
   const std::string frames = std::to_string(passes);
-  std::vector<const char*> argv{KELVO_EXE, "--headless", "--frames", frames.c_str(),
-                                page.c_str(), nullptr};
+  std::vector<const char*> argv{KELVO_EXE,      "--headless", "--frames",
+                                frames.c_str(), page.c_str(), nullptr};
   std::string asan = "quarantine_size_mb=8";
   if (const char* set = std::getenv("ASAN_OPTIONS")) asan = std::string(set) + ":" + asan;
   const pid_t pid = fork();
@@ -127,22 +128,26 @@ TEST_F(HostileScale, EffectsPlayedEveryPassNeverSkipSynthesizedTime) {
 // Each placed object and its process hold each other once $chars lets them go: every page
 // change used to leave them behind (11 objects reopening their page every pass reached 1 GB).
 TEST_F(HostileScale, ChangingPagesLeavesNothingBehind) {
-  Game("Mover.kelvo", "extends classes.game.Char;\n"
-                      "while (1) { x += 1; if (x > 3) { pg = new Page(); pg.open(\"loop.cmml\"); } "
-                      "update(); }\n");
+  Game("Mover.kelvo",
+       "extends classes.game.Char;\n"
+       "while (1) { x += 1; if (x > 3) { pg = new Page(); pg.open(\"loop.cmml\"); } "
+       "update(); }\n");
   std::string gen;
   for (int i = 0; i < 11; ++i)
-    gen += Generator("Mover", "$m" + std::to_string(i), " inst_x=\"" + std::to_string(i % 3) + "\"");
+    gen +=
+        Generator("Mover", "$m" + std::to_string(i), " inst_x=\"" + std::to_string(i % 3) + "\"");
   ExpectFlat(Game("loop.cmml", PageText({"Mover"}, gen)), 150);
 }
 
 // Objects that hold themselves (through a table) are garbage only a collection finds: the
 // player collects by itself between passes, before they pile up.
 TEST_F(HostileScale, CyclicGarbageIsCollected) {
-  Game("Holder.kelvo", "extends classes.lang.Object;\n"
-                       "constructor init() { t = new HashTable(); t.put(\"me\", this); }\n");
-  Game("Maker.kelvo", "extends classes.game.Char;\n"
-                      "while (1) { i = 0; while (i < 50) { h = new Holder(); i += 1; } update(); }\n");
+  Game("Holder.kelvo",
+       "extends classes.lang.Object;\n"
+       "constructor init() { t = new HashTable(); t.put(\"me\", this); }\n");
+  Game("Maker.kelvo",
+       "extends classes.game.Char;\n"
+       "while (1) { i = 0; while (i < 50) { h = new Holder(); i += 1; } update(); }\n");
   ExpectFlat(Game("cycles.cmml", PageText({"Holder", "Maker"}, Generator("Maker", "$m"))), 200);
 }
 
@@ -173,14 +178,17 @@ TEST_F(HostileScale, HugeNamesAndValuesCostASmallMultipleOfTheirSize) {
 // Every placement happens, however many: 20,000 objects (each with an inst_ value) used to
 // make more statements than the grammar repeats, and the page started with none of them.
 TEST_F(HostileScale, TwentyThousandPlacementsAllHappen) {
-  Game("Dot.kelvo", "extends classes.game.Char;\nfunction onGenerate() { $placed += 1; }\n"
-                    "$ran += 1;\nwhile (1) update();\n");
-  Game("Count.kelvo", "extends classes.game.Char;\nupdate();\nupdate();\n"
-                      "print(\"placed \" + $placed + \" ran \" + $ran + \" x \" + $o19999.x);\n"
-                      "while (1) update();\n");
+  Game("Dot.kelvo",
+       "extends classes.game.Char;\nfunction onGenerate() { $placed += 1; }\n"
+       "$ran += 1;\nwhile (1) update();\n");
+  Game("Count.kelvo",
+       "extends classes.game.Char;\nupdate();\nupdate();\n"
+       "print(\"placed \" + $placed + \" ran \" + $ran + \" x \" + $o19999.x);\n"
+       "while (1) update();\n");
   std::string gen = Generator("Count", "$count");
   for (int i = 0; i < 20000; ++i)
-    gen += Generator("Dot", "$o" + std::to_string(i), " inst_x=\"" + std::to_string(i % 500) + "\"");
+    gen +=
+        Generator("Dot", "$o" + std::to_string(i), " inst_x=\"" + std::to_string(i % 500) + "\"");
   // The kernel's loop over 20,000 objects takes several steps of the root process's budget:
   // the counter's third turn comes some frames later.
   const TKelvoRun run = Play(Game("big.cmml", PageText({"Dot", "Count"}, gen)), 40, {"--log", "-"});
@@ -194,8 +202,7 @@ TEST_F(HostileScale, TwentyThousandPlacementsAllHappen) {
 TEST_F(HostileScale, ABadPlacementEndsItselfAndPlacementsThatDoNotCompileFailTheRun) {
   Game("Broken.kelvo", "extends classes.game.Char;\nconstructor init() { var n; n.go(); }\n");
   Game("Fine.kelvo", "extends classes.game.Char;\nprint(\"fine \" + x);\nwhile (1) update();\n");
-  const std::string gen = Generator("Broken", "$first") +
-                          Generator("Fine", "$a", " inst_x=\"1\"") +
+  const std::string gen = Generator("Broken", "$first") + Generator("Fine", "$a", " inst_x=\"1\"") +
                           Generator("Fine", "$b", " inst_x=\"2\"");
   TKelvoRun run = Play(Game("bad.cmml", PageText({"Broken", "Fine"}, gen)), 3, {"--log", "-"});
   EXPECT_EQ(run.exitCode, 0) << run.err;

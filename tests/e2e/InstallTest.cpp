@@ -36,8 +36,9 @@ void SetWritable(const fs::path& dir, bool writable) {
 class InstalledPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    const TKelvoRun install = RunProgram(
-        KELVO_CMAKE, {"--install", KELVO_BUILD_DIR, "--prefix", prefix_.string()}, {.stdoutTo = "/dev/null"});
+    const TKelvoRun install =
+        RunProgram(KELVO_CMAKE, {"--install", KELVO_BUILD_DIR, "--prefix", prefix_.string()},
+                   {.stdoutTo = "/dev/null"});
     ASSERT_EQ(install.exitCode, 0) << install.err;
     SetWritable(programDir_, false);
   }
@@ -49,8 +50,8 @@ class InstalledPlayer : public ::testing::Test {
   // folder. A run as root writes everywhere, so there the user's folders are chosen by the
   // variable that stands in for a folder it cannot write.
   TKelvoRun Play(const std::string& shot) const {
-    std::string env = "HOME='" + scratch_.HostPath("home") + "' XDG_CACHE_HOME='" + cache_.string() +
-                      "' XDG_CONFIG_HOME='" + scratch_.HostPath("config") + "'";
+    std::string env = "HOME='" + scratch_.HostPath("home") + "' XDG_CACHE_HOME='" +
+                      cache_.string() + "' XDG_CONFIG_HOME='" + scratch_.HostPath("config") + "'";
     if (::geteuid() == 0) env += " KELVO_USER_FOLDERS=1";
     return RunProgram((prefix_ / "bin" / "kelvo").string(),
                       {"--headless", "--frames", "30", "--screenshot", shot},
@@ -66,11 +67,12 @@ class InstalledPlayer : public ::testing::Test {
 TEST_F(InstalledPlayer, LaysOutProgramsDataDocsAndTheDesktopFiles) {
   for (const char* file :
        {"bin/kelvo", "bin/kelvo-paint", "bin/kelvo-sheetmaker", "bin/kelvo-songc",
-        "bin/kelvo-maketones", "share/kelvo/kernel/resource.kelvores", "share/kelvo/kernel/splash.png",
-        "share/kelvo/kernel/banner.bmp", "share/kelvo/kernel/images/404.bmp",
-        "share/kelvo/kernel/modules/example/example.so", "share/kelvo/tones.wdt",
-        "share/kelvo/Usr/default.kelvoprj", "share/kelvo/Usr/images/ships.png",
-        "share/kelvo/Usr/files/scores.dat", "share/kelvo/docs/README.md", "share/doc/kelvo/README.md",
+        "bin/kelvo-maketones", "share/kelvo/kernel/resource.kelvores",
+        "share/kelvo/kernel/splash.png", "share/kelvo/kernel/banner.bmp",
+        "share/kelvo/kernel/images/404.bmp", "share/kelvo/kernel/modules/example/example.so",
+        "share/kelvo/tones.wdt", "share/kelvo/Usr/default.kelvoprj",
+        "share/kelvo/Usr/images/ships.png", "share/kelvo/Usr/files/scores.dat",
+        "share/kelvo/docs/README.md", "share/doc/kelvo/README.md",
         "share/applications/kelvo.desktop", "share/icons/hicolor/48x48/apps/kelvo.png",
         "share/mime/packages/kelvo.xml"})
     EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
@@ -115,7 +117,8 @@ TEST_F(InstalledPlayer, PlaysTheBundledGameWithItsCachesInTheUsersFolder) {
   EXPECT_FALSE(fs::exists(programDir_ / "Temp"));
   ASSERT_TRUE(fs::is_directory(cache_ / "kelvo"));
   std::vector<fs::path> folders;
-  for (const fs::directory_entry& e : fs::directory_iterator(cache_ / "kelvo")) folders.push_back(e.path());
+  for (const fs::directory_entry& e : fs::directory_iterator(cache_ / "kelvo"))
+    folders.push_back(e.path());
   ASSERT_EQ(folders.size(), 1u);
   const std::map<fs::path, fs::file_time_type> made = FileTimes(folders[0]);
   int kernelClasses = 0, gameClasses = 0, initialisers = 0;

@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 // The two-page project copied into a scratch folder (the player writes beside its pages).
 class PagePlay : public ::testing::Test {
  protected:
-  PagePlay() {
-    fs::copy(fs::path(KELVO_FIXTURES) / "pages", game(), fs::copy_options::recursive);
-  }
+  PagePlay() { fs::copy(fs::path(KELVO_FIXTURES) / "pages", game(), fs::copy_options::recursive); }
   fs::path game() const { return fs::path(dir.host) / "game"; }
   std::string In(const std::string& file) const { return (game() / file).string(); }
 
@@ -39,8 +37,8 @@ constexpr uint32_t kBackground = 1118481;
 TEST_F(PagePlay, APlacedObjectIsShownClickedAndOpensTheNextPage) {
   // Before the click: the first page's square.
   const std::string before = dir.HostPath("before.png");
-  TKelvoRun run = RunKelvo({"--headless", "--frames", "3", "--screenshot", before, "--log", "-",
-                            In("first.cmml")});
+  TKelvoRun run = RunKelvo(
+      {"--headless", "--frames", "3", "--screenshot", before, "--log", "-", In("first.cmml")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\nfirst page $page_first\n"), std::string::npos) << run.out;
   EXPECT_EQ(PixelAt(before, 110, 60), 0xFF0000u);
@@ -127,9 +125,10 @@ TEST_F(PagePlay, PagesThatDoNotLoadOrCompileExitWithStatusTwo) {
     const char* err;
   };
   const Case cases[] = {
-      {write("broken.cmml", "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
-                            "<class name=\"Broken\" src=\"Broken.kelvo\"/></resourcelist>"
-                            "</resourcelist>"),
+      {write("broken.cmml",
+             "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
+             "<class name=\"Broken\" src=\"Broken.kelvo\"/></resourcelist>"
+             "</resourcelist>"),
        "Broken.kelvo:2"},
       {write("bad/garbage.cmml", "not markup at all"), "garbage.cmml"},
   };

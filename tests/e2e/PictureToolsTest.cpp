@@ -77,15 +77,18 @@ TEST(PictureTools, MistakesNameTheLineAndColumn) {
     const char* text;
     const char* err;
   };
-  for (const Case& c : {Case{"colour . transparent\nsprite s\n..x\nend\n", ":3:3: 'x' is not in the palette"},
-                        Case{"colour . transparent\nsprite s\n..\n...\nend\n", ":4:1: row is 3 pixels wide, the sprite 2"},
-                        Case{"colour W FFFFF\n", ":1:10: colour 'FFFFF' is not RRGGBB or transparent"},
-                        Case{"colour W FF00FF\n", ":1:10: FF00FF is kept for transparent pixels"},
-                        Case{"colour . transparent\nsprite s\n.\nend\nsprite s\n.\nend\n", ":5:8: sprite s is defined twice"},
-                        Case{"colour . transparent\n  sprite s\n.\n", ":2:3: sprite s has no end"},
-                        Case{"scale 0\n", ":1:7: scale is a whole number 1 .. 16"},
-                        Case{"paint x\n", ":1:1: unknown command 'paint'"},
-                        Case{"# nothing\n", ":1:1: no sprite in the file"}}) {
+  for (const Case& c :
+       {Case{"colour . transparent\nsprite s\n..x\nend\n", ":3:3: 'x' is not in the palette"},
+        Case{"colour . transparent\nsprite s\n..\n...\nend\n",
+             ":4:1: row is 3 pixels wide, the sprite 2"},
+        Case{"colour W FFFFF\n", ":1:10: colour 'FFFFF' is not RRGGBB or transparent"},
+        Case{"colour W FF00FF\n", ":1:10: FF00FF is kept for transparent pixels"},
+        Case{"colour . transparent\nsprite s\n.\nend\nsprite s\n.\nend\n",
+             ":5:8: sprite s is defined twice"},
+        Case{"colour . transparent\n  sprite s\n.\n", ":2:3: sprite s has no end"},
+        Case{"scale 0\n", ":1:7: scale is a whole number 1 .. 16"},
+        Case{"paint x\n", ":1:1: unknown command 'paint'"},
+        Case{"# nothing\n", ":1:1: no sprite in the file"}}) {
     std::ofstream(dir + "/art.txt", std::ios::trunc) << c.text;
     TKelvoRun r = RunTool("kelvo-paint", {dir + "/art.txt", dir + "/out"});
     EXPECT_EQ(r.exitCode, 1) << c.text;

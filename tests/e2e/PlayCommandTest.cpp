@@ -17,9 +17,9 @@ const std::string kFixtures = std::string(KELVO_FIXTURES) + "/play/";
 TEST(PlayCommandTest, AHeadlessRunShowsTheSpritesAndDeliversTheScriptedInput) {
   ScratchDir dir;
   const std::string shot = dir.HostPath("shot.png");
-  const TKelvoRun run = RunKelvo({"--headless", "--frames", "5", "--screenshot", shot, "--input",
-                                  kFixtures + "click.input", "--log", "-",
-                                  kFixtures + "Clicker.kelvo"});
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "5", "--screenshot", shot, "--input",
+                kFixtures + "click.input", "--log", "-", kFixtures + "Clicker.kelvo"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // The log carries the print lines (among the boot's log lines), each on a line of its own.
   EXPECT_NE(run.out.find("\nmouseDown 100,50,1,0\n"), std::string::npos) << run.out;
@@ -34,17 +34,17 @@ TEST(PlayCommandTest, AHeadlessRunShowsTheSpritesAndDeliversTheScriptedInput) {
     uint32_t colour;
   };
   for (const Probe& p : {Probe{100, 50, 0x0000FF}, Probe{90, 40, 0x0000FF}, Probe{110, 60, 1118481},
-                         Probe{20, 200, 0x00FF00}, Probe{50, 200, 1118481},
-                         Probe{5, 5, 0xFF0000}, Probe{559, 383, 1118481}})
+                         Probe{20, 200, 0x00FF00}, Probe{50, 200, 1118481}, Probe{5, 5, 0xFF0000},
+                         Probe{559, 383, 1118481}})
     EXPECT_EQ(frame->Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
 // Joysticks, the input box and the cursor follow the input script; System's exit ends the run
 // after the pass that asked, before the frames asked for are done.
 TEST(PlayCommandTest, AHeadlessRunDeliversJoysticksTextAndTheInputBoxAndEndsOnExit) {
-  const TKelvoRun run = RunKelvo({"--headless", "--frames", "20", "--input",
-                                  kFixtures + "devices.input", "--log", "-",
-                                  kFixtures + "Devices.kelvo"});
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "20", "--input", kFixtures + "devices.input", "--log",
+                "-", kFixtures + "Devices.kelvo"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const char* const expected[] = {
       "\nf1 x=10000 left=1 b1=0 status=0 text= mouse=0,0\n",
@@ -90,8 +90,8 @@ TEST(PlayCommandTest, AHeadlessRunRendersItsMusicIntoTheWavFile) {
   dir.Write("Music.kelvo", "extends Object;\nmusic = new BGM(); music.play(\"" + song +
                                "\", 1);\nwhile (1) suspend();\n");
   const std::string wav = dir.HostPath("out.wav");
-  const TKelvoRun run = RunKelvo({"--headless", "--frames", "60", "--wav", wav,
-                                  dir.HostPath("Music.kelvo")});
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "60", "--wav", wav, dir.HostPath("Music.kelvo")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string bytes = ReadWholeFile(wav);
   ASSERT_GT(bytes.size(), 44u);
@@ -113,9 +113,9 @@ TEST(PlayCommandTest, AGifRecordsThePassesItIsTold) {
             "      fillRect(i * 13 + t, i * 9, i * 13 + t + 12, i * 9 + 8, i * 409600 + 255 - i);\n"
             "      i += 1;\n    }\n  }\n  suspend();\n}\n");
   const std::string gif = dir.HostPath("squares.gif"), png = dir.HostPath("squares.png");
-  const TKelvoRun run = RunKelvo({"--headless", "--frames", "40", "--gif", gif, "--gif-from",
-                                  "21", "--gif-frames", "20", "--screenshot", png,
-                                  dir.HostPath("Squares.kelvo")});
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "40", "--gif", gif, "--gif-from", "21", "--gif-frames",
+                "20", "--screenshot", png, dir.HostPath("Squares.kelvo")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const TGifFrames frames = ReadGifFrames(gif);
   ASSERT_TRUE(frames.Error.empty()) << frames.Error;
@@ -135,7 +135,8 @@ TEST(PlayCommandTest, AGifRecordsThePassesItIsTold) {
   int64_t differ = 0;
   for (int32_t y = 0; y < shot->Height(); ++y)
     for (int32_t x = 0; x < shot->Width(); ++x)
-      differ += frames.Frames.back()[static_cast<size_t>(y) * frames.Width + x] != shot->Pixel(x, y);
+      differ +=
+          frames.Frames.back()[static_cast<size_t>(y) * frames.Width + x] != shot->Pixel(x, y);
   EXPECT_EQ(differ, 0);
 }
 
@@ -144,9 +145,10 @@ TEST(PlayCommandTest, AGifRecordsThePassesItIsTold) {
 // run-time error's call trace through a class in a folder of the game, the log's page line.
 TEST(PlayCommandTest, MessagesShowPathsRelativeToTheGamesFolder) {
   ScratchDir dir;
-  dir.Write("broken/play.cmml", "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
-                                "<class name=\"Hero\" src=\"Hero.kelvo\"/></resourcelist>"
-                                "</resourcelist>");
+  dir.Write("broken/play.cmml",
+            "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
+            "<class name=\"Hero\" src=\"Hero.kelvo\"/></resourcelist>"
+            "</resourcelist>");
   dir.Write("broken/Hero.kelvo", "extends classes.game.Char;\n\nx = = 3;\n");
   dir.Write("trace/play.cmml",
             "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
@@ -167,9 +169,7 @@ TEST(PlayCommandTest, MessagesShowPathsRelativeToTheGamesFolder) {
       {{"--headless", "--frames", "2", "--log", "-", dir.HostPath("broken/play.cmml")},
        "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n",
        "\nLoading Page play.cmml\nHero.kelvo:3:3: 文法エラー:Hero.kelvo\n"},
-      {{"check", dir.HostPath("broken/play.cmml")},
-       "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n",
-       ""},
+      {{"check", dir.HostPath("broken/play.cmml")}, "Hero.kelvo:3:3: 文法エラー:Hero.kelvo\n", ""},
       {{"--headless", "--frames", "3", dir.HostPath("trace/play.cmml")},
        "メソッドfooを呼び出せません\n  at Bad.boom (sub/Bad.kelvo:3:17)\n"
        "  at Bad.main (sub/Bad.kelvo:5:8)\n",
@@ -177,8 +177,7 @@ TEST(PlayCommandTest, MessagesShowPathsRelativeToTheGamesFolder) {
       {{"eval", "Appear.kelvo"}, "  at Object.appear (" + kernel, "", dir.HostPath("eval")},
   };
   for (const auto& c : cases) {
-    const TKelvoRun run =
-        RunKelvo(c.args, {.before = c.cwd.empty() ? "" : "cd '" + c.cwd + "'"});
+    const TKelvoRun run = RunKelvo(c.args, {.before = c.cwd.empty() ? "" : "cd '" + c.cwd + "'"});
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find(dir.host), std::string::npos) << run.err;
@@ -198,17 +197,22 @@ TEST(PlayCommandTest, ExitStatusAndErrors) {
   const Case cases[] = {
       {{"--headless", "--frames", "1", dir.HostPath("Broken.kelvo")}, 2, ""},
       {{"--headless", dir.HostPath("Missing.kelvo")}, 2, ""},
-      {{"--headless", "--input", dir.HostPath("none.input"), kFixtures + "Clicker.kelvo"}, 2,
+      {{"--headless", "--input", dir.HostPath("none.input"), kFixtures + "Clicker.kelvo"},
+       2,
        "none.input"},
-      {{"--headless", "--input", dir.HostPath("bad.input"), kFixtures + "Clicker.kelvo"}, 2,
+      {{"--headless", "--input", dir.HostPath("bad.input"), kFixtures + "Clicker.kelvo"},
+       2,
        "input line 1"},
       {{"--headless", "--frames", "x", kFixtures + "Clicker.kelvo"}, 2, "--frames"},
       {{"--headless", "--frames", "0", kFixtures + "Clicker.kelvo"}, 0, ""},
       // A recording that would begin after the run ends writes nothing and says so.
       {{"--headless", "--frames", "3", "--gif", dir.HostPath("late.gif"), "--gif-from", "4",
-        kFixtures + "Clicker.kelvo"}, 2, "ended before pass 4"},
+        kFixtures + "Clicker.kelvo"},
+       2,
+       "ended before pass 4"},
       {{"--headless", "--gif-frames", "0", kFixtures + "Clicker.kelvo"}, 2, "--gif-frames"},
-      {{"--headless", "--gif", dir.HostPath("no-folder/x.gif"), kFixtures + "Clicker.kelvo"}, 2,
+      {{"--headless", "--gif", dir.HostPath("no-folder/x.gif"), kFixtures + "Clicker.kelvo"},
+       2,
        "x.gif"},
   };
   for (const Case& c : cases) {

@@ -15,14 +15,16 @@ namespace {
 
 std::string BuildDir() { return std::filesystem::path(KELVO_EXE).parent_path().string(); }
 
-std::string WriteTemp(const ScratchDir& scratch, const std::string& name, const std::string& bytes) {
+std::string WriteTemp(const ScratchDir& scratch, const std::string& name,
+                      const std::string& bytes) {
   scratch.Write(name, bytes);
   return scratch.HostPath(name);
 }
 
 uint32_t Le32(const std::string& s, size_t at) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
   return v;
 }
 
@@ -107,7 +109,8 @@ TEST(RenderCommand, ASongBuiltHereGivesTheHandComputedSamples) {
   ScratchDir scratch;
   const std::string tonesPath = WriteTemp(scratch, "tones.wdt", tones);
   const std::string song =
-      WriteTemp(scratch, "song.svo", SongBytes(1500, 10, {TStream().Volume(128).Note(45, 40000).End().bytes}));
+      WriteTemp(scratch, "song.svo",
+                SongBytes(1500, 10, {TStream().Volume(128).Note(45, 40000).End().bytes}));
   const std::string out = scratch.HostPath("song.wav");
   TKelvoRun r = RunKelvo({"render", song, out, "--tones", tonesPath, "--seconds", "0.5"});
   ASSERT_EQ(r.exitCode, 0) << r.err;  // status 5 (number 1500) still plays

@@ -31,12 +31,34 @@ TEST(SongCompiler, TextBecomesTheSongFileByteForByte) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string svo = ReadWholeFile(out);
   const std::string v0(
-      "\x67\x96\x00" "\x64\x5a" "\x66\x03" "\x6b\x02" "\x65\x06" "\x6e\xfe" "\x73\x01\x05\xfd"
-      "\x6d" "top" "\x00"
-      "\x2d\x11\x2b" "\x30\x88\x15" "\x63\x33\x81" "\x2b\x2c\x01"
-      "\x69" "\x6a\x24\x2b\xc4\x0a" "\x6c" "\x68\xe8\xff\xff\xff",
+      "\x67\x96\x00"
+      "\x64\x5a"
+      "\x66\x03"
+      "\x6b\x02"
+      "\x65\x06"
+      "\x6e\xfe"
+      "\x73\x01\x05\xfd"
+      "\x6d"
+      "top"
+      "\x00"
+      "\x2d\x11\x2b"
+      "\x30\x88\x15"
+      "\x63\x33\x81"
+      "\x2b\x2c\x01"
+      "\x69"
+      "\x6a\x24\x2b\xc4\x0a"
+      "\x6c"
+      "\x68\xe8\xff\xff\xff",
       46);
-  const std::string v2("\x74\x01" "\x6f" "hi" "\x00" "\x70" "\x70\x01" "\xff", 10);
+  const std::string v2(
+      "\x74\x01"
+      "\x6f"
+      "hi"
+      "\x00"
+      "\x70"
+      "\x70\x01"
+      "\xff",
+      10);
   std::string expected("\x07\x00\x00\x00\x0a", 5);
   for (int v = 0; v < 10; ++v) {
     const std::string& block = v == 0 ? v0 : v == 2 ? v2 : std::string();

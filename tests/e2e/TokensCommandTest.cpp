@@ -18,7 +18,7 @@ TEST(TokensCommand, PrintsNameTabAndUtf8TextPerToken) {
 
 TEST(TokensCommand, UnreadableFileIsAnError) {
   for (const std::string& path : {std::string(KELVO_FIXTURES "/tokens/missing.kelvo"),
-                                 std::string(KELVO_FIXTURES "/tokens")}) {
+                                  std::string(KELVO_FIXTURES "/tokens")}) {
     TKelvoRun r = RunKelvo({"tokens", path});
     EXPECT_EQ(r.exitCode, 1) << path;
     EXPECT_EQ(r.out, "") << path;

@@ -153,10 +153,9 @@ TEST_F(Tutorial, ItsStepsMakeAGameThatPlaysAsItSays) {
   for (const auto& [command, out] : outputs)
     if (command.find("--headless --frames 70") != std::string::npos) log = out;
   ASSERT_FALSE(log.empty());
-  const auto promised =
-      std::find_if(blocks.begin(), blocks.end(), [](const TBlock& b) {
-        return b.file.empty() && b.language.empty() && b.text.find("result ") != std::string::npos;
-      });
+  const auto promised = std::find_if(blocks.begin(), blocks.end(), [](const TBlock& b) {
+    return b.file.empty() && b.language.empty() && b.text.find("result ") != std::string::npos;
+  });
   ASSERT_NE(promised, blocks.end());
   std::istringstream lines(promised->text);
   std::string line;
@@ -205,9 +204,9 @@ TEST_F(Tutorial, TheHeroWalksWithTheKeysAndTheStarWantsItClose) {
 
   // Not moved: the hero stands at (100, 200), and a click on the far star does nothing.
   const fs::path still = fs::path(dir.host) / "still.png";
-  TKelvoRun run = RunKelvo({"--headless", "--frames", "10", "--screenshot", still.string(),
-                            "--input", Input("still.input", "5 mouse down 300 200 left\n"),
-                            "--log", "-", play});
+  TKelvoRun run =
+      RunKelvo({"--headless", "--frames", "10", "--screenshot", still.string(), "--input",
+                Input("still.input", "5 mouse down 300 200 left\n"), "--log", "-", play});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\ntoo far\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("mygame\\result.cmml"), std::string::npos) << run.out;
@@ -223,7 +222,8 @@ TEST_F(Tutorial, TheHeroWalksWithTheKeysAndTheStarWantsItClose) {
 
   // In design mode the placed hero stands where the page puts it, its code not running.
   const fs::path design = fs::path(dir.host) / "design.png";
-  run = RunKelvo({"--headless", "--design", "--frames", "2", "--screenshot", design.string(), play});
+  run =
+      RunKelvo({"--headless", "--design", "--frames", "2", "--screenshot", design.string(), play});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(PixelAt(design, 100, 200), kHeroBlue);
 }
@@ -233,9 +233,9 @@ TEST_F(Tutorial, TheHeroWalksWithTheKeysAndTheStarWantsItClose) {
 TEST_F(Tutorial, TheCatchSoundsAndTheTunePlays) {
   FollowTheSteps();
   auto record = [&](const std::string& wav) {
-    const TKelvoRun run = RunKelvo({"--headless", "--frames", "70", "--input",
-                                    (game() / "play.input").string(), "--wav", dir.HostPath(wav),
-                                    (game() / "play.cmml").string()});
+    const TKelvoRun run =
+        RunKelvo({"--headless", "--frames", "70", "--input", (game() / "play.input").string(),
+                  "--wav", dir.HostPath(wav), (game() / "play.cmml").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return ReadWholeFile(dir.HostPath(wav));
   };

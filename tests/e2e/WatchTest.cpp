@@ -44,8 +44,8 @@ class Watch : public ::testing::Test {
               "40 touch game/sheet.png\n");
   }
   TKelvoRun Play(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"--headless", "--frames", "45", "--input",
-                                     dir.HostPath("saves.input"), "--log", "-"};
+    std::vector<std::string> args = {
+        "--headless", "--frames", "45", "--input", dir.HostPath("saves.input"), "--log", "-"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(dir.HostPath("game/page.cmml"));
     return RunKelvo(args);
@@ -67,30 +67,31 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines
 TEST_F(Watch, ASavedSourceRestartsThePageAndABrokenOneKeepsTheOldCode) {
   const TKelvoRun run = Play({"--watch"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ExpectInOrder(run.out, {
-                             "\nhero 1\n",
-                             "\nHero.kelvo saved: the page starts again\n",
-                             "\nhero 2\n",
-                             // The broken save: its error, and version 2 goes on counting.
-                             "文法エラー",
-                             "\nHero.kelvo does not compile: the game goes on with the code it had\n",
-                             "\ntick 2\n",
-                             "\nHero.kelvo saved: the page starts again\n",
-                             "\nhero 3\n",
-                             "\nsheet.png saved: the page starts again\n",
-                             "\nhero 3\n",
-                         });
+  ExpectInOrder(run.out,
+                {
+                    "\nhero 1\n",
+                    "\nHero.kelvo saved: the page starts again\n",
+                    "\nhero 2\n",
+                    // The broken save: its error, and version 2 goes on counting.
+                    "文法エラー",
+                    "\nHero.kelvo does not compile: the game goes on with the code it had\n",
+                    "\ntick 2\n",
+                    "\nHero.kelvo saved: the page starts again\n",
+                    "\nhero 3\n",
+                    "\nsheet.png saved: the page starts again\n",
+                    "\nhero 3\n",
+                });
   EXPECT_EQ(run.out.find("hero 4"), std::string::npos);
 }
 
 TEST_F(Watch, AClassSourcePlayedAloneStartsAgainToo) {
   dir.Write("solo.input", "5 copy Hero2.kelvo game/Hero.kelvo\n");
-  const TKelvoRun run = RunKelvo({"--headless", "--watch", "--frames", "10", "--input",
-                                  dir.HostPath("solo.input"), "--log", "-",
-                                  dir.HostPath("game/Hero.kelvo")});
+  const TKelvoRun run =
+      RunKelvo({"--headless", "--watch", "--frames", "10", "--input", dir.HostPath("solo.input"),
+                "--log", "-", dir.HostPath("game/Hero.kelvo")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ExpectInOrder(run.out, {"\nhero 1\n", "\nHero.kelvo saved: the page starts again\n",
-                          "\nhero 2\n"});
+  ExpectInOrder(run.out,
+                {"\nhero 1\n", "\nHero.kelvo saved: the page starts again\n", "\nhero 2\n"});
   EXPECT_EQ(run.err, "");
 }
 
@@ -109,8 +110,9 @@ TEST_F(Watch, TheChecksAreListedOnceAPageStartsAndAgainAfterAReload) {
   const std::string warning =
       "\nHero.kelvo:10:20: warning: member nme is read but never assigned in Hero";
   for (const bool check : {true, false}) {
-    std::vector<std::string> args = {"--headless", "--watch", "--frames", "30", "--input",
-                                     dir.HostPath("touch.input"), "--log", "-"};
+    std::vector<std::string> args = {"--headless", "--watch", "--frames",
+                                     "30",         "--input", dir.HostPath("touch.input"),
+                                     "--log",      "-"};
     if (check) args.push_back("--check");
     args.push_back(dir.HostPath("game/page.cmml"));
     const TKelvoRun run = RunKelvo(args);

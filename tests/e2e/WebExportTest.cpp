@@ -28,7 +28,8 @@ fs::path SmallProgramDir(const ScratchDir& scratch, bool withWebPlayer) {
   scratch.Write("game/page.cmml", "<page/>\n");
   scratch.Write("game/classes/Ship.kelvo", "class Ship;\n");
   if (withWebPlayer)
-    for (const char* file : {"kelvo.js", "kelvo.wasm", "index.html"}) scratch.Write(std::string("web/") + file, file);
+    for (const char* file : {"kelvo.js", "kelvo.wasm", "index.html"})
+      scratch.Write(std::string("web/") + file, file);
   return root;
 }
 
@@ -38,10 +39,12 @@ TEST(ExportWeb, WithoutTheWebPlayerItSaysHowToBuildIt) {
   // The program copied away from the build folder, whose web/ it would otherwise find.
   fs::create_directories(root / "bin");
   fs::copy_file(KELVO_EXE, root / "bin" / "kelvo");
-  TKelvoRun run = RunProgram((root / "bin" / "kelvo").string(),
-                             {"--root", root.string(), "export-web", (root / "game/page.cmml").string(), out.host});
+  TKelvoRun run = RunProgram(
+      (root / "bin" / "kelvo").string(),
+      {"--root", root.string(), "export-web", (root / "game/page.cmml").string(), out.host});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("the web player is not built: run scripts/build-web.sh"), std::string::npos)
+  EXPECT_NE(run.err.find("the web player is not built: run scripts/build-web.sh"),
+            std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(fs::path(out.host) / "index.html"));
 }
@@ -54,9 +57,11 @@ TEST(ExportWeb, PacksTheGameFolderAndTheKernelButNoLinkOutOfTheFolder) {
   fs::create_symlink(secret.host, root / "game" / "linked");
   scratch.Write("game/Temp/Ship.cls", "cache");
 
-  TKelvoRun run = RunKelvo({"--root", root.string(), "export-web", (root / "game/page.cmml").string(), out.host});
+  TKelvoRun run = RunKelvo(
+      {"--root", root.string(), "export-web", (root / "game/page.cmml").string(), out.host});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(files packed; the page is \d+\.\d MB in all)")))
+  EXPECT_TRUE(
+      std::regex_search(run.out, std::regex(R"(files packed; the page is \d+\.\d MB in all)")))
       << run.out;
   EXPECT_NE(run.err.find("left out (a link)"), std::string::npos) << run.err;
   for (const char* file : {"index.html", "kelvo.js", "kelvo.wasm", "game.kelvopack"})
@@ -90,7 +95,8 @@ int DifferingPixels(const TSurface& a, const TSurface& b) {
 TEST(ExportWeb, TheBundledGamePlaysInChromiumAndKeepsItsScoreThroughAReload) {
   if (!fs::is_regular_file(kBuildDir / "web" / "kelvo.wasm"))
     GTEST_SKIP() << "the web player is not built (scripts/build-web.sh)";
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "chromium is not installed";
 
   // The game as it ships, with no score card yet.
   ScratchDir scratch, out, shots;
@@ -104,14 +110,16 @@ TEST(ExportWeb, TheBundledGamePlaysInChromiumAndKeepsItsScoreThroughAReload) {
 
   TRunSetup setup;
   setup.timeoutSeconds = 400;
-  TKelvoRun play = RunProgram("python3", {std::string(KELVO_SOURCE_DIR) + "/tests/e2e/web_play.py", out.host,
-                                          shots.host}, setup);
+  TKelvoRun play = RunProgram(
+      "python3", {std::string(KELVO_SOURCE_DIR) + "/tests/e2e/web_play.py", out.host, shots.host},
+      setup);
   ASSERT_EQ(play.exitCode, 0) << play.out << play.err;
 
   // The first title shows no best score; the game ends with one, first in the table; the
   // title after the reload shows it, read from the card the browser kept.
   std::smatch over;
-  ASSERT_TRUE(std::regex_search(play.out, over, std::regex("log: game over: score (\\d+)"))) << play.out;
+  ASSERT_TRUE(std::regex_search(play.out, over, std::regex("log: game over: score (\\d+)")))
+      << play.out;
   const std::string score = over[1];
   EXPECT_NE(score, "0") << "the game scored nothing: the card cannot show that it was kept";
   EXPECT_NE(play.out.find("log: score " + score + " place 1"), std::string::npos) << play.out;
@@ -124,7 +132,8 @@ TEST(ExportWeb, TheBundledGamePlaysInChromiumAndKeepsItsScoreThroughAReload) {
   // title after the reload is the title again.
   const std::unique_ptr<TSurface> title = LoadImageFile(FromPosixPath(shots.host + "/title.png"));
   const std::unique_ptr<TSurface> game = LoadImageFile(FromPosixPath(shots.host + "/game.png"));
-  const std::unique_ptr<TSurface> reloaded = LoadImageFile(FromPosixPath(shots.host + "/reloaded.png"));
+  const std::unique_ptr<TSurface> reloaded =
+      LoadImageFile(FromPosixPath(shots.host + "/reloaded.png"));
   ASSERT_GE(title->Width(), 560);
   ASSERT_GE(title->Height(), 403);
   int colours = 0;

@@ -22,8 +22,8 @@ namespace {
 TEST(WindowRunTest, WithoutADisplayAWindowRunSaysSoAndEnds) {
   ScratchDir dir;
   dir.Write("Game.kelvo", "extends classes.game.Char;\nwhile (1) suspend();\n");
-  const TKelvoRun run = RunKelvo({dir.HostPath("Game.kelvo")},
-                                 {"unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER"});
+  const TKelvoRun run =
+      RunKelvo({dir.HostPath("Game.kelvo")}, {"unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER"});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("cannot open a window: no display (use --headless)"), std::string::npos)
       << run.err;
@@ -69,7 +69,8 @@ class WindowOnXTest : public ::testing::Test {
       screen = x.Screenshot();
       const bool ok = screen && seen(*screen);
       if (ok || std::chrono::steady_clock::now() > end) {
-        if (screen) WritePngFile(*screen, screen->Width(), screen->Height(), ShotDir() + "/" + name + ".png");
+        if (screen)
+          WritePngFile(*screen, screen->Width(), screen->Height(), ShotDir() + "/" + name + ".png");
         return ok;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -133,11 +134,13 @@ TEST_F(WindowOnXTest, TheSplashTheHelpMenuAboutAndAMessageBoxShow) {
   if (!x.Started())
     GTEST_SKIP() << "no X server could be started: Xvfb is missing or did not start "
                     "(scripts/install-deps.sh installs it)";
-  ASSERT_FALSE(x.Run("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+  ASSERT_FALSE(x.Run("command -v xdotool").empty())
+      << "xdotool is missing (scripts/install-deps.sh)";
   ASSERT_FALSE(x.Run("command -v xwd").empty()) << "xwd is missing (scripts/install-deps.sh)";
   ScratchDir dir;
   dir.Write("Game.kelvo", kGame);
-  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env(), kNoLeakCheck}, dir.HostPath("err.txt"));
+  TChild kelvo({KELVO_EXE, dir.HostPath("Game.kelvo")}, {x.Env(), kNoLeakCheck},
+               dir.HostPath("err.txt"));
 
   ASSERT_NO_FATAL_FAILURE(FindWindow(dir.HostPath("err.txt")));
   // The splash, centred over the client area (menu bar included), its bar growing along its
@@ -205,7 +208,8 @@ TEST_F(WindowOnXTest, TheDebuggerShowsAtAStopAndTheAnalyzersResultAfterStop) {
   if (!x.Started())
     GTEST_SKIP() << "no X server could be started: Xvfb is missing or did not start "
                     "(scripts/install-deps.sh installs it)";
-  ASSERT_FALSE(x.Run("command -v xdotool").empty()) << "xdotool is missing (scripts/install-deps.sh)";
+  ASSERT_FALSE(x.Run("command -v xdotool").empty())
+      << "xdotool is missing (scripts/install-deps.sh)";
   ScratchDir dir;
   dir.Write("Game.kelvo", kStoppingGame);
   const std::string err = dir.HostPath("err.txt");

@@ -52,8 +52,8 @@ TEST_F(ShippedTrees, LexicalClassificationBoundsAndLinks) {
   EXPECT_EQ(lex->Children[0]->Name, "while");
   EXPECT_EQ(lex->Children[0]->Kind, TRuleKind::Literal);
   EXPECT_EQ(lex->Children[47]->Name, "}");
-  const std::vector<std::string> tail = {"COMM", "NUM", "STRING", "SYMBOL",
-                                         "*Stop", "Digit", "Alpha", "Kanji"};
+  const std::vector<std::string> tail = {"COMM",  "NUM",   "STRING", "SYMBOL",
+                                         "*Stop", "Digit", "Alpha",  "Kanji"};
   for (size_t i = 0; i < tail.size(); ++i) EXPECT_EQ(lex->Children[48 + i]->Name, tail[i]);
 
   // Names without a prefix find themselves and become plain sequences.
@@ -108,8 +108,10 @@ TEST_F(ShippedTrees, FirstSets) {
   EXPECT_EQ(bytes(TopLevel(*lex, "STRING").First), "\"");
   const TFirst& symbol = TopLevel(*lex, "SYMBOL").First;
   EXPECT_EQ(symbol.Count(), 26 + 26 + 1 + 1 + 32 + 32);
-  for (int b : {int{'a'}, int{'Z'}, int{'_'}, int{'$'}, 0x80, 0x9F, 0xE0, 0xFF}) EXPECT_TRUE(symbol.Has(static_cast<uint8_t>(b))) << b;
-  for (int b : {int{'0'}, 0xA0, 0xDF, int{' '}}) EXPECT_FALSE(symbol.Has(static_cast<uint8_t>(b))) << b;
+  for (int b : {int{'a'}, int{'Z'}, int{'_'}, int{'$'}, 0x80, 0x9F, 0xE0, 0xFF})
+    EXPECT_TRUE(symbol.Has(static_cast<uint8_t>(b))) << b;
+  for (int b : {int{'0'}, 0xA0, 0xDF, int{' '}})
+    EXPECT_FALSE(symbol.Has(static_cast<uint8_t>(b))) << b;
   EXPECT_EQ(TopLevel(*lex, "Kanji").First.Count(), 64);
   EXPECT_EQ(TopLevel(*lex, "*Stop").First.Count(), 0);
   // An optional or repeated group may match nothing, so it stands before any byte.
@@ -143,9 +145,9 @@ TEST(NodeClassMap, NamesGiveTheirClassesExactly) {
     const char* name;
     const char* cls;
   };
-  const Case cases[] = {{"Program", "G_Program"}, {"VarDecl", "G_VarDecl"}, {"This", "G_This"},
-                        {"Sentence", "G_Sentence"}, {"Comment", "TResList"}, {"", "G_Err"},
-                        {"program", "G_Err"}, {"Grammar", "G_Err"}, {"Err", "G_Err"},
+  const Case cases[] = {{"Program", "G_Program"},   {"VarDecl", "G_VarDecl"}, {"This", "G_This"},
+                        {"Sentence", "G_Sentence"}, {"Comment", "TResList"},  {"", "G_Err"},
+                        {"program", "G_Err"},       {"Grammar", "G_Err"},     {"Err", "G_Err"},
                         {"Program ", "G_Err"}};
   for (const Case& c : cases) {
     TResListGetter getter{c.name, nullptr};
@@ -173,10 +175,10 @@ TEST(CustomDefinitions, LinkingComparesNamesWithCaseAndSkipsDuplicates) {
   Custom c(
       "Lexical\n"
       " Kanji\n  'K\n"
-      " Name\n  kanji\n   'k\n  'n\n"   // "kanji" labels a group of its own
+      " Name\n  kanji\n   'k\n  'n\n"  // "kanji" labels a group of its own
       " Twice\n  'a\n"
-      " Twice\n  'b\n"                 // refers to the first Twice; its children are ignored
-      " Other\n  Empty\n  'e\n"        // Empty: no definition, no children: never matches
+      " Twice\n  'b\n"           // refers to the first Twice; its children are ignored
+      " Other\n  Empty\n  'e\n"  // Empty: no definition, no children: never matches
       " Ref\n  Kanji\n  'r\n"
       "@\n");
   EXPECT_EQ(c.Lexed("kn Kn a b e Kr"), "Name:kn Kanji:K Twice:a Ref:Kr");
@@ -199,9 +201,11 @@ TEST(CustomDefinitions, Messages) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"Lexical\n 'while \n 'x\n@\n", "Grammar\n Start\n  'x\n@\n",
+      {"Lexical\n 'while \n 'x\n@\n",
+       "Grammar\n Start\n  'x\n@\n",
        {"Wanring: extra space in  'while "}},
-      {"Lexical \n 'x\n@\n", "Grammar\n Start\n  'x \n@\n",
+      {"Lexical \n 'x\n@\n",
+       "Grammar\n Start\n  'x \n@\n",
        {"Wanring: extra space in Lexical ", "Wanring: extra space in   'x ",
         bug + "x  is not linked."}},
       {"Lexical\n -D\n  0\n  '9\n 'x\n@\n", "Grammar\n Start\n  'x\n@\n", {bounds}},
@@ -210,7 +214,8 @@ TEST(CustomDefinitions, Messages) {
       {"Lexical\n -D\n  'a\n  $7a\n 'x\n@\n", "Grammar\n Start\n  'x\n@\n", {}},
       {"Lexical\n 'x\n@\n", "Grammar\n Start\n  'Nope\n  'x\n@\n", {bug + "Nope is not linked."}},
       // Lexical messages first, then the grammar's, each in line order.
-      {"Lexical\n -D \n  x\n  'z\n 'x\n@\n", "Grammar\n Start\n  'y\n  'X\n@\n",
+      {"Lexical\n -D \n  x\n  'z\n 'x\n@\n",
+       "Grammar\n Start\n  'y\n  'X\n@\n",
        {"Wanring: extra space in  -D ", bounds, bug + "y is not linked.",
         bug + "X is not linked."}},
   };
@@ -285,7 +290,7 @@ TEST(CustomDefinitions, UnreadableTextsRaiseErrors) {
   }();
   const Case cases[] = {
       {"", "Grammar\n Start\n  'x\n@\n"},
-      {"Lexical\n 'x\n", "Grammar\n Start\n  'x\n@\n"},   // no closing line of depth 0
+      {"Lexical\n 'x\n", "Grammar\n Start\n  'x\n@\n"},  // no closing line of depth 0
       {"Lexical\n 'x\n -R", "Grammar\n Start\n  'x\n@\n"},
       {"Lexical\n 'x\n@\n", "Grammar\n Start\n  'x\n"},
       {"Lexical\n 'x\n@\n", ""},

@@ -121,9 +121,9 @@ TEST_F(DirectParser, BuildsTheRuleMatchersTreeForEachConstruct) {
       "",
       "extends classes.lang.Object;",
       "a; b = c; d += e; f -= g;",
-      "a.b(c).d = e(f, g(h)).i;",            // a target with calls
-      "a.b(c).d;",                           // the same chain as an operand
-      "x = a(b(c(d(e(f(g(h(1))))))));",      // calls inside calls
+      "a.b(c).d = e(f, g(h)).i;",        // a target with calls
+      "a.b(c).d;",                       // the same chain as an operand
+      "x = a(b(c(d(e(f(g(h(1))))))));",  // calls inside calls
       "a(b(c(d(e(f(g(h(1)))))))) = 2;",
       "x++; y--; a.b++;",
       "x = -a * !b / c % d + e - f;",
@@ -148,8 +148,17 @@ TEST_F(DirectParser, BuildsTheRuleMatchersTreeForEachConstruct) {
 
 TEST_F(DirectParser, GivesUpOnWhatDoesNotParseAndLeavesTheListAlone) {
   const char* cases[] = {
-      "x = 1", "x *= 2;", "{", "for", "for (a(1 in x) y;", "a a;", "x = ;",
-      "function f() { x; ", "f(g(h(1 2)));", "if (a) x; else", "fork;",
+      "x = 1",
+      "x *= 2;",
+      "{",
+      "for",
+      "for (a(1 in x) y;",
+      "a a;",
+      "x = ;",
+      "function f() { x; ",
+      "f(g(h(1 2)));",
+      "if (a) x; else",
+      "fork;",
   };
   for (const char* source : cases) {
     auto list = yup->Lex(source);
@@ -183,12 +192,11 @@ TEST_F(DirectParser, GivesUpOnlyNearTheNestingLimit) {
   // Calls nest deeper in the rule matcher: it matches a call as a target first and reuses that
   // match for the operand, where the direct parser counts the operand's deeper route.
   const Case cases[] = {
-      {"calls", [&](int n) { return "x = " + repeat("f(", n) + "1" + repeat(")", n) + ";"; },
-       282, 662},
+      {"calls", [&](int n) { return "x = " + repeat("f(", n) + "1" + repeat(")", n) + ";"; }, 282,
+       662},
       {"parentheses", [&](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + ";"; },
        395, 398},
-      {"blocks", [&](int n) { return repeat("{", n) + "x;" + repeat("}", n); },
-       1317, 1327},
+      {"blocks", [&](int n) { return repeat("{", n) + "x;" + repeat("}", n); }, 1317, 1327},
       {"ifs", [&](int n) { return repeat("if (a) ", n) + "x;"; }, 1976, 1991},
   };
   auto matcherParses = [&](const std::string& source) {
@@ -268,11 +276,17 @@ class RandomProgram {
     static const char* kConsts[] = {"1", "2.5", "\"s\"", "null", "0"};
     std::string sign = Chance(6) ? (Chance(2) ? "-" : "!") : "";
     switch (depth > 4 ? Pick(2) : Pick(6)) {
-      case 0: return sign + Chain(depth) + (Chance(6) ? (Chance(2) ? "++" : "--") : "");
-      case 1: return sign + kConsts[Pick(5)];
-      case 2: case 3: return sign + "(" + Expr(depth + 1) + ")";
-      case 4: return sign + "new " + Name() + "(" + Args(depth + 1) + ")";
-      default: return sign + Chain(depth);
+      case 0:
+        return sign + Chain(depth) + (Chance(6) ? (Chance(2) ? "++" : "--") : "");
+      case 1:
+        return sign + kConsts[Pick(5)];
+      case 2:
+      case 3:
+        return sign + "(" + Expr(depth + 1) + ")";
+      case 4:
+        return sign + "new " + Name() + "(" + Args(depth + 1) + ")";
+      default:
+        return sign + Chain(depth);
     }
   }
   std::string Expr(int depth) {
@@ -286,24 +300,30 @@ class RandomProgram {
   std::string Statement(int depth) {
     static const char* kAssign[] = {" = ", " += ", " -= "};
     switch (depth > 3 ? Pick(3) : Pick(10)) {
-      case 0: return Chain(depth) + kAssign[Pick(3)] + Expr(depth) + ";\n";
-      case 1: return Expr(depth) + ";\n";
+      case 0:
+        return Chain(depth) + kAssign[Pick(3)] + Expr(depth) + ";\n";
+      case 1:
+        return Expr(depth) + ";\n";
       case 2:
         if (Chance(2)) return "break;\n";
         return "return" + (Chance(2) ? " " + Expr(depth) : "") + ";\n";
-      case 3: return "if (" + Expr(depth) + ") " + Statement(depth + 1) +
-                     (Chance(2) ? "else " + Statement(depth + 1) : "");
-      case 4: return "while (" + Expr(depth) + ") " + Statement(depth + 1);
+      case 3:
+        return "if (" + Expr(depth) + ") " + Statement(depth + 1) +
+               (Chance(2) ? "else " + Statement(depth + 1) : "");
+      case 4:
+        return "while (" + Expr(depth) + ") " + Statement(depth + 1);
       case 5:
-        return "for (" + Chain(depth) + " = 0; " + Expr(depth) + "; " + Chain(depth) +
-               "++) " + Statement(depth + 1);
-      case 6: return "for (" + Chain(depth) + " in " + Expr(depth) + ") " + Statement(depth + 1);
+        return "for (" + Chain(depth) + " = 0; " + Expr(depth) + "; " + Chain(depth) + "++) " +
+               Statement(depth + 1);
+      case 6:
+        return "for (" + Chain(depth) + " in " + Expr(depth) + ") " + Statement(depth + 1);
       case 7: {
         std::string out = "{\n";
         for (int n = Pick(4); n-- > 0;) out += Statement(depth + 1);
         return out + "}\n";
       }
-      default: return Chain(depth) + ";\n";
+      default:
+        return Chain(depth) + ";\n";
     }
   }
 

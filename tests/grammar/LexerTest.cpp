@@ -28,8 +28,9 @@ TEST_F(ShippedLexer, TokenTable) {
   };
   const Case cases[] = {
       // Keywords are definitions listed before SYMBOL: equal length wins, longer is a name.
-      {"fork forks in int format ifx in2", "fork:fork SYMBOL:forks in:in SYMBOL:int "
-                                           "SYMBOL:format SYMBOL:ifx SYMBOL:in2"},
+      {"fork forks in int format ifx in2",
+       "fork:fork SYMBOL:forks in:in SYMBOL:int "
+       "SYMBOL:format SYMBOL:ifx SYMBOL:in2"},
       {"this super constructor", "SYMBOL:this SYMBOL:super constructor:constructor"},
       {"while break if is in else null for function destructor extends native new return var",
        "while:while break:break if:if is:is in:in else:else null:null for:for "
@@ -48,7 +49,9 @@ TEST_F(ShippedLexer, TokenTable) {
       // Bytes that start no token are dropped.
       {"x = a[1];", "SYMBOL:x =:= SYMBOL:a NUM:1 ;:;"},
       {"# @ [ ] : ? ' ~ ^ \\ \xB1", ""},
-      {"a\xB1" "b", "SYMBOL:a SYMBOL:b"},
+      {"a\xB1"
+       "b",
+       "SYMBOL:a SYMBOL:b"},
       {"", ""},
       {" \t\r\n  ", ""},
       // Line comments end before the first byte below 0x20.
@@ -71,7 +74,10 @@ TEST_F(ShippedLexer, TokenTable) {
       // never closes, so its quote is dropped; the name then takes the pair as well.
       {"\"a\x81\" b", "SYMBOL:a\x81\" SYMBOL:b"},
       // Names: double-byte characters with lead bytes 0x80-0x9F and 0xE0-0xFF.
-      {"\x8a\xbf\x8e\x9a" "1 _x9 \xFF\x41", "SYMBOL:\x8a\xbf\x8e\x9a" "1 SYMBOL:_x9 SYMBOL:\xFF\x41"},
+      {"\x8a\xbf\x8e\x9a"
+       "1 _x9 \xFF\x41",
+       "SYMBOL:\x8a\xbf\x8e\x9a"
+       "1 SYMBOL:_x9 SYMBOL:\xFF\x41"},
       // A lead byte at the end has no trail byte and is dropped.
       {"a\x81", "SYMBOL:a"},
       {"\"\x81", ""},
@@ -133,8 +139,13 @@ TEST(LexerOneByteNodes, GiveTheTokensOfWalkingEveryNode) {
   };
   std::vector<std::string> texts = {
       "x = a_1 + $g * 12.5 - 3. / .5; s = \"a\\\"b\\\\\"; // end\n/* a * b ** / */ y;",
-      "\x82\xa0\x95\\ = \"\x95\\\"; _\x88\x9f" "1 = 0;", "\"unterminated", "/* open", "1..2 a.b..c",
-      "\x80\x01 \xff\xfe \x7f\x1f", "09azAZ_$ \x9f\xe0",
+      "\x82\xa0\x95\\ = \"\x95\\\"; _\x88\x9f"
+      "1 = 0;",
+      "\"unterminated",
+      "/* open",
+      "1..2 a.b..c",
+      "\x80\x01 \xff\xfe \x7f\x1f",
+      "09azAZ_$ \x9f\xe0",
   };
   std::mt19937 random(12345);
   const std::string alphabet = "aZ_$09.\"\\/*+-=<>!|&;(){},\n \t\x01\x7f\x80\x9f\xa0\xe0\xff";
@@ -143,7 +154,8 @@ TEST(LexerOneByteNodes, GiveTheTokensOfWalkingEveryNode) {
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     texts.push_back(text);
   }
-  for (const std::string& text : texts) EXPECT_EQ(tokens(*marked, text), tokens(*walked, text)) << text;
+  for (const std::string& text : texts)
+    EXPECT_EQ(tokens(*marked, text), tokens(*walked, text)) << text;
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ TEST(NodeArena, PiecesGivenBackAreReusedForTheirSizeOnly) {
 // A node with `children` leaves below it, and a token after them.
 TResList* SmallTree(TNodeArena& arena, const TResList& prototype, TLexElem& token, int children) {
   std::vector<TItem> items;
-  for (int i = 0; i < children; ++i) items.push_back(TResultList::ItemOf(prototype.NewIn(arena, {})));
+  for (int i = 0; i < children; ++i)
+    items.push_back(TResultList::ItemOf(prototype.NewIn(arena, {})));
   items.push_back(TResultList::ItemOf(&token));
   return prototype.NewIn(arena, items);
 }

@@ -24,18 +24,28 @@ std::string Tok(const std::string& text) { return "\"" + text + "\""; }
 std::string LValE(const std::string& name, const std::string& call = Empty()) {
   return "G_LValE(" + Tok(name) + " " + call + ")";
 }
-std::string Name(const std::string& name) {
-  return Level("G_IncEx", Level("G_LVal", LValE(name)));
-}
+std::string Name(const std::string& name) { return Level("G_IncEx", Level("G_LVal", LValE(name))); }
 std::string Md(const std::string& una, const std::string& prefix = Empty()) {
   return "G_MDEx(" + prefix + " " + una + ")";
 }
-std::string As(const std::string& md, const std::string& rest = Empty()) { return Level("G_ASEx", md, rest); }
-std::string Cp(const std::string& as, const std::string& rest = Empty()) { return Level("G_CompEx", as, rest); }
-std::string Is(const std::string& cp, const std::string& rest = Empty()) { return Level("G_IsEx", cp, rest); }
-std::string And(const std::string& is, const std::string& rest = Empty()) { return Level("G_AndEx", is, rest); }
-std::string Or(const std::string& a, const std::string& rest = Empty()) { return Level("G_OrEx", a, rest); }
-std::string Rv(const std::string& o, const std::string& rest = Empty()) { return Level("G_RVal", o, rest); }
+std::string As(const std::string& md, const std::string& rest = Empty()) {
+  return Level("G_ASEx", md, rest);
+}
+std::string Cp(const std::string& as, const std::string& rest = Empty()) {
+  return Level("G_CompEx", as, rest);
+}
+std::string Is(const std::string& cp, const std::string& rest = Empty()) {
+  return Level("G_IsEx", cp, rest);
+}
+std::string And(const std::string& is, const std::string& rest = Empty()) {
+  return Level("G_AndEx", is, rest);
+}
+std::string Or(const std::string& a, const std::string& rest = Empty()) {
+  return Level("G_OrEx", a, rest);
+}
+std::string Rv(const std::string& o, const std::string& rest = Empty()) {
+  return Level("G_RVal", o, rest);
+}
 // A value with no binary operator around it.
 std::string Value(const std::string& md) { return Rv(Or(And(Is(Cp(As(md)))))); }
 std::string Expr(const std::string& rval, const std::string& target = Empty()) {
@@ -66,7 +76,8 @@ class ShippedParser : public ::testing::Test {
       auto tree = yup->Parse(*list);
       trees[m] = tree ? TreeText(*tree) : "";
       if (m == 0) unwrapped = tree ? UnwrappedText(*tree) : "";
-      last[m] = list->LastAccepted() ? static_cast<int32_t>(list->LastAccepted() - source.c_str()) : -1;
+      last[m] =
+          list->LastAccepted() ? static_cast<int32_t>(list->LastAccepted() - source.c_str()) : -1;
     }
     EXPECT_EQ(trees[0], trees[1]) << source;
     EXPECT_EQ(unwrapped, trees[2]) << source;
@@ -93,9 +104,10 @@ TEST_F(ShippedParser, TreeShapes) {
       {"", Program(Empty())},
       {"a;", Program(Group(NameS("a")))},
       {"a = b;", Program(Group(ExprS(Expr(Value(Md(Name("b"))),
-                                          Group(Level("G_LVal", LValE("a")) + " " + Tok("=")))))) },
-      {"f();", Program(Group(ExprS(Expr(Value(Md(Level(
-                   "G_IncEx", Level("G_LVal", LValE("f", Group(Tok("(") + " G_ArgList() " + Tok(")"))))))))))) },
+                                          Group(Level("G_LVal", LValE("a")) + " " + Tok("="))))))},
+      {"f();", Program(Group(ExprS(Expr(Value(
+                   Md(Level("G_IncEx", Level("G_LVal", LValE("f", Group(Tok("(") + " G_ArgList() " +
+                                                                        Tok(")")))))))))))},
       {"a.b(1, 2).c++;",
        Program(Group(ExprS(Expr(Value(Md(Level(
            "G_IncEx",
@@ -107,49 +119,59 @@ TEST_F(ShippedParser, TreeShapes) {
                        " " + Tok(".") + " " + LValE("c"))),
            Group(Tok("++")))))))))},
       {"x = -1 + !y * z;",
-       Program(Group(ExprS(Expr(
-           Rv(Or(And(Is(Cp(As(Md("G_Const(\"1\")", Group(Tok("-")))),
-                            Group(Tok("+") + " " +
-                                  As(Md(Name("y"), Group(Tok("!"))),
-                                     Group(Tok("*") + " " + Md(Name("z")))))))))),
-           Group(Level("G_LVal", LValE("x")) + " " + Tok("=")))))) },
-      {"a || b && c;",
-       Program(Group(ExprS(Expr(Rv(Or(And(Is(Cp(As(Md(Name("a"))))))),
-                                   Group(Tok("||") + " " +
-                                         Or(And(Is(Cp(As(Md(Name("b")))))),
-                                            Group(Tok("&&") + " " +
-                                                  And(Is(Cp(As(Md(Name("c"))))))))))))))},
+       Program(
+           Group(ExprS(Expr(Rv(Or(And(Is(Cp(As(Md("G_Const(\"1\")", Group(Tok("-")))),
+                                            Group(Tok("+") + " " +
+                                                  As(Md(Name("y"), Group(Tok("!"))),
+                                                     Group(Tok("*") + " " + Md(Name("z")))))))))),
+                            Group(Level("G_LVal", LValE("x")) + " " + Tok("="))))))},
+      {"a || b && c;", Program(Group(ExprS(Expr(Rv(
+                           Or(And(Is(Cp(As(Md(Name("a"))))))),
+                           Group(Tok("||") + " " +
+                                 Or(And(Is(Cp(As(Md(Name("b")))))),
+                                    Group(Tok("&&") + " " + And(Is(Cp(As(Md(Name("c"))))))))))))))},
       {"q = new A.B(null) is C;",
        Program(Group(ExprS(Expr(
            Rv(Or(And(Is(Cp(As(Md("G_NewObj(\"new\" G_ResourceVal(\"A\" G_Err(\".\" \"B\")) \"(\" "
-                                  "G_ArgList(" + Expr(Value(Md("G_Const(\"null\")"))) + " G_Err()) \")\")"))),
+                                 "G_ArgList(" +
+                                 Expr(Value(Md("G_Const(\"null\")"))) + " G_Err()) \")\")"))),
                         Group(Tok("is") + " G_ResourceVal(\"C\" G_Err())"))))),
-           Group(Level("G_LVal", LValE("q")) + " " + Tok("=")))))) },
-      {"(a);", Program(Group(ExprS(Expr(Value(Md("G_Par(\"(\" " + Expr(Value(Md(Name("a")))) + " \")\")"))))))},
+           Group(Level("G_LVal", LValE("q")) + " " + Tok("="))))))},
+      {"(a);", Program(Group(ExprS(
+                   Expr(Value(Md("G_Par(\"(\" " + Expr(Value(Md(Name("a")))) + " \")\")"))))))},
       // The else goes to the innermost if.
       {"if (a) if (b) x; else y;",
-       Program(Group("G_If(\"if\" \"(\" " + Expr(Value(Md(Name("a")))) + " \")\" G_If(\"if\" \"(\" " +
-                     Expr(Value(Md(Name("b")))) + " \")\" " + NameS("x") + " G_Err(\"else\" " +
-                     NameS("y") + ")) G_Err())"))},
+       Program(Group("G_If(\"if\" \"(\" " + Expr(Value(Md(Name("a")))) +
+                     " \")\" G_If(\"if\" \"(\" " + Expr(Value(Md(Name("b")))) + " \")\" " +
+                     NameS("x") + " G_Err(\"else\" " + NameS("y") + ")) G_Err())"))},
       {"for (i in list) x;",
        Program(Group("G_Forin(\"for\" \"(\" " + Level("G_LVal", LValE("i")) + " \"in\" " +
                      Expr(Value(Md(Name("list")))) + " \")\" " + NameS("x") + ")"))},
       {"while (1) { break; return; }",
-       Program(Group("G_While(\"while\" \"(\" " + one + " \")\" G_Block(\"{\" G_Err(G_Break(\"break\" "
+       Program(Group("G_While(\"while\" \"(\" " + one +
+                     " \")\" G_Block(\"{\" G_Err(G_Break(\"break\" "
                      "\";\") G_Return(\"return\" G_Err() \";\")) \"}\"))"))},
       {"extends classes.lang.Object; function f(a, b) { var x; return x; } native n; /* c */",
-       Program(Empty(),
-               Group("G_FuncDecl(\"function\" \"f\" \"(\" G_VArgList(\"a\" G_Err(\",\" \"b\")) \")\" "
-                     "G_VarBlock(\"{\" G_Err(G_VarDecl(\"var\" G_VArgList(\"x\" G_Err()) \";\")) "
-                     "G_Err(G_Return(\"return\" G_Err(" + Expr(Value(Md(Name("x")))) + ") \";\")) \"}\")) "
-                     "G_NativeDecl(\"native\" \"n\" \";\")"),
-               "G_Extends(\"extends\" G_ResourceVal(\"classes\" G_Err(\".\" \"lang\" \".\" \"Object\")) \";\")")},
+       Program(
+           Empty(),
+           Group("G_FuncDecl(\"function\" \"f\" \"(\" G_VArgList(\"a\" G_Err(\",\" \"b\")) \")\" "
+                 "G_VarBlock(\"{\" G_Err(G_VarDecl(\"var\" G_VArgList(\"x\" G_Err()) \";\")) "
+                 "G_Err(G_Return(\"return\" G_Err(" +
+                 Expr(Value(Md(Name("x")))) +
+                 ") \";\")) \"}\")) "
+                 "G_NativeDecl(\"native\" \"n\" \";\")"),
+           "G_Extends(\"extends\" G_ResourceVal(\"classes\" G_Err(\".\" \"lang\" \".\" "
+           "\"Object\")) \";\")")},
       {"constructor make() { constructor(); }",
-       Program(Empty(), Group("G_FuncDecl(\"constructor\" \"make\" \"(\" G_VArgList() \")\" G_VarBlock(\"{\" "
-                              "G_Err() G_Err(" +
-                              ExprS(Expr(Value(Md(Level("G_IncEx", Level("G_LVal",
-                                  LValE("constructor", Group(Tok("(") + " G_ArgList() " + Tok(")"))))))))) +
-                              ") \"}\"))"))},
+       Program(
+           Empty(),
+           Group("G_FuncDecl(\"constructor\" \"make\" \"(\" G_VArgList() \")\" G_VarBlock(\"{\" "
+                 "G_Err() G_Err(" +
+                 ExprS(Expr(Value(Md(Level(
+                     "G_IncEx",
+                     Level("G_LVal", LValE("constructor",
+                                           Group(Tok("(") + " G_ArgList() " + Tok(")"))))))))) +
+                 ") \"}\"))"))},
   };
   for (const Case& c : cases) EXPECT_EQ(Parsed(c.source), c.tree) << c.source;
 }
@@ -166,7 +188,9 @@ TEST_F(ShippedParser, ForIsTriedBeforeForin) {
   EXPECT_EQ(loop->Token(3)->Text(), ";");
   EXPECT_STREQ(loop->Child(8)->ClassName(), "G_ExprS");
   // i++ : the IncEx group holds the "++" token.
-  const TResList* incEx = loop->Child(6)->Child(1)->Child(0)->Child(0)->Child(0)->Child(0)->Child(0)->Child(0)->Child(1);
+  const TResList* incEx =
+      loop->Child(6)->Child(1)->Child(0)->Child(0)->Child(0)->Child(0)->Child(0)->Child(0)->Child(
+          1);
   EXPECT_STREQ(incEx->ClassName(), "G_IncEx");
   EXPECT_EQ(incEx->Child(1)->Token(0)->Text(), "++");
 }
@@ -177,19 +201,19 @@ TEST_F(ShippedParser, FailuresAndLastAccepted) {
     int32_t lastAccepted;  // offset of the last accepted token, -1 when none
   };
   const Case cases[] = {
-      {"x = 1", 4},                      // no final ";"
-      {"x = 1; function f() { }", 5},    // a declaration after the first statement
-      {"x = - -y;", 4},                  // unary operators apply once
-      {"x *= 2;", 0},                    // *= is a token no rule accepts
-      {"y = (a).b;", 6},                 // no member access after parentheses
-      {"if (a) x; else", 10},            // the else was accepted, then given back
+      {"x = 1", 4},                    // no final ";"
+      {"x = 1; function f() { }", 5},  // a declaration after the first statement
+      {"x = - -y;", 4},                // unary operators apply once
+      {"x *= 2;", 0},                  // *= is a token no rule accepts
+      {"y = (a).b;", 6},               // no member access after parentheses
+      {"if (a) x; else", 10},          // the else was accepted, then given back
       {"{", 0},
       // Forin takes the call from the memo that For built: Last accepted is the "1" inside
       // it, not the "(" that Forin accepted just before.
       {"for (a(1 in x) y;", 7},
       {"a a;", 0},
       {"for", 0},
-      {"constructor new() { }", 0},      // new is a keyword, not a name
+      {"constructor new() { }", 0},  // new is a keyword, not a name
       {"fork;", -1},
   };
   for (const Case& c : cases) {
@@ -225,8 +249,8 @@ TEST_F(ShippedParser, DeepNestingIsAnErrorNotACrash) {
 }
 
 // Around the nesting limit, memoised and direct parsing fail where plain parsing does, and
-// parse the same tree where it parses. (Nested calls would differ: a call taken from the memo is not
-// matched again one level deeper, as plain parsing does.)
+// parse the same tree where it parses. (Nested calls would differ: a call taken from the memo is
+// not matched again one level deeper, as plain parsing does.)
 TEST_F(ShippedParser, NestingLimitIsWherePlainParsingHasIt) {
   auto nested = [](int depth) {
     return "x = " + std::string(depth, '(') + "-1" + std::string(depth, ')') + ";";
@@ -283,10 +307,10 @@ TEST_F(ShippedParser, LongSourcesParseAsPlainParsingDoes) {
   const Case cases[] = {
       {statements, true},
       {function + function + statements, true},
-      {statements + "x = 1\n" + statements, false},       // a missing ";"
-      {statements + "for (a(1 in x) y;", false},           // Last accepted from the memo
-      {function + "function late() { x = ; }", false},     // an error in the last function
-      {"function f() {\n" + statements + "\n", false},     // a body that never ends
+      {statements + "x = 1\n" + statements, false},     // a missing ";"
+      {statements + "for (a(1 in x) y;", false},        // Last accepted from the memo
+      {function + "function late() { x = ; }", false},  // an error in the last function
+      {"function f() {\n" + statements + "\n", false},  // a body that never ends
   };
   for (const Case& c : cases) {
     int32_t last = -2;
@@ -344,9 +368,11 @@ TEST(CustomGrammarParsing, MemoisedEqualsPlain) {
       {"Grammar\n Start\n  Opt\n  Opt\n  'NUM\n []Opt\n  'SYMBOL\n  [}\n   'NUM\n@\n", "a 1 2 b 3",
        ""},
       // An empty iteration ends the repetition.
-      {"Grammar\n Start\n  {}\n   []\n    'NUM\n  'SYMBOL\n@\n", "a", "G_Err(G_Err(G_Err()) \"a\")"},
+      {"Grammar\n Start\n  {}\n   []\n    'NUM\n  'SYMBOL\n@\n", "a",
+       "G_Err(G_Err(G_Err()) \"a\")"},
       // Alternatives sharing a prefix parse it again (or take it from the memo).
-      {"Grammar\n Start\n  |\n   Both\n   Item\n Both\n  Item\n  ';\n Item\n  'SYMBOL\n  []\n   '(\n   'NUM\n   ')\n@\n",
+      {"Grammar\n Start\n  |\n   Both\n   Item\n Both\n  Item\n  ';\n Item\n  'SYMBOL\n  []\n   "
+       "'(\n   'NUM\n   ')\n@\n",
        "f(1)", "G_Err(G_Err(\"f\" G_Err(\"(\" \"1\" \")\")))"},
   };
   for (const Case& c : cases)

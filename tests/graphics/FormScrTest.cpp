@@ -20,7 +20,9 @@ class FormScrTest : public SystemFixture {
     screen.ClockMs = [this] { return now; };
   }
   int32_t Int(const std::string& name) { return ValToInt(*GlobalCell(system->Tree, name)); }
-  void SetInt(const std::string& name, int32_t v) { kelvo::SetInt(*GlobalCell(system->Tree, name), v); }
+  void SetInt(const std::string& name, int32_t v) {
+    kelvo::SetInt(*GlobalCell(system->Tree, name), v);
+  }
 
   TGraphics& graphics;
   TFormScr& screen;
@@ -149,8 +151,7 @@ TEST_F(FormScrTest, TheBusyMarkBlinks) {
 }
 
 TEST_F(FormScrTest, MouseMovesWriteTheGlobalsOnlyWhileAButtonIsHeld) {
-  for (const char* g : {"$mouseX", "$mouseY", "$mouseSX", "$mouseSY", "$leftButton"})
-    SetInt(g, -1);
+  for (const char* g : {"$mouseX", "$mouseY", "$mouseSX", "$mouseSY", "$leftButton"}) SetInt(g, -1);
   screen.SP1MapMouseMove({}, 30, 40);
   EXPECT_EQ(Int("$mouseX"), -1);
   EXPECT_EQ(frames, 0);

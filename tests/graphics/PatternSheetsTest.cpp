@@ -21,7 +21,8 @@ constexpr uint32_t kFrame = 0x0000FF;
 
 // Draws a frame whose top-left corner is (x, y) around an inner area of w x h, the inside
 // filled with `inside`.
-void DrawFrame(TSurface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t inside = 0xFFFFFF) {
+void DrawFrame(TSurface& s, int32_t x, int32_t y, int32_t w, int32_t h,
+               uint32_t inside = 0xFFFFFF) {
   s.FillRect(x, y, x + w + 2, y + h + 2, kFrame);
   s.FillRect(x + 1, y + 1, x + 1 + w, y + 1 + h, inside);
 }
@@ -78,31 +79,47 @@ TEST_F(PatternSheetsTest, EdgeCasesOfTheScan) {
       {"all background", [](TSurface&) {}, {}, false, {}},
       {"a difference of 32 is background, 33 is ink",
        [](TSurface& s) {
-         s.SetPixel(3, 3, 0x8A8A8C);  // 10 + 10 + 12 = 32 from the background
+         s.SetPixel(3, 3, 0x8A8A8C);        // 10 + 10 + 12 = 32 from the background
          s.FillRect(4, 4, 8, 8, 0x8B8A8C);  // 33
        },
-       {{5, 5, 7, 7, 0x8B8A8C}}, false, {}},
+       {{5, 5, 7, 7, 0x8B8A8C}},
+       false,
+       {}},
       {"ink below a frame and at its lower right corner belongs to it",
        [](TSurface& s) {
          DrawFrame(s, 2, 2, 3, 3);
          s.SetPixel(3, 7, kFrame);  // the row below the frame
          s.SetPixel(7, 7, kFrame);  // the column right of it, in that row
        },
-       {{3, 3, 6, 6, kFrame}}, false, {}},
+       {{3, 3, 6, 6, kFrame}},
+       false,
+       {}},
       {"a frame touching the right edge of another",
        [](TSurface& s) {
          DrawFrame(s, 2, 2, 3, 3);
          DrawFrame(s, 7, 3, 3, 3);
        },
-       {}, true, {"fail to q"}},
+       {},
+       true,
+       {"fail to q"}},
       {"a right edge down to the last row",
-       [](TSurface& s) { s.FillRect(2, 4, 7, 20, kFrame); s.FillRect(3, 5, 6, 20, 0xFFFFFF); },
-       {{3, 5, 6, 18, kFrame}}, false, {}},
-      {"a top edge to the last column", [](TSurface& s) { s.FillRect(5, 5, 20, 8, kFrame); },
-       {}, true, {"fail to q"}},
+       [](TSurface& s) {
+         s.FillRect(2, 4, 7, 20, kFrame);
+         s.FillRect(3, 5, 6, 20, 0xFFFFFF);
+       },
+       {{3, 5, 6, 18, kFrame}},
+       false,
+       {}},
+      {"a top edge to the last column",
+       [](TSurface& s) { s.FillRect(5, 5, 20, 8, kFrame); },
+       {},
+       true,
+       {"fail to q"}},
       {"an inner size below 1",
        [](TSurface& s) { s.FillRect(10, 4, 12, 12, kFrame); },
-       {}, true, {"(10,4)-(0,6)", "fail to q"}},
+       {},
+       true,
+       {"(10,4)-(0,6)", "fail to q"}},
   };
   for (const Case& c : cases) {
     logs.clear();
@@ -143,8 +160,8 @@ TEST_F(PatternSheetsTest, InkRightOfAFrameOnItsTopRowIsPassedOver) {
 
 // The sheet shown in place of a missing one: one pattern, its frame's colour transparent.
 TEST_F(PatternSheetsTest, TheKernelsMissingSheetPictureIsOnePattern) {
-  auto sheet = cache.MakeAllSpPats(
-      FromPosixPath(std::string(KELVO_SOURCE_DIR) + "/kernel/images/404.bmp"));
+  auto sheet =
+      cache.MakeAllSpPats(FromPosixPath(std::string(KELVO_SOURCE_DIR) + "/kernel/images/404.bmp"));
   ASSERT_EQ(sheet->Elems.size(), 1u);
   const TPatElem& e = sheet->Elems[0];
   EXPECT_EQ(e.KeyColor, 0xFF00FFu);
@@ -166,9 +183,9 @@ TEST_F(PatternSheetsTest, TheCacheKeepsSheetsWhileTheirFilesAreUnchanged) {
 
   DrawFrame(s, 8, 8, 4, 4);
   dir.Write("a.bmp", Bmp24(s));
-  std::filesystem::last_write_time(dir.HostPath("a.bmp"),
-                                   std::filesystem::file_time_type::clock::now() +
-                                       std::chrono::seconds(5));
+  std::filesystem::last_write_time(
+      dir.HostPath("a.bmp"),
+      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
   EXPECT_FALSE(cache.getWithoutReload(path).second);
   auto second = cache.MakeAllSpPats(path);
   EXPECT_NE(second, first);
@@ -206,8 +223,8 @@ TEST_F(PatternSheetsTest, TheListNumbersPatternsOverItsSheets) {
     int32_t n;
     P located, size;
   };
-  const Case cases[] = {{-1, {-1, -1}, {0, 0}}, {0, {0, 0}, {3, 2}}, {1, {0, 1}, {7, 4}},
-                        {2, {2, 0}, {5, 6}},    {3, {3, 0}, {3, 2}}, {4, {3, 1}, {7, 4}},
+  const Case cases[] = {{-1, {-1, -1}, {0, 0}}, {0, {0, 0}, {3, 2}},          {1, {0, 1}, {7, 4}},
+                        {2, {2, 0}, {5, 6}},    {3, {3, 0}, {3, 2}},          {4, {3, 1}, {7, 4}},
                         {5, {-1, -1}, {0, 0}},  {INT32_MAX, {-1, -1}, {0, 0}}};
   for (const Case& c : cases) {
     EXPECT_EQ(list.Locate(c.n), c.located) << c.n;

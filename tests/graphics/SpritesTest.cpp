@@ -70,7 +70,7 @@ TEST_F(SpritesTest, PatternsAreCentredKeyedAndMirroredInPlace) {
   EXPECT_EQ(Drawn(*Pattern(1, 2, 1)), (Rows{".RGB..", ".W.W..", "......", "......"}));
   EXPECT_EQ(Drawn(*Pattern(1, 2, 1, true)), (Rows{".BGR..", ".W.W..", "......", "......"}));
   EXPECT_EQ(Drawn(*Pattern(0, 3, 3)), (Rows{"......", "......", "..RG..", "..BW.."}));
-  EXPECT_EQ(Drawn(*Pattern(2, 3, 3)), Rows(4, "......"));   // names no pattern
+  EXPECT_EQ(Drawn(*Pattern(2, 3, 3)), Rows(4, "......"));  // names no pattern
   EXPECT_EQ(Drawn(*Pattern(-1, 3, 3)), Rows(4, "......"));
   TSurface s(1, 1);
   EXPECT_EQ(Pattern(1, 100, 50)->GetBounds(s), (TRect{99, 49, 102, 51}));
@@ -136,12 +136,10 @@ TEST_F(SpritesTest, RectsOverlapComparesCentresWithHalfSizes) {
     bool overlap;
   };
   const Case cases[] = {
-      {{97, 48, 104, 52}, {100, 50, 101, 51}, true},   // the centre
-      {{97, 48, 104, 52}, {97, 50, 98, 51}, false},    // the left edge: not strictly within
-      {{97, 48, 104, 52}, {98, 50, 99, 51}, true},
-      {{0, 0, 0, 0}, {0, 0, 1, 1}, false},
-      {{0, 0, 10, 10}, {9, 9, 20, 20}, true},
-      {{0, 0, 10, 10}, {10, 0, 20, 10}, false},
+      {{97, 48, 104, 52}, {100, 50, 101, 51}, true},  // the centre
+      {{97, 48, 104, 52}, {97, 50, 98, 51}, false},   // the left edge: not strictly within
+      {{97, 48, 104, 52}, {98, 50, 99, 51}, true},   {{0, 0, 0, 0}, {0, 0, 1, 1}, false},
+      {{0, 0, 10, 10}, {9, 9, 20, 20}, true},        {{0, 0, 10, 10}, {10, 0, 20, 10}, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RectsOverlap(c.a, c.b), c.overlap) << c.a.Left << "," << c.a.Top << " " << c.b.Left;

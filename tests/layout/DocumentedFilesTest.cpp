@@ -60,7 +60,8 @@ TEST(DocumentedFiles, EveryFileTheDevelopersMapNamesExists) {
         ++checked;
         if (!Exists(name, folder)) missing.push_back(name);
       }
-      if (const fs::path quotedFolder = FolderOf(name); !quotedFolder.empty()) folder = quotedFolder;
+      if (const fs::path quotedFolder = FolderOf(name); !quotedFolder.empty())
+        folder = quotedFolder;
     }
   }
   EXPECT_GT(checked, 50) << "the map quotes its files in backticks";

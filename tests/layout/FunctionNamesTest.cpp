@@ -48,10 +48,14 @@ std::string CodeOnly(const std::string& source) {
     const char c = source[i];
     const char next = i + 1 < source.size() ? source[i + 1] : '\0';
     if (state == kCode) {
-      if (c == '/' && next == '/') state = kLine;
-      else if (c == '/' && next == '*') state = kBlock, ++i;
-      else if (c == '"') state = kString, code += c;
-      else code += c;
+      if (c == '/' && next == '/')
+        state = kLine;
+      else if (c == '/' && next == '*')
+        state = kBlock, ++i;
+      else if (c == '"')
+        state = kString, code += c;
+      else
+        code += c;
     } else if (state == kLine) {
       if (c == '\n') state = kCode, code += c;
     } else if (state == kBlock) {
@@ -72,10 +76,10 @@ std::vector<std::string> LowerCaseFunctions(const fs::path& srcRoot,
   static const std::regex kDeclaration(
       R"(\b([A-Za-z_][\w:<>,]*)[\s*&]+([a-z][A-Za-z0-9]*)\(([^;{}()]|\([^()]*\))*\)\s*)"
       R"((const\s*)?(noexcept\s*)?(override\s*)?(final\s*)?(=\s*(0|default|delete)\s*)?[;{])");
-  static const std::set<std::string> kNotNames = {"operator", "return", "sizeof", "decltype",
-                                                   "alignof", "static_assert", "if", "while",
-                                                   "for", "switch", "catch", "throw", "new",
-                                                   "delete", "else", "case", "bool"};
+  static const std::set<std::string> kNotNames = {
+      "operator", "return", "sizeof", "decltype", "alignof", "static_assert",
+      "if",       "while",  "for",    "switch",   "catch",   "throw",
+      "new",      "delete", "else",   "case",     "bool"};
   std::vector<std::string> faults;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(srcRoot)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
@@ -117,9 +121,9 @@ TEST(FunctionNames, FindsLowerCaseDeclarationsOnly) {
             "  explicit operator bool() const;\n"
             "};\n"
             "inline int helperCount(int a, int (*f)(int)) { return f(a); }\n");
-  EXPECT_EQ(LowerCaseFunctions(fs::path(dir.host) / "src", {"lookup"}),
-            (std::vector<std::string>{"resources/Tree.h: childCount",
-                                      "resources/Tree.h: helperCount"}));
+  EXPECT_EQ(
+      LowerCaseFunctions(fs::path(dir.host) / "src", {"lookup"}),
+      (std::vector<std::string>{"resources/Tree.h: childCount", "resources/Tree.h: helperCount"}));
 }
 
 }  // namespace

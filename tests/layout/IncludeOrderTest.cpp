@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 // `modules` is the C interface of module libraries, `embedded` the generated data of the
 // build: both depend on nothing.
 const std::map<std::string, int> kLayerRank = {
-    {"platform", 0}, {"modules", 0},  {"embedded", 0},  {"values", 1}, {"code", 2},
-    {"vm", 3},       {"grammar", 4},  {"compiler", 5},  {"resources", 6},
-    {"graphics", 7}, {"sound", 7},    {"natives", 8},   {"app", 9},   {"cli", 10},
+    {"platform", 0}, {"modules", 0}, {"embedded", 0}, {"values", 1},    {"code", 2},
+    {"vm", 3},       {"grammar", 4}, {"compiler", 5}, {"resources", 6}, {"graphics", 7},
+    {"sound", 7},    {"natives", 8}, {"app", 9},      {"cli", 10},
 };
 
 // System headers and the folders (paths below src/) that may include them.

@@ -33,10 +33,14 @@ std::vector<std::string> NonAsciiLiterals(const std::string& source) {
     const char next = i + 1 < source.size() ? source[i + 1] : '\0';
     switch (state) {
       case kCode:
-        if (c == '/' && next == '/') state = kLineComment;
-        else if (c == '/' && next == '*') state = kBlockComment, ++i;
-        else if (c == '"') state = kString, literal.clear();
-        else if (c == '\'') state = kChar;
+        if (c == '/' && next == '/')
+          state = kLineComment;
+        else if (c == '/' && next == '*')
+          state = kBlockComment, ++i;
+        else if (c == '"')
+          state = kString, literal.clear();
+        else if (c == '\'')
+          state = kChar;
         break;
       case kLineComment:
         if (c == '\n') state = kCode;
@@ -45,7 +49,8 @@ std::vector<std::string> NonAsciiLiterals(const std::string& source) {
         if (c == '*' && next == '/') state = kCode, ++i;
         break;
       case kString:
-        if (c == '\\') literal += c, literal += next, ++i;
+        if (c == '\\')
+          literal += c, literal += next, ++i;
         else if (c == '"') {
           if (std::any_of(literal.begin(), literal.end(),
                           [](char b) { return static_cast<unsigned char>(b) >= 0x80; }))
@@ -56,8 +61,10 @@ std::vector<std::string> NonAsciiLiterals(const std::string& source) {
         }
         break;
       case kChar:
-        if (c == '\\') ++i;
-        else if (c == '\'') state = kCode;
+        if (c == '\\')
+          ++i;
+        else if (c == '\'')
+          state = kCode;
         break;
     }
   }

@@ -19,7 +19,8 @@ class ArrayNativesTest : public CoreNativesFixture {
   std::string Items(const TScriptValue& list) {
     std::string out;
     const int32_t n = static_cast<int32_t>(Arr("native_size", {list}).Float);
-    for (int32_t i = 0; i < n; ++i) out += (i ? "," : "") + Text(Arr("native_get", {list, IntValue(i)}));
+    for (int32_t i = 0; i < n; ++i)
+      out += (i ? "," : "") + Text(Arr("native_get", {list, IntValue(i)}));
     return "[" + out + "]";
   }
   TScriptValue thing = Keep(NewObject(MakeClass("Thing")));
@@ -36,7 +37,7 @@ TEST_F(ArrayNativesTest, AddInsertGetSetDeleteAndSize) {
   Arr("native_add", {list, Keep(Str("b"))});
   Arr("_n_insert", {list, IntValue(0), IntValue(0)});
   Arr("_n_insert", {list, IntValue(3), FloatValue(2.5f)});  // at the count: appended
-  Arr("_n_insert", {list, FloatValue(1.7f), NullValue()});   // the index is truncated
+  Arr("_n_insert", {list, FloatValue(1.7f), NullValue()});  // the index is truncated
   EXPECT_EQ(Items(list), "[0,null,1,b,2.5]");
   EXPECT_EQ(Arr("native_size", {list}).Float, 5.0f);
 
@@ -89,9 +90,9 @@ TEST_F(ArrayNativesTest, IndexesOutsideTheListAreErrors) {
 
 TEST_F(ArrayNativesTest, PackRemovesWhatConvertsToZero) {
   const TScriptValue list = Arr("native_init");
-  for (const TScriptValue& v : {IntValue(1), NullValue(), IntValue(0), thing, FloatValue(0.5f),
-                                Keep(Str("a")), FloatValue(-0.9f), HostValue(list.Host),
-                                FloatValue(2.5f), IntValue(-3)})
+  for (const TScriptValue& v :
+       {IntValue(1), NullValue(), IntValue(0), thing, FloatValue(0.5f), Keep(Str("a")),
+        FloatValue(-0.9f), HostValue(list.Host), FloatValue(2.5f), IntValue(-3)})
     Arr("native_add", {list, v});
   EXPECT_EQ(thing.Object->RefCount, 2);
   EXPECT_EQ(Arr("_n_pack", {list, IntValue(0)}).Object, self.Object);
@@ -117,10 +118,10 @@ TEST_F(ArrayNativesTest, ArgumentOneMustBeALiveList) {
   struct Case {
     const char* native;
     std::vector<TScriptValue> args;
-  } cases[] = {{"native_add", {list}},         {"_n_insert", {list, IntValue(0)}},
-               {"native_get", {list}},         {"native_set", {list, IntValue(0)}},
-               {"native_size", {}},            {"native_delete", {list}},
-               {"native_free", {}},            {"_n_pack", {}}};
+  } cases[] = {{"native_add", {list}}, {"_n_insert", {list, IntValue(0)}},
+               {"native_get", {list}}, {"native_set", {list, IntValue(0)}},
+               {"native_size", {}},    {"native_delete", {list}},
+               {"native_free", {}},    {"_n_pack", {}}};
   for (const Case& c : cases) EXPECT_EQ(Arr(c.native, c.args).Object, self.Object) << c.native;
   EXPECT_EQ(Arr("native_size", {list}).Float, 0.0f);
   Proc("native_free", {process});

@@ -26,14 +26,14 @@ class CoreNativesFixture : public InterpFixture {
  protected:
   CoreNativesFixture() {
     tree.SetCaller(&caller);
-    tree.SetRoot(tree.parseResource(
-        "<resourcelist name=\"root\">"
-        "<resourcelist name=\"usrglobal\"></resourcelist>"
-        "<globalvalue name=\"$seven\" value=\"7\"/>"
-        "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
-        "<class name=\"Player\" src=\"\\nowhere\\Player.kelvo\"/>"
-        "</resourcelist></resourcelist>"
-        "</resourcelist>"));
+    tree.SetRoot(
+        tree.parseResource("<resourcelist name=\"root\">"
+                           "<resourcelist name=\"usrglobal\"></resourcelist>"
+                           "<globalvalue name=\"$seven\" value=\"7\"/>"
+                           "<resourcelist name=\"usr\"><resourcelist name=\"classes\">"
+                           "<class name=\"Player\" src=\"\\nowhere\\Player.kelvo\"/>"
+                           "</resourcelist></resourcelist>"
+                           "</resourcelist>"));
     player = ClassOf(tree.Lookup("usr.classes.Player"));
     for (auto* list : {&objectNatives, &arrayNatives, &processNatives})
       for (const TNativeBinding& b : *list) byName[list][b.Name] = b;

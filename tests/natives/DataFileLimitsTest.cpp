@@ -67,8 +67,7 @@ TEST(DataFileLimits, EachKindRefusesAFileOverItsLimit) {
       {"tone table", TSorvala::kMaxToneFileBytes,
        [&](const std::string& path) { return RenderSong(song, path, 1, "").error; },
        [](const std::string& path, const std::string& limit) {
-         return "the tone file " + path + " could not be read: " + path + ": larger than " +
-                limit;
+         return "the tone file " + path + " could not be read: " + path + ": larger than " + limit;
        }},
       {"memory card", kCardMaxFileBytes,
        [](const std::string& path) {

@@ -85,8 +85,9 @@ TEST_F(HashTableNativesTest, KeysLandInTheirBuckets) {
     const char* what;
     TScriptValue key;
     int32_t bucket;
-  } cases[] = {{"ab", ab, 30},          {"ba", ba, 30},          {"1", IntValue(1), 6},
-               {"1.0", FloatValue(1.0f), 7}, {"null", NullValue(), 0}, {"empty", empty, 0}};
+  } cases[] = {{"ab", ab, 30},           {"ba", ba, 30},
+               {"1", IntValue(1), 6},    {"1.0", FloatValue(1.0f), 7},
+               {"null", NullValue(), 0}, {"empty", empty, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Table(h).BucketOf(c.key), c.bucket);
@@ -184,8 +185,8 @@ TEST_F(HashTableNativesTest, ArgumentOneMustBeALiveTable) {
   TScriptValue body = Member(s, "_body");  // a live host object of another kind
   for (const TScriptValue& bad : {IntValue(5), NullValue(), body, HostValue(12345), s}) {
     SCOPED_TRACE(Text(bad));
-    for (const char* native : {"_n_size", "_n_startFind", "_n_hasNext", "_n_nextKey",
-                               "_n_destroy", "_n_gcMark"})
+    for (const char* native :
+         {"_n_size", "_n_startFind", "_n_hasNext", "_n_nextKey", "_n_destroy", "_n_gcMark"})
       EXPECT_NE(ErrorOf([&] { Op(native, {bad}); }), "(no error)") << native;
     EXPECT_NE(ErrorOf([&] { Op("_n_get", {bad, IntValue(1)}); }), "(no error)");
     EXPECT_NE(ErrorOf([&] { Op("_n_put", {bad, IntValue(1), IntValue(2)}); }), "(no error)");
@@ -199,9 +200,9 @@ TEST_F(HashTableNativesTest, TooFewArgumentsLeaveTheReceiver) {
   struct Case {
     const char* native;
     std::vector<TScriptValue> args;
-  } cases[] = {{"_n_get", {t}},         {"_n_put", {t, IntValue(1)}}, {"_n_size", {}},
-               {"_n_startFind", {}},    {"_n_hasNext", {}},           {"_n_nextKey", {}},
-               {"_n_destroy", {}},      {"_n_gcMark", {}}};
+  } cases[] = {
+      {"_n_get", {t}},    {"_n_put", {t, IntValue(1)}}, {"_n_size", {}},    {"_n_startFind", {}},
+      {"_n_hasNext", {}}, {"_n_nextKey", {}},           {"_n_destroy", {}}, {"_n_gcMark", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.native);
     TScriptValue result = Op(c.native, c.args);
@@ -217,8 +218,8 @@ TEST_F(HashTableNativesTest, TooFewArgumentsLeaveTheReceiver) {
 // one) is the key's entry.
 struct BucketWalk {
   std::vector<std::pair<TScriptValue, int32_t>> buckets[TAbstractHashtable::kBucketCount];
-  int32_t Find(TAbstractHashtable& table, const std::function<bool(const TScriptValue&,
-                                                                   const TScriptValue&)>& equal,
+  int32_t Find(TAbstractHashtable& table,
+               const std::function<bool(const TScriptValue&, const TScriptValue&)>& equal,
                const TScriptValue& key, size_t* place = nullptr) {
     auto& bucket = buckets[table.BucketOf(key)];
     for (size_t i = 0; i < bucket.size(); ++i)

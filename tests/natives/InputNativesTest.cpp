@@ -139,8 +139,7 @@ TEST_F(InputNativesTest, TheInputBoxOpensKeepsNullTextsAndTakesTypingAndButtons)
   box.Ok();
   EXPECT_FALSE(box.Visible());
   box.Type("x");  // nothing types into a closed box
-  EXPECT_EQ(Line("extends InputBox; print(\"\" + _n_getStatus() + \" \" + _n_getText());"),
-            "1 太");
+  EXPECT_EQ(Line("extends InputBox; print(\"\" + _n_getStatus() + \" \" + _n_getText());"), "1 太");
 
   // Null prompt keeps the last one; a call with fewer arguments reads only those.
   Run("extends InputBox; _n_open(\"題\", null);");
@@ -175,10 +174,10 @@ TEST_F(InputNativesTest, TheCaretMovesAndEditsByWholeCharacters) {
     if (what.rfind("type ", 0) == 0) box.Type(what.substr(5));
   };
   const Step steps[] = {
-      {"left", "山a田", 3},     {"left", "山a田", 2},        {"type 川", "山川a田", 4},
-      {"home", "山川a田", 0},   {"left", "山川a田", 0},      {"delete", "川a田", 0},
-      {"right", "川a田", 2},    {"backspace", "a田", 0},     {"end", "a田", 3},
-      {"right", "a田", 3},      {"delete", "a田", 3},        {"backspace", "a", 1},
+      {"left", "山a田", 3},   {"left", "山a田", 2},    {"type 川", "山川a田", 4},
+      {"home", "山川a田", 0}, {"left", "山川a田", 0},  {"delete", "川a田", 0},
+      {"right", "川a田", 2},  {"backspace", "a田", 0}, {"end", "a田", 3},
+      {"right", "a田", 3},    {"delete", "a田", 3},    {"backspace", "a", 1},
   };
   for (const Step& s : steps) {
     step(s.what);

@@ -118,7 +118,7 @@ TEST_F(MathNativesTest, SinCosAndAngleLogTheirErrorsAndLeaveTheResult) {
 TEST(DegreeIndexTest, BringsEveryDegreeIntoTheTable) {
   struct Case {
     int32_t degree, index;
-  } cases[] = {{0, 0}, {359, 359}, {360, 0}, {719, 359}, {-1, 359},
+  } cases[] = {{0, 0},    {359, 359},  {360, 0},         {719, 359},      {-1, 359},
                {-360, 0}, {-361, 359}, {INT32_MAX, 127}, {INT32_MIN, 232}};
   for (const Case& c : cases) EXPECT_EQ(DegreeIndex(c.degree), c.index) << c.degree;
 }
@@ -127,9 +127,9 @@ TEST_F(MathNativesTest, AngleIsLinearWithinEachSector) {
   struct Case {
     float x, y, degrees;
   } cases[] = {
-      {1, 0, 0},       {0, 1, 90},      {-1, 0, 180},       {0, -1, -90},
-      {1, 1, 45},      {1, 0.5f, 22.5f}, {0, 0, 0},         {0.5f, 1, 67.5f},
-      {-1, 0.5f, 157.5f}, {-1, -1, -135}, {-0.5f, 1, 112.5f}, {0.00005f, -0.00005f, -0.00225f},
+      {1, 0, 0},          {0, 1, 90},       {-1, 0, 180},       {0, -1, -90},
+      {1, 1, 45},         {1, 0.5f, 22.5f}, {0, 0, 0},          {0.5f, 1, 67.5f},
+      {-1, 0.5f, 157.5f}, {-1, -1, -135},   {-0.5f, 1, 112.5f}, {0.00005f, -0.00005f, -0.00225f},
   };
   for (const Case& c : cases) {
     const TScriptValue v = Obj("angle", {FloatValue(c.x), FloatValue(c.y)});
@@ -146,10 +146,14 @@ TEST_F(MathNativesTest, DistTruncAndFloor) {
     TScriptValue x;
     int32_t expected;
   } cases[] = {
-      {"floor", FloatValue(-2.5f), -3}, {"trunc", FloatValue(-2.5f), -2},
-      {"floor", IntValue(3), 3},        {"floor", FloatValue(2.5f), 2},
-      {"floor", FloatValue(-3.0f), -3}, {"trunc", FloatValue(2.99f), 2},
-      {"trunc", IntValue(-7), -7},      {"floor", NullValue(), 0},
+      {"floor", FloatValue(-2.5f), -3},
+      {"trunc", FloatValue(-2.5f), -2},
+      {"floor", IntValue(3), 3},
+      {"floor", FloatValue(2.5f), 2},
+      {"floor", FloatValue(-3.0f), -3},
+      {"trunc", FloatValue(2.99f), 2},
+      {"trunc", IntValue(-7), -7},
+      {"floor", NullValue(), 0},
       // An int goes through single precision first.
       {"trunc", IntValue(16777217), 16777216},
   };
@@ -166,11 +170,20 @@ TEST_F(MathNativesTest, ValueOfAcceptsDigitsWithAnOptionalFraction) {
     uint8_t tag;
     double value;
   } cases[] = {
-      {"12", vkInt, 12},       {".5", vkFloat, 0.5},     {"3.25", vkFloat, 3.25},
-      {"007", vkInt, 7},       {"2147483647", vkInt, 2147483647.0},
-      {"1.", vkNull, 0},       {"-1", vkNull, 0},        {"1e3", vkNull, 0},
-      {"", vkNull, 0},         {" 1", vkNull, 0},        {"1 ", vkNull, 0},
-      {"+1", vkNull, 0},       {"1.2.3", vkNull, 0},     {"abc", vkNull, 0},
+      {"12", vkInt, 12},
+      {".5", vkFloat, 0.5},
+      {"3.25", vkFloat, 3.25},
+      {"007", vkInt, 7},
+      {"2147483647", vkInt, 2147483647.0},
+      {"1.", vkNull, 0},
+      {"-1", vkNull, 0},
+      {"1e3", vkNull, 0},
+      {"", vkNull, 0},
+      {" 1", vkNull, 0},
+      {"1 ", vkNull, 0},
+      {"+1", vkNull, 0},
+      {"1.2.3", vkNull, 0},
+      {"abc", vkNull, 0},
   };
   for (const Case& c : cases) {
     const TScriptValue v = Obj("valueOf", {Keep(Str(c.text))});

@@ -27,7 +27,8 @@ std::string Int(int32_t v) {
   return s;
 }
 std::string Entry(const std::string& key, const std::string& value) {
-  return Int(static_cast<int32_t>(key.size())) + key + '\0' + Int(static_cast<int32_t>(value.size())) + value;
+  return Int(static_cast<int32_t>(key.size())) + key + '\0' +
+         Int(static_cast<int32_t>(value.size())) + value;
 }
 const std::string kHeader(64, 'H');
 std::string Card(const std::vector<std::string>& entries, const std::string& tail = "") {
@@ -61,16 +62,16 @@ TEST(MemCardTest, RewritingChangesOnlyTheEntriesOfTheKey) {
 TEST(MemCardTest, DamagedCardsAreRefused) {
   const std::string longKey(1023, 'k');
   const std::string cases[] = {
-      "short",                                               // no header
-      kHeader,                                               // no count
-      kHeader + Int(-1),                                     // negative count
-      kHeader + Int(2) + Entry("a", "1"),                    // fewer entries than counted
-      kHeader + Int(1) + Int(100) + "abc",                   // key past the end
-      kHeader + Int(1) + Int(-5) + "abc",                    // negative key length
-      kHeader + Int(1) + Int(1) + "a" + "X" + Int(0),        // key without terminator
-      kHeader + Int(1) + Int(1) + "a" + '\0' + Int(9) + "v", // value past the end
+      "short",                                                // no header
+      kHeader,                                                // no count
+      kHeader + Int(-1),                                      // negative count
+      kHeader + Int(2) + Entry("a", "1"),                     // fewer entries than counted
+      kHeader + Int(1) + Int(100) + "abc",                    // key past the end
+      kHeader + Int(1) + Int(-5) + "abc",                     // negative key length
+      kHeader + Int(1) + Int(1) + "a" + "X" + Int(0),         // key without terminator
+      kHeader + Int(1) + Int(1) + "a" + '\0' + Int(9) + "v",  // value past the end
       kHeader + Int(1) + Int(1) + "a" + '\0' + Int(INT32_MIN),
-      Card({Entry(longKey, "v")}),                           // a key no card may hold
+      Card({Entry(longKey, "v")}),  // a key no card may hold
   };
   for (const std::string& bytes : cases)
     EXPECT_THROW(TCardImage{bytes}, ECardDamaged) << bytes.size();
@@ -113,13 +114,17 @@ TEST_F(MemCardFileTest, ErrorsNameTheProblemAndLeaveTheCardAlone) {
   const std::string damaged = Card({Entry("a", "1")}).substr(0, 70);
   const std::string path = dir.Write("save.dat", damaged);
   EXPECT_EQ(Message([&] { getCardEntry(path, longKey); }), "メモリーカードの項目名が長すぎます");
-  EXPECT_EQ(Message([&] { setCardEntry(path, longKey, "v"); }), "メモリーカードの項目名が長すぎます");
+  EXPECT_EQ(Message([&] { setCardEntry(path, longKey, "v"); }),
+            "メモリーカードの項目名が長すぎます");
   EXPECT_NE(Message([&] { getCardEntry(path, "a"); }).find("が壊れています"), std::string::npos);
-  EXPECT_NE(Message([&] { setCardEntry(path, "a", "2"); }).find("が壊れています"), std::string::npos);
+  EXPECT_NE(Message([&] { setCardEntry(path, "a", "2"); }).find("が壊れています"),
+            std::string::npos);
   EXPECT_EQ(*ReadFileBytes(path), damaged);
   const std::string missing = dir.system + "\\none.dat";
-  EXPECT_EQ(Message([&] { getCardEntry(missing, "a"); }), "ファイル" + SjisToUtf8(missing) + "を開けません");
-  EXPECT_EQ(Message([&] { setCardEntry(missing, "a", "1"); }), "ファイル" + SjisToUtf8(missing) + "を開けません");
+  EXPECT_EQ(Message([&] { getCardEntry(missing, "a"); }),
+            "ファイル" + SjisToUtf8(missing) + "を開けません");
+  EXPECT_EQ(Message([&] { setCardEntry(missing, "a", "1"); }),
+            "ファイル" + SjisToUtf8(missing) + "を開けません");
   EXPECT_FALSE(FileExists(missing));
 }
 
@@ -140,7 +145,8 @@ TEST_F(MemCardFileTest, AFaultInTheMiddleOfARewriteKeepsTheOldCard) {
   const std::string before = Card({Entry("score", "100"), Entry("name", "kelvo")});
   const std::string path = dir.Write("save.dat", before);
   TFailingSecondWrite ops;
-  const std::string message = Message([&] { setCardEntry(path, "score", std::string(5000, '9'), ops); });
+  const std::string message =
+      Message([&] { setCardEntry(path, "score", std::string(5000, '9'), ops); });
   EXPECT_NE(message.find("を保存できませんでした"), std::string::npos) << message;
   EXPECT_EQ(*ReadFileBytes(path), before);
   EXPECT_FALSE(std::filesystem::exists(dir.HostPath("save[0].dat")));

@@ -70,7 +70,9 @@ TEST_F(ObjectNativesTest, ClassNameIsAndHandles) {
     TScriptValue receiver, classRef;
     int32_t is;
   } cases[] = {
-      {d, derived->SelfCell, 1}, {d, base->SelfCell, 1}, {b, derived->SelfCell, 0},
+      {d, derived->SelfCell, 1},
+      {d, base->SelfCell, 1},
+      {b, derived->SelfCell, 0},
       {b, IntValue(static_cast<int32_t>(base->SelfCell.Host)), 0},  // an int, not a class
       {b, stringClass->SelfCell, 0},
   };
@@ -177,16 +179,29 @@ TEST_F(ObjectNativesTest, TooFewArgumentsLeaveTheReceiver) {
     const char* native;
     std::vector<TScriptValue> args;
   } cases[] = {
-      {"print", {}},        {"getkey", {}},          {"getGlobal", {}},
-      {"setGlobal", {Keep(Str("$x"))}},              {"_newInstance", {}},
-      {"TObject", {}},      {"native_is", {}},       {"native_gc_mark", {}},
-      {"_n_refcount", {}},  {"_n_objhandle", {}},    {"sin", {}},
-      {"cos", {}},          {"angle", {IntValue(1)}}, {"dist", {IntValue(1)}},
-      {"trunc", {}},        {"floor", {}},           {"valueOf", {}},
-      {"_n_initResource", {}}, {"_n_getResource", {}},
+      {"print", {}},
+      {"getkey", {}},
+      {"getGlobal", {}},
+      {"setGlobal", {Keep(Str("$x"))}},
+      {"_newInstance", {}},
+      {"TObject", {}},
+      {"native_is", {}},
+      {"native_gc_mark", {}},
+      {"_n_refcount", {}},
+      {"_n_objhandle", {}},
+      {"sin", {}},
+      {"cos", {}},
+      {"angle", {IntValue(1)}},
+      {"dist", {IntValue(1)}},
+      {"trunc", {}},
+      {"floor", {}},
+      {"valueOf", {}},
+      {"_n_initResource", {}},
+      {"_n_getResource", {}},
       // natives without effect
       {"setMapPat", {IntValue(1), IntValue(2), IntValue(3), IntValue(4)}},
-      {"_inspect", {IntValue(1)}}, {"_dynamicInspect", {}},
+      {"_inspect", {IntValue(1)}},
+      {"_dynamicInspect", {}},
   };
   for (const Case& c : cases) EXPECT_TRUE(IsReceiver(Obj(c.native, c.args))) << c.native;
   EXPECT_EQ(GlobalCell(tree, "$x")->Tag, vkNull);  // setGlobal with one argument set nothing

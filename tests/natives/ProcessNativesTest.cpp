@@ -62,8 +62,8 @@ TEST_F(ProcessNativesTest, AProcessRunsItsMethodSliceBySlice) {
 }
 
 TEST_F(ProcessNativesTest, WithoutAMethodNameTheMainCodeRuns) {
-  for (const std::vector<TScriptValue>& args : {std::vector<TScriptValue>{w},
-                                                std::vector<TScriptValue>{w, Keep(Str(""))}}) {
+  for (const std::vector<TScriptValue>& args :
+       {std::vector<TScriptValue>{w}, std::vector<TScriptValue>{w, Keep(Str(""))}}) {
     const TScriptValue p = Proc("native_init", args);
     Proc("native_exec", {p});
     EXPECT_EQ(Halted(p), 1.0f);
@@ -101,7 +101,9 @@ TEST_F(ProcessNativesTest, SuspendFromOutsideStopsTheNextSliceAtOnce) {
 }
 
 TEST_F(ProcessNativesTest, AMissingMethodIsAnErrorOfTheCaller) {
-  EXPECT_EQ(testing::ErrorOf([&] { Proc("native_init", {w, Keep(Str("fly"))}); }),
+  EXPECT_EQ(testing::ErrorOf([&] {
+              Proc("native_init", {w, Keep(Str("fly"))});
+            }),
             SJ("メソッドflyは未定義です"));
   EXPECT_EQ(vm.RunState().LiveProcesses, 0);
   // A receiver that is not an object cannot have a process.
@@ -122,7 +124,8 @@ TEST_F(ProcessNativesTest, AProcessRunFromInsideAnotherSuspendsItselfOnly) {
   TRTTI* driver = MakeClass("Driver", {"inner"});
   Asm drive;
   drive.Op(Op_PushThis).Op(Op_PushThis_SMemberValPtr_Deref, {0, 0, 0});
-  drive.Op(Op_NativeCall, {1, H(Native(driver, "native_exec", byName[&processNatives]["native_exec"]))});
+  drive.Op(Op_NativeCall,
+           {1, H(Native(driver, "native_exec", byName[&processNatives]["native_exec"]))});
   drive.Op(Op_Pop).PushInt(9).Op(Op_Ret);
   Method(driver, "drive", 0, 0, drive);
   TScriptValue d = Keep(NewObject(driver));

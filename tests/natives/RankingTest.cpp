@@ -92,8 +92,9 @@ class SystemNativesTest : public KernelFixture {
 };
 
 TEST_F(SystemNativesTest, VersionAndExit) {
-  EXPECT_EQ(Run("extends Object; s = new System(); print(s.version()); s.exit(); print(\"after\");"),
-            (Lines{"1110", "after"}));
+  EXPECT_EQ(
+      Run("extends Object; s = new System(); print(s.version()); s.exit(); print(\"after\");"),
+      (Lines{"1110", "after"}));
   EXPECT_TRUE(Host().CloseRequested());
 }
 
@@ -126,15 +127,14 @@ TEST_F(SystemNativesTest, OnlyWebAddressesGoToTheBrowser) {
     for (const std::string& l : lines) cut.push_back(l.substr(0, l.find("&ID=")));
     return cut;
   };
-  EXPECT_EQ(upToSignature(BrowserLines()),
-            Lines{"browser: HTTPS://ranking.example/?score=10"});
+  EXPECT_EQ(upToSignature(BrowserLines()), Lines{"browser: HTTPS://ranking.example/?score=10"});
   Lines refused;
   for (const std::string& l : logs)
     if (l.rfind("browser refused: ", 0) == 0) refused.push_back(l);
-  EXPECT_EQ(upToSignature(refused),
-            (Lines{"browser refused: file:///home/me/Desktop/game.desktop#?score=10",
-                   "browser refused: run.sh?score=10",
-                   "browser refused: javascript:alert(1)?score=10"}));
+  EXPECT_EQ(
+      upToSignature(refused),
+      (Lines{"browser refused: file:///home/me/Desktop/game.desktop#?score=10",
+             "browser refused: run.sh?score=10", "browser refused: javascript:alert(1)?score=10"}));
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_NE(SjisToUtf8(boxes[0]).find("は開けません (only http and https addresses are opened)"),
             std::string::npos)

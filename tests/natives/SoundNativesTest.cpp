@@ -68,7 +68,8 @@ class SoundNatives : public KernelFixture {
 };
 
 TEST_F(SoundNatives, EffectsAreRegistryHandlesThatPlayOnlyWhileLoaded) {
-  const auto lines = Run("extends Object; se = new SoundEffect(" + Lit(wav) + "); print(se._se != 0);"
+  const auto lines = Run("extends Object; se = new SoundEffect(" + Lit(wav) +
+                         "); print(se._se != 0);"
                          "$h = se._se; se.play(); missing = new SoundEffect(\"nowhere.wav\");"
                          "print(missing._se); missing.play();");
   ASSERT_EQ(lines, (std::vector<std::string>{"1", "0"})) << Boxes();
@@ -98,8 +99,8 @@ TEST_F(SoundNatives, BgmPlaysSongsThroughTheSequencerAndMidiThroughThePlayer) {
   Run("extends Object; b = new BGM(); b.play(" + Lit(mid) + ", 1);");
   sound->PlayBgm(mid, std::nullopt);  // _n_play with one argument
   EXPECT_EQ(sound->BgmKind, TSoundSystem::kBgmMidi);
-  EXPECT_EQ(midi, (std::vector<std::string>{"check 3", "start", "check 10", mid + " loop", "check 3",
-                                            mid + " loop"}));
+  EXPECT_EQ(midi, (std::vector<std::string>{"check 3", "start", "check 10", mid + " loop",
+                                            "check 3", mid + " loop"}));
   midi.clear();
   sound->SetSoundEnabled(false);
   EXPECT_EQ(midi, std::vector<std::string>{"stop once"});
@@ -173,7 +174,5 @@ TEST_F(SoundNatives, WavOptionWritesWhatThePlayerPlays) {
 }  // namespace kelvo::testing
 
 namespace kelvo::testing {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 }  // namespace kelvo::testing

@@ -79,8 +79,10 @@ TEST_F(StringNativesTest, BindsInTheKernelOrder) {
 }
 
 TEST_F(StringNativesTest, CutsByBytesAndByCharacters) {
-  const std::string kana = "\xB1" "a";     // a half-width katakana byte, then a
-  const std::string aiu = SJ("あいう");     // three double-byte characters
+  const std::string kana =
+      "\xB1"
+      "a";                               // a half-width katakana byte, then a
+  const std::string aiu = SJ("あいう");  // three double-byte characters
   struct Case {
     std::string text, native;
     std::vector<TScriptValue> args;
@@ -121,9 +123,14 @@ TEST_F(StringNativesTest, MeasuresBytesAndCharacters) {
     std::string text;
     int32_t bytes, chars;
   } cases[] = {
-      {"abc", 3, 3},          {"", 0, 0},
-      {SJ("あ"), 2, 1},       {"\xB1" "a", 2, 1},  // the kana byte takes a along
-      {"a\x81", 2, 2},        {SJ("aあb"), 4, 3},
+      {"abc", 3, 3},
+      {"", 0, 0},
+      {SJ("あ"), 2, 1},
+      {"\xB1"
+       "a",
+       2, 1},  // the kana byte takes a along
+      {"a\x81", 2, 2},
+      {SJ("aあb"), 4, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -137,8 +144,11 @@ TEST_F(StringNativesTest, CharAtGivesTheByteOrKeepsTheReceiver) {
   struct Case {
     TScriptValue index;
     std::string expected;  // "self": the call's value is the receiver
-  } cases[] = {{IntValue(1), "98"},  {IntValue(2), "177"}, {IntValue(3), "self"},
-               {IntValue(-1), "self"}, {FloatValue(0.5f), "97"}};
+  } cases[] = {{IntValue(1), "98"},
+               {IntValue(2), "177"},
+               {IntValue(3), "self"},
+               {IntValue(-1), "self"},
+               {FloatValue(0.5f), "97"}};
   for (const Case& c : cases) {
     TScriptValue result = CallNative(natives, "native_charAt", receiver, {c.index});
     if (c.expected == "self") {
@@ -189,7 +199,9 @@ TEST_F(StringNativesTest, StrcatMakesANewStringAndLeavesTheReceiver) {
   struct Case {
     TScriptValue arg;
     std::string expected;
-  } cases[] = {{other, "abcd"}, {IntValue(-7), "ab-7"}, {FloatValue(1.5f), "ab1.5"},
+  } cases[] = {{other, "abcd"},
+               {IntValue(-7), "ab-7"},
+               {FloatValue(1.5f), "ab1.5"},
                {NullValue(), "abnull"}};
   for (const Case& c : cases) {
     TScriptValue result = CallNative(natives, "native_strcat", receiver, {c.arg});
@@ -221,13 +233,13 @@ TEST_F(StringNativesTest, SplitMakesAnArrayOfNewStrings) {
     std::vector<std::string> expected;
   } cases[] = {
       {"a,b,c", {}, {"a", "b", "c"}},
-      {"a.b", {Str(".")}, {"a", "b"}},        // the dot is taken literally
-      {"a.b", {Str("")}, {"a.b"}},            // empty separator: ","
-      {"a,b", {NullValue()}, {"a", "b"}},     // null separator: ","
+      {"a.b", {Str(".")}, {"a", "b"}},     // the dot is taken literally
+      {"a.b", {Str("")}, {"a.b"}},         // empty separator: ","
+      {"a,b", {NullValue()}, {"a", "b"}},  // null separator: ","
       {"a--b-c", {Str("--")}, {"a", "b-c"}},
       {"x1y1z", {IntValue(1)}, {"x", "y", "z"}},
       {"a,b,c", {NullValue(), IntValue(2)}, {"a", "b,c"}},
-      {"a,b,,", {}, {"a", "b"}},              // no limit drops trailing empty pieces
+      {"a,b,,", {}, {"a", "b"}},  // no limit drops trailing empty pieces
       {SJ("あ、い"), {Str(SJ("、"))}, {SJ("あ"), SJ("い")}},
       {"", {}, {}},
   };

@@ -46,7 +46,9 @@ class Pages : public KernelFixture {
   ~Pages() override { std::filesystem::current_path(cwd_); }
 
   TPrjManager& P() { return system->Projects; }
-  std::vector<std::string> Script(const std::string& body) { return Run("extends Object;\n" + body); }
+  std::vector<std::string> Script(const std::string& body) {
+    return Run("extends Object;\n" + body);
+  }
   // A page file in the game folder "game" whose "usr" list holds the lines.
   std::string Page(const std::string& file, const std::string& lines = "") {
     return dir.Write("game\\" + file, std::string(kPageHead) + lines + "</resourcelist>\r\n");
@@ -75,8 +77,8 @@ TEST_F(Pages, PageListNamesEveryPageFileOfTheFolderAndFindsTheCurrentOne) {
   const std::string b = Page("b.cmml");
   P().loadPage(b);
 
-  EXPECT_EQ(PageNames(), (std::vector<std::string>{"$page_a", "$page_b", "$page_page",
-                                                    "$page_page_1"}));
+  EXPECT_EQ(PageNames(),
+            (std::vector<std::string>{"$page_a", "$page_b", "$page_page", "$page_page_1"}));
   EXPECT_EQ(P().currentPageName, "$page_b");
   // The project is the folder's default project, written from the template.
   EXPECT_TRUE(SamePath(P().projectFile, GameFile("default.kelvoprj")));
@@ -117,10 +119,11 @@ TEST_F(Pages, PageClassesJoinTheProjectWithoutReplacingItsOwn) {
   dir.Write("game\\Same.kelvo", "extends Object;\nfunction who() { return \"page\"; }\n");
   dir.Write("game\\Only.kelvo", "extends Object;\nfunction who() { return \"only\"; }\n");
   dir.Write("game\\proj\\Same.kelvo", "extends Object;\nfunction who() { return \"project\"; }\n");
-  dir.Write("game\\default.kelvoprj",
-            "<resourcelist name=\"project\">\r\n <resourcelist name=\"pages\">\r\n </resourcelist>\r\n"
-            " <resourcelist name=\"classes\">\r\n  <class name=\"Same\" src=\"proj\\Same.kelvo\"/>\r\n"
-            " </resourcelist>\r\n</resourcelist>\r\n");
+  dir.Write(
+      "game\\default.kelvoprj",
+      "<resourcelist name=\"project\">\r\n <resourcelist name=\"pages\">\r\n </resourcelist>\r\n"
+      " <resourcelist name=\"classes\">\r\n  <class name=\"Same\" src=\"proj\\Same.kelvo\"/>\r\n"
+      " </resourcelist>\r\n</resourcelist>\r\n");
   const std::string page =
       Page("p.cmml",
            " <resourcelist name=\"classes\">\r\n  <class name=\"Same\" src=\"Same.kelvo\"/>\r\n"
@@ -156,9 +159,9 @@ TEST_F(Pages, RunAndDesignStartBootAndReportWhatFails) {
 
   // A class that does not compile: reported (which ends the busy mark), no Boot.
   dir.Write("game\\Broken.kelvo", "extends Object;\nwhile (\n");
-  const std::string broken =
-      Page("broken.cmml", " <resourcelist name=\"classes\">\r\n  <class name=\"Broken\" "
-                          "src=\"Broken.kelvo\"/>\r\n </resourcelist>\r\n");
+  const std::string broken = Page("broken.cmml",
+                                  " <resourcelist name=\"classes\">\r\n  <class name=\"Broken\" "
+                                  "src=\"Broken.kelvo\"/>\r\n </resourcelist>\r\n");
   host.events.clear();
   boxes.clear();
   P().runPage(broken);
@@ -182,7 +185,8 @@ TEST_F(Pages, MissingAndDamagedPageFilesEndInMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = c.text.empty() ? GameFile(c.name) : dir.Write("game\\" + std::string(c.name), c.text);
+    const std::string file =
+        c.text.empty() ? GameFile(c.name) : dir.Write("game\\" + std::string(c.name), c.text);
     boxes.clear();
     system->Boot.Stopped = false;
     EXPECT_EQ(P().loadPage(file), 0);
@@ -207,8 +211,9 @@ TEST_F(Pages, MissingAndDamagedPageFilesEndInMessages) {
        "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"Nope\" "
        "src=\"Nope.kelvo\"/></resourcelist></resourcelist>",
        false, "Nope", true, "Nope.kelvoが見つかりません"},
-      {"a page that links itself", "<resourcelist name=\"usr\"><link src=\"self.cmml\"/></resourcelist>",
-       true, nullptr, false, ""},
+      {"a page that links itself",
+       "<resourcelist name=\"usr\"><link src=\"self.cmml\"/></resourcelist>", true, nullptr, false,
+       ""},
       {"a class name that reads as a path, a source of a zero byte",
        "<resourcelist name=\"usr\"><resourcelist name=\"classes\"><class name=\"..\\..\\x\" "
        "src=\"%00\"/></resourcelist></resourcelist>",
@@ -258,8 +263,9 @@ TEST_F(Pages, EachPageNumbersItsPatternsAfterTheKernels) {
     return Page(file, " <resourcelist name=\"patterns\">\r\n" + sheets + " </resourcelist>\r\n");
   };
   const std::string a = page("a.cmml", "<cpattern name=\"$pat_two\" src=\"two.bmp\"/>\r\n");
-  const std::string b = page("b.cmml", "<cpattern name=\"$pat_one\" src=\"one.bmp\"/>\r\n"
-                                       "<cpattern name=\"$pat_two\" src=\"two.bmp\"/>\r\n");
+  const std::string b = page("b.cmml",
+                             "<cpattern name=\"$pat_one\" src=\"one.bmp\"/>\r\n"
+                             "<cpattern name=\"$pat_two\" src=\"two.bmp\"/>\r\n");
   const std::string resources = dir.system + "\\kernel\\resource.kelvores";
   const std::string shipped = ReadFileBytes(resources).value_or("");
   const std::string emptyList = " <resourcelist name=\"patterns\">\n </resourcelist>\n";
@@ -317,9 +323,12 @@ class SavedPages : public Pages {
  protected:
   // The page above with its class and sheet; Ball's onSaveToGen is given as its body.
   std::string WritePage(const std::string& onSaveToGen) {
-    dir.Write("game\\Ball.kelvo", "extends classes.game.Char;\nconstructor init(speed) { }\n"
-                                  "function onSaveToGen() { " + onSaveToGen + " }\n"
-                                  "while (1) { update(); }\n");
+    dir.Write("game\\Ball.kelvo",
+              "extends classes.game.Char;\nconstructor init(speed) { }\n"
+              "function onSaveToGen() { " +
+                  onSaveToGen +
+                  " }\n"
+                  "while (1) { update(); }\n");
     TSurface sheet(24, 12);
     sheet.Fill(0x808080);
     sheet.FillRect(2, 2, 10, 10, 0x0000FF);
@@ -356,9 +365,11 @@ TEST_F(SavedPages, SavingAsksEachPlacedObjectOnceForItsState) {
   // $b1 wrote x (moved to the end of its attributes), once: 10 + 1; $b2 had no x.
   const std::string saved = ReadFileBytes(page).value_or("");
   EXPECT_NE(saved.find("<generator className=\"Ball\" name=\"$b1\" inst_y=\"20\" inst_x=\"11\"/>"),
-            std::string::npos) << saved;
+            std::string::npos)
+      << saved;
   EXPECT_NE(saved.find("name=\"$b2\" inst_label=\"%22two%22\" inst_x=\"1\" const_speed=\"3\"/>"),
-            std::string::npos) << saved;
+            std::string::npos)
+      << saved;
 }
 
 TEST_F(Pages, ScriptsAskForPageChangesThatTheFrameLoopCarriesOut) {
@@ -379,8 +390,8 @@ TEST_F(Pages, ScriptsAskForPageChangesThatTheFrameLoopCarriesOut) {
   Script("$chars = new classes.lang.Array(); $chars.add(1);");
   P().processRequest();
   EXPECT_EQ(Global("$chars"), "null");
-  EXPECT_EQ(host.events, (std::vector<std::string>{"stop", "starting", "stop",
-                                                    "execute classes.lang.Boot"}));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"stop", "starting", "stop", "execute classes.lang.Boot"}));
   EXPECT_TRUE(P().requestedPage.empty());
   EXPECT_EQ(P().currentPageName, "$page_b");
 
@@ -389,8 +400,8 @@ TEST_F(Pages, ScriptsAskForPageChangesThatTheFrameLoopCarriesOut) {
   host.events.clear();
   Script("p = new Page(); p.open(\"a.cmml\");");
   P().processRequest();
-  EXPECT_EQ(host.events, (std::vector<std::string>{"stop", "stop", "design classes.lang.Boot",
-                                                    "frame"}));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"stop", "stop", "design classes.lang.Boot", "frame"}));
   EXPECT_EQ(P().currentPageName, "$page_a");
 
   // A request for a page that does not exist is carried out once, with its message.
@@ -404,8 +415,9 @@ TEST_F(Pages, ScriptsAskForPageChangesThatTheFrameLoopCarriesOut) {
 
 TEST_F(Pages, APageOfAnotherFolderSwitchesTheProjectAfterAGameRan) {
   dir.Write("game\\Walker.kelvo", "extends classes.game.Char;\nwhile (1) { update(); }\n");
-  const std::string a = Page("a.cmml", " <resourcelist name=\"classes\">\r\n  <class name=\"Walker\" "
-                                       "src=\"Walker.kelvo\"/>\r\n </resourcelist>\r\n");
+  const std::string a = Page("a.cmml",
+                             " <resourcelist name=\"classes\">\r\n  <class name=\"Walker\" "
+                             "src=\"Walker.kelvo\"/>\r\n </resourcelist>\r\n");
   const std::string b = dir.Write("other\\b.cmml", kEmptyPageTemplate);
   P().runPage(a);
   ASSERT_TRUE(system->Boot.compiledOK) << Boxes();
@@ -427,8 +439,8 @@ TEST_F(Pages, TheStartChoosesTheNamedPageOrTheMainPage) {
               "<resourcelist name=\"project\">\r\n <resourcelist name=\"pages\">\r\n"
               "  <page name=\"$page_one\" src=\"one.cmml\"/>\r\n"
               "  <page name=\"$page_two\" src=\"two.cmml\"/>\r\n </resourcelist>\r\n"
-              " <resourcelist name=\"params\">\r\n" + params +
-              " </resourcelist>\r\n</resourcelist>\r\n");
+              " <resourcelist name=\"params\">\r\n" +
+                  params + " </resourcelist>\r\n</resourcelist>\r\n");
   };
   struct Case {
     const char* params;
@@ -438,7 +450,8 @@ TEST_F(Pages, TheStartChoosesTheNamedPageOrTheMainPage) {
   const std::vector<Case> cases = {
       {"  <param name=\"mainPage\" value=\"$page_two\"/>\r\n", {}, usr + "\\two.cmml"},
       {"", {}, usr + "\\one.cmml"},  // no main page: the first page
-      {"  <param name=\"mainPage\" value=\"$page_two\"/>\r\n", {"\\elsewhere\\x.cmml"},
+      {"  <param name=\"mainPage\" value=\"$page_two\"/>\r\n",
+       {"\\elsewhere\\x.cmml"},
        "\\elsewhere\\x.cmml"},  // the command line wins
       {"  <param name=\"mainPage\" value=\"$page_none\"/>\r\n", {}, ""},
   };

@@ -39,9 +39,9 @@ TEST_P(BRegExp, MatchGroupsCountUpToTheFirstEmptyGroup) {
   const Case cases[] = {
       {"/(a+)(b*)(c)/", "xaacz", true, {"aac", "aa"}},  // group 2 is empty: Count stops there
       {"/^([0-9]*)\\.([0-9]+)$/", "12.5", true, {"12.5", "12", "5"}},
-      {"/(x)|(y)/", "y", true, {"y"}},                   // group 1 did not take part
+      {"/(x)|(y)/", "y", true, {"y"}},  // group 1 did not take part
       {"/x/i", "aXb", true, {"X"}},
-      {"/^/", "abc", true, {""}},                        // an empty whole match still counts
+      {"/^/", "abc", true, {""}},  // an empty whole match still counts
       {"/<([\\w\\d]*)/", "<abc x=\"1\">", true, {"<abc", "abc"}},
       {"/q/", "abc", false, {}},
       {"m!b/c!", "ab/cd", true, {"b/c"}},
@@ -69,7 +69,7 @@ TEST_P(BRegExp, PerlSyntaxAnswersAlike) {
   const Case cases[] = {
       {"/a{2,3}/", "aaaa", {"aaa"}},
       {"/a{2,}?/", "aaaa", {"aa"}},
-      {"/a{2}b{,3}/", "aab{,3}", {"aab{,3}"}},      // "{,3}" is no quantifier: literal
+      {"/a{2}b{,3}/", "aab{,3}", {"aab{,3}"}},  // "{,3}" is no quantifier: literal
       {"/<.+?>/", "<a><b>", {"<a>"}},
       {"/(\\w)\\1/", "abccd", {"cc", "c"}},
       {"/(?i)ab(?-i)c/", "ABc ABC", {"ABc"}},
@@ -79,7 +79,7 @@ TEST_P(BRegExp, PerlSyntaxAnswersAlike) {
       {"/\\bcat\\b/", "concat cat", {"cat"}},
       {"/\\Bcat/", "cat concat", {"cat"}},
       {"/^\\s*(\\S+)\\s*$/", " \t word \n", {" \t word \n", "word"}},
-      {"/\\d+$/", "12\n", {"12"}},             // "$" before a final line end
+      {"/\\d+$/", "12\n", {"12"}},  // "$" before a final line end
       {"/\\d+\\z/", "12\n", {}},
       {"/^b/m", "a\nb", {"b"}},
       {"/a b # comment\n c/x", "abc", {"abc"}},
@@ -87,7 +87,7 @@ TEST_P(BRegExp, PerlSyntaxAnswersAlike) {
       {"/[a-c-]+/", "x-b-a", {"-b-a"}},
       {"/[]a]+/", "x]a]", {"]a]"}},
       {"/(a|ab)(c|bcd)(d*)/", "abcd", {"abcd", "a", "bcd"}},
-      {"/(a*)*b/", "aab", {"aab"}},              // a group that may match empty, repeated
+      {"/(a*)*b/", "aab", {"aab"}},  // a group that may match empty, repeated
       {"/(a*)+$/", "b", {""}},
       {"/\\x41\\x{42}\\0103/", "AB\b3", {"AB\b3"}},  // \010 is octal
   };
@@ -169,7 +169,7 @@ TEST_P(BRegExp, Subst) {
       {"s/z/y/g", "abc", false, "abc"},
       {"s/\\W/\\\\$&/", "a.b.c", true, "a\\.b.c"},  // only the first non-word character
       {"s/(\\w+)@(\\w+)/$2 at $1/", "me@host", true, "host at me"},
-      {"s/(a)|(b)/[$2]/g", "ab", true, "[][b]"},    // an unset group gives nothing
+      {"s/(a)|(b)/[$2]/g", "ab", true, "[][b]"},  // an unset group gives nothing
       {"s/x*/-/g", "abc", true, "-a-b-c-"},
       {"s/x*/-/g", "axb", true, "-a--b-"},
       {"s/\\%/\\%25/g", "100%", true, "100%25"},
@@ -257,7 +257,8 @@ TEST_P(BRegExp, ResultErrors) {
 TEST_P(BRegExp, BadPatternsRaiseTheEngineMessage) {
   TBRegExp re(GetParam());
   std::string text = "abc";
-  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Match("/(a/", "a"); }), "missing closing parenthesis");
+  EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Match("/(a/", "a"); }),
+            "missing closing parenthesis");
   EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Split("/[a/", "a", 0); }),
             "missing terminating ] for character class");
   EXPECT_EQ(ErrorText<EBRegExpError>([&] { re.Subst("s/a)/b/", text); }),
@@ -295,7 +296,12 @@ TEST_P(BRegExp, CachedPatternsStayCorrectPastTheCacheSize) {
 }
 
 TEST_P(BRegExp, PackingRoundTripsEveryByteSequence) {
-  const std::string texts[] = {"", "abc", SJ("漢字かな"), kHyo + "\\", "a\x82", std::string("\x81\x00z", 3),
+  const std::string texts[] = {"",
+                               "abc",
+                               SJ("漢字かな"),
+                               kHyo + "\\",
+                               "a\x82",
+                               std::string("\x81\x00z", 3),
                                std::string("\xFD\xFE\xFF\xA1\xDF", 5)};
   for (const std::string& text : texts) {
     std::vector<uint32_t> units = PackSjis(text);

@@ -11,9 +11,9 @@ TEST(ByteStream, PrimitivesRoundTripInTheirByteLayout) {
   out.WriteString("");
   out.WriteStringList({"ab", "c"});
   const std::vector<uint8_t> expected = {
-      0xFE, 0xFF, 0xFF, 0xFF,                   // -2
-      1, 0, 0, 0, 0,                            // the empty string: length 1 and a zero
-      2, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 0, 2, 0, 0, 0, 'c', 0,
+      0xFE, 0xFF, 0xFF, 0xFF,     // -2
+      1,    0,    0,    0,    0,  // the empty string: length 1 and a zero
+      2,    0,    0,    0,    3, 0, 0, 0, 'a', 'b', 0, 2, 0, 0, 0, 'c', 0,
   };
   EXPECT_EQ(out.Bytes(), expected);
 

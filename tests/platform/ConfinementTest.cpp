@@ -32,7 +32,7 @@ TEST_F(ConfinementTest, NamesInsideTheFolderAreKept) {
   const std::pair<std::string, std::string> cases[] = {
       {"save.dat", "save.dat"},
       {"files\\save.dat", "files\\save.dat"},
-      {"files/save.dat", "files\\save.dat"},  // a slash separates too
+      {"files/save.dat", "files\\save.dat"},                 // a slash separates too
       {"files\\new\\deeper.dat", "files\\new\\deeper.dat"},  // missing parts are fine
       {"files\\..\\x.dat", "x.dat"},
   };

@@ -53,8 +53,10 @@ TEST(FileReplaceTest, AFaultAtAnyStepKeepsTheOldFileAndRemovesTheTemporary) {
   struct Case {
     TFault fault;
     const char* failure;  // how the answer begins
-  } cases[] = {{TFault::Create, "create"}, {TFault::WriteHalfway, "write"},
-               {TFault::Sync, "flush"},    {TFault::Close, "close"},
+  } cases[] = {{TFault::Create, "create"},
+               {TFault::WriteHalfway, "write"},
+               {TFault::Sync, "flush"},
+               {TFault::Close, "close"},
                {TFault::Rename, "rename"}};
   for (const Case& c : cases) {
     testing::ScratchDir dir;

@@ -40,14 +40,16 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST(FilePaths, MapsSystemPathsWithoutExistingEntries) {
-  struct Case { std::string system, posix; };
+  struct Case {
+    std::string system, posix;
+  };
   const Case cases[] = {
       {"", ""},
       {"\\", "/"},
       {"C:\\", "/"},
       {"\\kelvo-no-such\\A\\b.txt", "/kelvo-no-such/A/b.txt"},
-      {"C:\\kelvo-no-such\\x", "/kelvo-no-such/x"},   // the drive is dropped
-      {"c:kelvo-no-such\\x", "kelvo-no-such/x"},      // drive-relative stays relative
+      {"C:\\kelvo-no-such\\x", "/kelvo-no-such/x"},  // the drive is dropped
+      {"c:kelvo-no-such\\x", "kelvo-no-such/x"},     // drive-relative stays relative
       {"C:", "."},
       {"\\kelvo-no-such\\\\a\\", "/kelvo-no-such/a"},  // doubled and trailing separators
       {"\\kelvo-no-such/a", "/kelvo-no-such/a"},
@@ -58,12 +60,11 @@ TEST(FilePaths, MapsSystemPathsWithoutExistingEntries) {
 }
 
 TEST(FilePaths, MapsHostPathsBack) {
-  struct Case { std::string posix, system; };
+  struct Case {
+    std::string posix, system;
+  };
   const Case cases[] = {
-      {"/opt/kelvo", "\\opt\\kelvo"},
-      {"/", "\\"},
-      {"/a//b/", "\\a\\b\\"},
-      {"rel/x", "rel\\x"},
+      {"/opt/kelvo", "\\opt\\kelvo"},    {"/", "\\"}, {"/a//b/", "\\a\\b\\"}, {"rel/x", "rel\\x"},
       {"/tmp/表示", "\\tmp\\" + kHyoji},
   };
   for (const auto& c : cases) EXPECT_EQ(FromPosixPath(c.posix), c.system) << c.posix;
@@ -94,7 +95,9 @@ TEST_F(FilesTest, FindsComponentsIgnoringCase) {
 
 TEST_F(FilesTest, ChoosesAmongCaseVariantsDeterministically) {
   for (const char* name : {"data", "Data", "DATA"}) fs::create_directory(host_ + "/" + name);
-  struct Case { std::string written, found; };
+  struct Case {
+    std::string written, found;
+  };
   const Case cases[] = {{"data", "data"}, {"Data", "Data"}, {"dAtA", "DATA"}};
   for (const auto& c : cases)
     EXPECT_EQ(ToPosixPath(root_ + "\\" + c.written), host_ + "/" + c.found) << c.written;
@@ -214,21 +217,31 @@ TEST_F(FilesTest, ListsMatchingEntriesInStableOrder) {
     return out;
   };
   EXPECT_EQ(names("*.cmml"), (std::vector<std::string>{"A.CMML", "b.cmml", "Sub.cmml/"}));
-  EXPECT_EQ(names("*"), (std::vector<std::string>{"A.CMML", "a.cmmlx", "b.cmml", "c.txt",
-                                                   "noext", "Sub.cmml/"}));
+  EXPECT_EQ(names("*"), (std::vector<std::string>{"A.CMML", "a.cmmlx", "b.cmml", "c.txt", "noext",
+                                                  "Sub.cmml/"}));
   EXPECT_EQ(names("?.*").size(), 4u);  // a.cmmlx, A.CMML, b.cmml, c.txt
 }
 
 TEST(FilePaths, WildcardsMatchCharacters) {
-  struct Case { std::string name, pattern; bool matches; };
+  struct Case {
+    std::string name, pattern;
+    bool matches;
+  };
   const Case cases[] = {
-      {"a.cmml", "*.cmml", true},   {"A.CMML", "*.cmml", true},
-      {"a.cmmlx", "*.cmml", false}, {"abc", "a?c", true},
-      {"ac", "a?c", false},         {kHyoji + "c", "??c", true},  // ? takes a whole character
-      {kHyoji + "c", "???c", false}, {"abc", "*.*", true},
-      {"a.b.c", "*.c", true},       {"", "*", true},
-      {"x", "", false},             {"aXbXc", "a*b*c", true},
-      {"abcab", "*ab", true},       {"abcac", "*ab", false},
+      {"a.cmml", "*.cmml", true},
+      {"A.CMML", "*.cmml", true},
+      {"a.cmmlx", "*.cmml", false},
+      {"abc", "a?c", true},
+      {"ac", "a?c", false},
+      {kHyoji + "c", "??c", true},  // ? takes a whole character
+      {kHyoji + "c", "???c", false},
+      {"abc", "*.*", true},
+      {"a.b.c", "*.c", true},
+      {"", "*", true},
+      {"x", "", false},
+      {"aXbXc", "a*b*c", true},
+      {"abcab", "*ab", true},
+      {"abcac", "*ab", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchesWildcard(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
@@ -247,19 +260,21 @@ std::tm Broken(int year, int month, int day, int hour, int minute, int second) {
 }
 
 TEST(FileTimes, PacksDosDateAndTime) {
-  struct Case { std::tm time; uint32_t packed; };
+  struct Case {
+    std::tm time;
+    uint32_t packed;
+  };
   const Case cases[] = {
-      {Broken(2026, 12, 11, 12, 27, 5), 0x5D8B6362u},   // seconds are halved, rounding down
+      {Broken(2026, 12, 11, 12, 27, 5), 0x5D8B6362u},  // seconds are halved, rounding down
       {Broken(2023, 6, 15, 13, 45, 37), 0x56CF6DB2u},
       {Broken(1980, 1, 1, 0, 0, 0), 0x00210000u},
       {Broken(2107, 12, 31, 23, 59, 59), 0xFF9FBF7Du},
-      {Broken(2044, 1, 1, 0, 0, 0), 0x80210000u},       // the sign bit is a year bit
-      {Broken(1970, 1, 1, 0, 0, 0), 0x00210000u},       // before 1980: the earliest stamp
-      {Broken(2200, 5, 5, 5, 5, 5), 0xFF9FBF7Du},       // after 2107: the latest stamp
+      {Broken(2044, 1, 1, 0, 0, 0), 0x80210000u},  // the sign bit is a year bit
+      {Broken(1970, 1, 1, 0, 0, 0), 0x00210000u},  // before 1980: the earliest stamp
+      {Broken(2200, 5, 5, 5, 5, 5), 0xFF9FBF7Du},  // after 2107: the latest stamp
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(static_cast<uint32_t>(PackDosDateTime(c.time)), c.packed)
-        << std::asctime(&c.time);
+    EXPECT_EQ(static_cast<uint32_t>(PackDosDateTime(c.time)), c.packed) << std::asctime(&c.time);
     const std::tm back = UnpackDosDateTime(static_cast<int32_t>(c.packed));
     EXPECT_EQ(PackDosDateTime(back), static_cast<int32_t>(c.packed));
   }

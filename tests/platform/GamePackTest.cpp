@@ -24,10 +24,9 @@ std::string Slurp(const fs::path& file) {
 }
 
 TEST(GamePack, EntriesComeBackAsWrittenAndUnpackIntoFolders) {
-  const std::vector<TPackEntry> entries = {
-      {"kernel/resource.kelvores", "<kernel/>"},
-      {"Usr/files/scores.dat", std::string("a\0b\xff", 4)},
-      {"Usr/empty.txt", ""}};
+  const std::vector<TPackEntry> entries = {{"kernel/resource.kelvores", "<kernel/>"},
+                                           {"Usr/files/scores.dat", std::string("a\0b\xff", 4)},
+                                           {"Usr/empty.txt", ""}};
   const std::vector<TPackEntry> back = ReadGamePack(WriteGamePack(entries));
   ASSERT_EQ(back.size(), entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -41,8 +40,8 @@ TEST(GamePack, EntriesComeBackAsWrittenAndUnpackIntoFolders) {
 }
 
 TEST(GamePack, PathsThatLeaveTheFolderAreRefused) {
-  for (const char* path : {"", "/etc/passwd", "../x", "a/../../x", "a/./b", "a//b", "a/", "a\\b",
-                           ".", ".."}) {
+  for (const char* path :
+       {"", "/etc/passwd", "../x", "a/../../x", "a/./b", "a//b", "a/", "a\\b", ".", ".."}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(PackPathAllowed(path));
     EXPECT_NE(ErrorText<EGamePackError>([&] { WriteGamePack({{path, "x"}}); }), "(no error)");
@@ -83,7 +82,9 @@ TEST(GamePack, DamagedAndHostilePacksAreRefused) {
 TEST(GamePack, UnpackingDoesNotGoThroughALink) {
   ScratchDir dir, outside;
   fs::create_symlink(outside.host, fs::path(dir.host) / "Usr");
-  EXPECT_EQ(ErrorText<EGamePackError>([&] { UnpackGamePack({{"Usr/x.txt", "x"}}, dir.host); }),
+  EXPECT_EQ(ErrorText<EGamePackError>([&] {
+              UnpackGamePack({{"Usr/x.txt", "x"}}, dir.host);
+            }),
             "a path goes through a link: Usr/x.txt");
   EXPECT_FALSE(fs::exists(fs::path(outside.host) / "x.txt"));
 }

@@ -106,7 +106,8 @@ TEST(ImageFileTest, BadFilesRaiseTheDecodersError) {
       ADD_FAILURE() << c.name << " decoded";
     } catch (const EImageError& e) {
       EXPECT_NE(std::string(e.what()), "") << c.name;
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
   EXPECT_THROW(LoadImageFile(dir.system + "\\missing.bmp"), EImageError);
@@ -125,8 +126,10 @@ TEST(FontsTest, TextRendersJapaneseInTheColourOnATransparentBackground) {
   for (int32_t y = 0; y < s.Height(); ++y)
     for (int32_t x = 0; x < s.Width(); ++x) {
       const uint32_t p = s.Pixel(x, y);
-      if (p == 0x0000FF) ++inked;
-      else if (p != 0x123456) ++other;  // edge pixels mixed with the background
+      if (p == 0x0000FF)
+        ++inked;
+      else if (p != 0x123456)
+        ++other;  // edge pixels mixed with the background
     }
   EXPECT_GT(inked, 0);
   EXPECT_GT(inked + other, 40);

@@ -21,17 +21,20 @@ const std::string kA = "\x83\x41";
 TEST(Paths, LowerCaseTouchesOnlySingleByteLetters) {
   EXPECT_EQ(LowerCaseSjis("AbC:\\Z9"), "abc:\\z9");
   EXPECT_EQ(LowerCaseSjis(kA + "A"), kA + "a");  // the trail byte 0x41 stays
-  EXPECT_EQ(LowerCaseSjis("X\x83"), "x\x83");     // a lone lead byte at the end
+  EXPECT_EQ(LowerCaseSjis("X\x83"), "x\x83");    // a lone lead byte at the end
 }
 
 TEST(Paths, SplitsAtBackslashCharactersOnly) {
-  struct Case { std::string path; std::vector<std::string> pieces; };
+  struct Case {
+    std::string path;
+    std::vector<std::string> pieces;
+  };
   const Case cases[] = {
       {"", {}},
       {"a", {"a"}},
       {"a\\b", {"a", "b"}},
       {"\\a", {"", "a"}},
-      {"a\\", {"a"}},          // trailing empty pieces are dropped
+      {"a\\", {"a"}},  // trailing empty pieces are dropped
       {"a\\\\", {"a"}},
       {"\\", {}},
       {"a\\\\b", {"a", "", "b"}},
@@ -56,7 +59,7 @@ TEST(Paths, FileNameParts) {
       {".profile", ".profile", "", "", ".profile", ""},
       {"a\\", "", "a\\", "a", "", ""},
       {"a\\\\b", "b", "a\\\\", "a\\\\", "", "b"},  // a backslash after a delimiter stays
-      {"x/y.z", "x/y.z", "", "", ".z", "x/y"},  // a slash is an ordinary character
+      {"x/y.z", "x/y.z", "", "", ".z", "x/y"},     // a slash is an ordinary character
       {"C:\\d\\" + kHyo + ".txt", kHyo + ".txt", "C:\\d\\", "C:\\d", ".txt", kHyo},
       {"C:\\" + kHyoji, kHyoji, "C:\\", "C:\\", "", kHyoji},
       {"d\\" + kHyo, kHyo, "d\\", "d", "", kHyo},
@@ -71,17 +74,22 @@ TEST(Paths, FileNameParts) {
 }
 
 TEST(Paths, AbsolutePaths) {
-  struct Case { std::string path; bool absolute; };
+  struct Case {
+    std::string path;
+    bool absolute;
+  };
   const Case cases[] = {
-      {"", false},       {"C:\\", true},   {"z:\\a", true},  {"\\", true},
-      {"\\\\srv", true}, {"C:", false},    {"C:a", false},   {"1:\\a", false},
-      {"a\\b", false},   {"/a", false},    {kHyo, false},    {"\x95:\\", false},
+      {"", false},       {"C:\\", true}, {"z:\\a", true}, {"\\", true},
+      {"\\\\srv", true}, {"C:", false},  {"C:a", false},  {"1:\\a", false},
+      {"a\\b", false},   {"/a", false},  {kHyo, false},   {"\x95:\\", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsAbsolutePath(c.path), c.absolute) << c.path;
 }
 
 TEST(Paths, TrailingBackslashAndParent) {
-  struct Case { std::string path, stripped, parent; };
+  struct Case {
+    std::string path, stripped, parent;
+  };
   const Case cases[] = {
       {"C:\\a\\", "C:\\a", "C:"},
       {"C:\\a", "C:\\a", "C:"},
@@ -104,7 +112,9 @@ TEST(Paths, TrailingBackslashAndParent) {
 }
 
 TEST(Paths, ResolvesAgainstBaseDirectory) {
-  struct Case { std::string path, base, resolved; };
+  struct Case {
+    std::string path, base, resolved;
+  };
   const Case cases[] = {
       {"..\\x", "C:\\a\\b", "C:\\a\\x"},
       {"\\x", "C:\\a", "\\x"},
@@ -127,14 +137,17 @@ TEST(Paths, ResolvesAgainstBaseDirectory) {
 }
 
 TEST(Paths, StartsWithIgnoringCase) {
-  struct Case { std::string text, prefix; bool expected; };
+  struct Case {
+    std::string text, prefix;
+    bool expected;
+  };
   const Case cases[] = {
       {"C:\\Kernel\\x", "c:\\kernel", true},
       {"abc", "", true},
       {"ab", "abc", false},
       {"abc", "abd", false},
-      {kA + "x", "\x83\x61", false},      // the trail byte 'A' is not a letter
-      {kHyo + "x", "\x95", false},        // the prefix would end inside a character
+      {kA + "x", "\x83\x61", false},  // the trail byte 'A' is not a letter
+      {kHyo + "x", "\x95", false},    // the prefix would end inside a character
       {kHyo + "x", kHyo, true},
   };
   for (const auto& c : cases)
@@ -142,7 +155,10 @@ TEST(Paths, StartsWithIgnoringCase) {
 }
 
 TEST(Paths, WithinDirAndSamePath) {
-  struct Case { std::string path, dir; bool within, same; };
+  struct Case {
+    std::string path, dir;
+    bool within, same;
+  };
   const Case cases[] = {
       {"C:\\A\\B", "c:\\a\\", true, false},
       {"C:\\A\\", "c:\\a", true, true},
@@ -164,7 +180,9 @@ TEST(Paths, WithinDirAndSamePath) {
 }
 
 TEST(Paths, CommonDirectory) {
-  struct Case { std::string a, b, common; };
+  struct Case {
+    std::string a, b, common;
+  };
   const Case cases[] = {
       {"C:\\a\\b\\c", "C:\\a\\d", "C:\\a"},
       {"C:\\a\\b", "C:\\a", "C:\\a"},
@@ -179,7 +197,9 @@ TEST(Paths, CommonDirectory) {
 }
 
 TEST(Paths, RelativeToBaseDirectory) {
-  struct Case { std::string path, base, relative; };
+  struct Case {
+    std::string path, base, relative;
+  };
   const Case cases[] = {
       {"C:\\a\\b\\c.txt", "C:\\a\\d", "..\\b\\c.txt"},
       {"D:\\x", "C:\\a", "D:\\x"},
@@ -234,7 +254,9 @@ class CacheFileNameTest : public ::testing::Test {
 
 TEST_F(CacheFileNameTest, NamesAndCreatesTheCacheDirectory) {
   const std::string program = root_ + "\\a\\b";
-  struct Case { std::string source, prefix, name; };
+  struct Case {
+    std::string source, prefix, name;
+  };
   const Case cases[] = {
       {program + "\\kernel\\classes\\Object.kelvo", "class_", "class_kernelclassesObjectkelvo"},
       {root_ + "\\x_1.kelvo", "class_", "class_@@x_1kelvo"},  // two levels above

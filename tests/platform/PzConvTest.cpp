@@ -34,11 +34,10 @@ TEST(PzConvTest, DecodingCountsStrangersAsZeroBitsAndDropsAnIncompleteGroup) {
   struct Case {
     std::string text, bytes;
   } cases[] = {
-      {"TQ==", "M\0\0"s},          // padding decodes to zero bytes
-      {"T!==", "L\0\0"s},          // "!" is six zero bits like "="
-      {"TWFuTW", "Man"},           // the last two characters make no group
-      {"TWF", ""},
-      {"\x80\xff\x00\x20"s, "\0\0\0"s},
+      {"TQ==", "M\0\0"s},  // padding decodes to zero bytes
+      {"T!==", "L\0\0"s},  // "!" is six zero bits like "="
+      {"TWFuTW", "Man"},   // the last two characters make no group
+      {"TWF", ""},        {"\x80\xff\x00\x20"s, "\0\0\0"s},
   };
   for (const Case& c : cases) EXPECT_EQ(TPzConv::decodeB64(c.text), c.bytes) << c.text;
 }

@@ -6,10 +6,14 @@ namespace kelvo {
 namespace {
 
 TEST(ShiftJis, LeadByteRangesDifferOnlyAboveFC) {
-  struct Case { unsigned char byte; bool lex; bool compiler; };
+  struct Case {
+    unsigned char byte;
+    bool lex;
+    bool compiler;
+  };
   const Case cases[] = {
-      {0x7F, false, false}, {0x80, true, true},  {0x9F, true, true},  {0xA0, false, false},
-      {0xDF, false, false}, {0xE0, true, true},  {0xFC, true, true},  {0xFD, true, false},
+      {0x7F, false, false}, {0x80, true, true},   {0x9F, true, true}, {0xA0, false, false},
+      {0xDF, false, false}, {0xE0, true, true},   {0xFC, true, true}, {0xFD, true, false},
       {0xFF, true, false},  {0x5C, false, false},
   };
   for (const auto& c : cases) {
@@ -28,10 +32,13 @@ TEST(ShiftJis, ConvertsBothWays) {
 }
 
 TEST(ShiftJis, BadInputIsReplacedNotLost) {
-  EXPECT_EQ(SjisToUtf8("a\x81"), "a\xEF\xBF\xBD");          // lead byte cut off at the end
-  EXPECT_EQ(SjisToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");    // byte outside CP932
-  EXPECT_EQ(Utf8ToSjis("x\xC3"), "x?");                     // truncated UTF-8
-  EXPECT_EQ(Utf8ToSjis("\xF0\x9F\x98\x80!"), "?!");         // no CP932 form
+  EXPECT_EQ(SjisToUtf8("a\x81"), "a\xEF\xBF\xBD");  // lead byte cut off at the end
+  EXPECT_EQ(SjisToUtf8("\xFF"
+                       "b"),
+            "\xEF\xBF\xBD"
+            "b");                                    // byte outside CP932
+  EXPECT_EQ(Utf8ToSjis("x\xC3"), "x?");              // truncated UTF-8
+  EXPECT_EQ(Utf8ToSjis("\xF0\x9F\x98\x80!"), "?!");  // no CP932 form
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ TEST(SurfaceTest, FillRectUsesCornersAsGivenAndClips) {
     Rows expected;
   };
   const Case cases[] = {
-      {1, 1, 3, 2, {"....", ".WW.", "...."}},          // right and bottom excluded
-      {3, 2, 1, 1, {"....", "....", "...."}},          // reversed corners fill nothing
-      {-5, -5, 2, 1, {"WW..", "....", "...."}},        // clipped at the top left
+      {1, 1, 3, 2, {"....", ".WW.", "...."}},    // right and bottom excluded
+      {3, 2, 1, 1, {"....", "....", "...."}},    // reversed corners fill nothing
+      {-5, -5, 2, 1, {"WW..", "....", "...."}},  // clipped at the top left
       {2, 1, INT_MAX, INT_MAX, {"....", "..WW", "..WW"}},
       {INT_MIN, INT_MIN, INT_MAX, INT_MAX, {"WWWW", "WWWW", "WWWW"}},
-      {4, 0, 9, 3, {"....", "....", "...."}},          // wholly outside
+      {4, 0, 9, 3, {"....", "....", "...."}},  // wholly outside
   };
   for (const Case& c : cases) {
     TSurface s(4, 3);
@@ -84,8 +84,8 @@ TEST(SurfaceTest, CopySkipsTheKeyAndMirrorsInPlace) {
   for (const Case& c : cases) {
     TSurface dst(6, 4);
     dst.Copy(c.x, c.y, src, c.from, c.keyed, c.mirror);
-    EXPECT_EQ(PictureOf(dst), c.expected) << "keyed " << c.keyed << " mirror " << c.mirror
-                                          << " at " << c.x << "," << c.y;
+    EXPECT_EQ(PictureOf(dst), c.expected)
+        << "keyed " << c.keyed << " mirror " << c.mirror << " at " << c.x << "," << c.y;
   }
 }
 
@@ -97,8 +97,8 @@ TEST(SurfaceTest, BlendMixesByOpacityAndKeepsTheKey) {
     uint32_t left, right;
   };
   const Case cases[] = {
-      {0, 0x808080, 0x808080},      {-5, 0x808080, 0x808080}, {255, 0xFFFFFF, 0x808080},
-      {1000, 0xFFFFFF, 0x808080},   {128, 0xC0C0C0, 0x808080}, {64, 0xA0A0A0, 0x808080},
+      {0, 0x808080, 0x808080},    {-5, 0x808080, 0x808080},  {255, 0xFFFFFF, 0x808080},
+      {1000, 0xFFFFFF, 0x808080}, {128, 0xC0C0C0, 0x808080}, {64, 0xA0A0A0, 0x808080},
   };
   for (const Case& c : cases) {
     TSurface dst(2, 1);
@@ -120,12 +120,12 @@ TEST(SurfaceTest, DrawRotatedMapsScalesMirrorsAndTurnsClockwise) {
   };
   const Case cases[] = {
       {2, 2, 0, {"....", ".RG.", ".BW.", "...."}},
-      {-2, 2, 0, {"....", ".GR.", ".WB.", "...."}},   // mirrored left to right
-      {2, -2, 0, {"....", ".BW.", ".RG.", "...."}},   // mirrored top to bottom
-      {2, 2, 64, {"....", ".BR.", ".WG.", "...."}},   // a quarter turn clockwise
+      {-2, 2, 0, {"....", ".GR.", ".WB.", "...."}},  // mirrored left to right
+      {2, -2, 0, {"....", ".BW.", ".RG.", "...."}},  // mirrored top to bottom
+      {2, 2, 64, {"....", ".BR.", ".WG.", "...."}},  // a quarter turn clockwise
       {2, 2, 128, {"....", ".WB.", ".GR.", "...."}},
-      {4, 4, 0, {"RRGG", "RRGG", "BBWW", "BBWW"}},    // doubled
-      {0, 2, 0, {"....", "....", "....", "...."}},    // a zero size draws nothing
+      {4, 4, 0, {"RRGG", "RRGG", "BBWW", "BBWW"}},  // doubled
+      {0, 2, 0, {"....", "....", "....", "...."}},  // a zero size draws nothing
   };
   for (const Case& c : cases) {
     TSurface dst(4, 4);

@@ -15,7 +15,8 @@ namespace {
 std::set<int> PlacesOf(const std::string& text) {
   std::set<int> places;
   for (size_t i = 0; i + 1 < text.size(); ++i)
-    if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') places.insert(text[i + 1] - '0');
+    if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9')
+      places.insert(text[i + 1] - '0');
   return places;
 }
 
@@ -55,8 +56,8 @@ TEST(Texts, FillingPlaces) {
       {"%1 then %2", {"a", "b"}, "a then b"},
       {"%2 before %1", {"a", "b"}, "b before a"},
       {"%1 and %1", {"a"}, "a and a"},
-      {"%1 of %3", {"a"}, "a of %3"},            // a place without an argument stays
-      {"%1!", {"%2"}, "%2!"},                    // what is filled in is not searched again
+      {"%1 of %3", {"a"}, "a of %3"},             // a place without an argument stays
+      {"%1!", {"%2"}, "%2!"},                     // what is filled in is not searched again
       {"100% sure, %x", {"a"}, "100% sure, %x"},  // a % that is no place stays
       {"%1", {""}, ""},
   };

@@ -48,7 +48,8 @@ TEST_F(WritablePlacesTest, TheUsersFoldersFollowTheXdgVariables) {
     std::string cache, config;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, home + "\\.cache\\kelvo\\" + key, home + "\\.config\\kelvo\\" + key},
+      {std::nullopt, std::nullopt, home + "\\.cache\\kelvo\\" + key,
+       home + "\\.config\\kelvo\\" + key},
       {scratch_.host + "/c", scratch_.host + "/k", scratch_.system + "\\c\\kelvo\\" + key,
        scratch_.system + "\\k\\kelvo\\" + key},
       // A relative XDG folder is not taken.
@@ -61,7 +62,8 @@ TEST_F(WritablePlacesTest, TheUsersFoldersFollowTheXdgVariables) {
     EXPECT_EQ(ConfigDir(program_), c.config);
   }
   // The class files go there, and the folder is made on demand.
-  const std::string classFile = CacheFileName(program_ + "\\kernel\\Object.kelvo", "class_", program_);
+  const std::string classFile =
+      CacheFileName(program_ + "\\kernel\\Object.kelvo", "class_", program_);
   EXPECT_EQ(ExtractFileDir(classFile), home + "\\.cache\\kelvo\\" + key);
   EXPECT_TRUE(DirectoryExists(ExtractFileDir(classFile)));
   EXPECT_FALSE(DirectoryExists(program_ + "\\Temp"));
@@ -109,7 +111,8 @@ TEST_F(WritablePlacesTest, AFolderThatCannotBeWrittenSendsWritesToTheUser) {
   std::filesystem::permissions(ToPosixPath(program_), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   EXPECT_FALSE(ProgramDirIsWritable(program_));
-  EXPECT_EQ(CacheDir(program_), scratch_.system + "\\home\\.cache\\kelvo\\" + ProgramDirKey(program_));
+  EXPECT_EQ(CacheDir(program_),
+            scratch_.system + "\\home\\.cache\\kelvo\\" + ProgramDirKey(program_));
   std::filesystem::permissions(ToPosixPath(program_), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   // A program directory that does not exist yet is made where it is named.

@@ -52,8 +52,8 @@ TEST_F(BootTest, TheShippedKernelBootsCleanly) {
   EXPECT_EQ(logs.front(), "Welcome to Kelvo System Ver 1.11");
   EXPECT_EQ(logs[3], "");
   EXPECT_EQ(logs[4], "Starting System..");
-  const char* stages[] = {"Loading Enviroment Values", "Loading Modules..",
-                          "Loading Kernel Resources..", "Compiling Kernel Resources..",
+  const char* stages[] = {"Loading Enviroment Values",   "Loading Modules..",
+                          "Loading Kernel Resources..",  "Compiling Kernel Resources..",
                           "Setting Native Interfaces..", "Ready"};
   for (size_t i = 1; i < std::size(stages); ++i)
     EXPECT_LT(at(stages[i - 1]), at(stages[i])) << stages[i];
@@ -68,13 +68,14 @@ TEST_F(BootTest, TheShippedKernelBootsCleanly) {
   EXPECT_EQ(rs.ArrayClass->MemberNames.Find(system->Vm.Symbols().SymbolOf("_x")), rs.ArrayListSlot);
   EXPECT_EQ(system->Tree.UserGlobals(), system->Tree.Lookup("usrglobal"));
   // Required by short name.
-  for (const char* name : {"Page", "ProjectManager", "Window", "Boot", "SoundEffect", "BGM",
-                           "MediaPlayer", "MemoryCard", "JoyStick", "Panel",
-                           "AbstractHashTable", "LightHashTable", "HashTable", "InputBox",
-                           "Ranking", "System", "FileReader", "FileWriter", "MouseManager"})
+  for (const char* name :
+       {"Page", "ProjectManager", "Window", "Boot", "SoundEffect", "BGM", "MediaPlayer",
+        "MemoryCard", "JoyStick", "Panel", "AbstractHashTable", "LightHashTable", "HashTable",
+        "InputBox", "Ranking", "System", "FileReader", "FileWriter", "MouseManager"})
     EXPECT_NE(ClassOf(system->Tree.Lookup(name)), nullptr) << name;
   // "Page" is the page class, not the custom resource class "page" that comes later.
-  EXPECT_EQ(ClassOf(system->Tree.Lookup("Page")), ClassOf(system->Tree.Lookup("classes.game.Page")));
+  EXPECT_EQ(ClassOf(system->Tree.Lookup("Page")),
+            ClassOf(system->Tree.Lookup("classes.game.Page")));
   EXPECT_NE(ClassOf(system->Tree.Lookup("classes.customres.page")), nullptr);
 }
 
@@ -126,8 +127,7 @@ TEST_F(BootTest, EveryNativeOfTheTableAndOfTheKernelHasACallback) {
 class TWithoutVersion : public TNativeSource {
  public:
   explicit TWithoutVersion(std::unique_ptr<TNativeSource> inner) : inner_(std::move(inner)) {}
-  const TNativeBinding* Find(std::string_view className,
-                             std::string_view name) const override {
+  const TNativeBinding* Find(std::string_view className, std::string_view name) const override {
     if (className == "System" && name == "_n_version") return nullptr;
     return inner_->Find(className, name);
   }
@@ -152,9 +152,9 @@ TEST_F(BootTest, TheKernelChecksumFollowsItsSourceFiles) {
   EXPECT_NE(first, 0);
   // The resource file itself and each class source, once.
   EXPECT_EQ(files.front(), dir.system + "\\kernel\\resource.kelvores");
-  EXPECT_NE(std::find(files.begin(), files.end(),
-                      dir.system + "\\kernel\\classes\\lang\\Object.kelvo"),
-            files.end());
+  EXPECT_NE(
+      std::find(files.begin(), files.end(), dir.system + "\\kernel\\classes\\lang\\Object.kelvo"),
+      files.end());
   EXPECT_EQ(std::count(logs.begin(), logs.end(),
                        "hashCode .." + dir.system + "\\kernel\\classes\\lang\\Object.kelvo"),
             1);
@@ -238,8 +238,7 @@ TEST_F(BootTest, StartingTheProjectMarksTheSystemReady) {
 }
 
 TEST_F(BootTest, ModulesBindTheirNativesAtBoot) {
-  std::filesystem::copy_file(KELVO_EXAMPLE_MODULE,
-                             dir.host + "/kernel/modules/example/example.so");
+  std::filesystem::copy_file(KELVO_EXAMPLE_MODULE, dir.host + "/kernel/modules/example/example.so");
   Boot();
   EXPECT_TRUE(boxes.empty()) << Boxes();
   EXPECT_EQ(Run("extends Object; e = new Example(); print(e.answer()); print(e.first(\"hi\"));"),

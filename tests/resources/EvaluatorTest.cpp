@@ -129,7 +129,8 @@ TEST_F(EvaluatorTest, DeepTracesLeaveOutTheMiddle) {
   const std::string& report = boxes[0];
   EXPECT_EQ(report.rfind(SJ("スタックがあふれました") + "\n", 0), 0u);
   size_t lines = 0;
-  for (size_t at = report.find("\n  at "); at != std::string::npos; at = report.find("\n  at ", at + 1))
+  for (size_t at = report.find("\n  at "); at != std::string::npos;
+       at = report.find("\n  at ", at + 1))
     ++lines;
   EXPECT_EQ(lines, 20u);
   EXPECT_NE(report.find(" more calls\n"), std::string::npos);

@@ -340,13 +340,15 @@ TEST_F(GeneratePageTest, PagesWhoseNamesDifferInLeftOutCharactersDoNotShareTheir
 // A cache written in the shape of an older player (one run of snippets, marked with the page
 // alone) is not taken for the placements: it is written again.
 TEST_F(GeneratePageTest, AnInitialiserOfAnotherShapeIsWrittenAgain) {
-  const std::string old = "extends Object; $_exec_checkPoint=-1;\r\n$a=new Ball();\r\n"
-                          "$_exec_checkPoint=1;\r\n// " + system->Boot.currentPageFile + "\r\n";
+  const std::string old =
+      "extends Object; $_exec_checkPoint=-1;\r\n$a=new Ball();\r\n"
+      "$_exec_checkPoint=1;\r\n// " +
+      system->Boot.currentPageFile + "\r\n";
   ASSERT_TRUE(WriteFileBytes(CacheFile(), old));
   namespace fs = std::filesystem;
-  fs::last_write_time(ToPosixPath(CacheFile()),
-                      fs::last_write_time(ToPosixPath(system->Boot.currentPageFile)) +
-                          std::chrono::seconds(2));
+  fs::last_write_time(
+      ToPosixPath(CacheFile()),
+      fs::last_write_time(ToPosixPath(system->Boot.currentPageFile)) + std::chrono::seconds(2));
   Generate(0);
   EXPECT_EQ(Run("extends Object; print($chars.size()); print($a.x);"), (Lines{"1", "1"}));
   EXPECT_NE(ReadFileBytes(CacheFile())->find("_units=3;"), std::string::npos);

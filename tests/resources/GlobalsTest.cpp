@@ -22,14 +22,14 @@ TEST(GlobalNames, Legality) {
       {"$", true},
       {"$a_1", true},
       {"$ABC_def_09", true},
-      {SJ("$あ"), true},           // a double-byte character
-      {SJ("$表示x"), true},        // its trail byte 0x5C is not a backslash
-      {"$\xB1\xB2", true},         // two half-width kana pair up as one character
-      {"$\xB1", false},            // one of them has no partner
-      {"$\xB1!", true},            // it takes any single byte as its partner
-      {SJ("$\xB1あ"), false},      // but not a double-byte character
+      {SJ("$あ"), true},       // a double-byte character
+      {SJ("$表示x"), true},    // its trail byte 0x5C is not a backslash
+      {"$\xB1\xB2", true},     // two half-width kana pair up as one character
+      {"$\xB1", false},        // one of them has no partner
+      {"$\xB1!", true},        // it takes any single byte as its partner
+      {SJ("$\xB1あ"), false},  // but not a double-byte character
       {"$" + std::string(1 << 20, 'a'), true},
-      {"$a\x82", false},           // a lead byte cut off at the end
+      {"$a\x82", false},  // a lead byte cut off at the end
       {"$a.b", false},
       {"$a-b", false},
       {"$a b", false},

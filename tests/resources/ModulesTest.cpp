@@ -17,16 +17,17 @@ namespace fs = std::filesystem;
 class ModulesTest : protected WithScratchDir, public SystemFixture {
  protected:
   ModulesTest() : SystemFixture(scratch.system) {
-    system->Tree.SetRoot(system->Tree.parseResource(
-        "<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
-        "<resourcelist name=\"modules\"/></resourcelist>"));
+    system->Tree.SetRoot(
+        system->Tree.parseResource("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
+                                   "<resourcelist name=\"modules\"/></resourcelist>"));
   }
   // Installs the shipped example module (data and library) below the program directory.
   void InstallExample() {
     const fs::path to = fs::path(scratch.host) / "kernel" / "modules" / "example";
     fs::create_directories(to);
     const fs::path from = fs::path(KELVO_SOURCE_DIR) / "kernel" / "modules" / "example";
-    for (const char* name : {"example.kelvores", "Example.kelvo"}) fs::copy_file(from / name, to / name);
+    for (const char* name : {"example.kelvores", "Example.kelvo"})
+      fs::copy_file(from / name, to / name);
     fs::copy_file(KELVO_EXAMPLE_MODULE, to / "example.so");
   }
 };
@@ -73,9 +74,10 @@ TEST_F(ModulesTest, NativeCodeLoadsOnlyFromTheInstalledModules) {
   // A page (or anything it links) outside kernel\modules, an installed module file naming a
   // library outside the folder, and a file outside linked from an installed module: none
   // loads its library, and each is told with the file and the library.
-  const std::string page = scratch.Write(
-      "Usr\\page.cmml", "<resourcelist name=\"usr\"><module name=\"m\" src=\"..\\game.so\"/>"
-                        "<link src=\"more.kelvores\"/></resourcelist>");
+  const std::string page =
+      scratch.Write("Usr\\page.cmml",
+                    "<resourcelist name=\"usr\"><module name=\"m\" src=\"..\\game.so\"/>"
+                    "<link src=\"more.kelvores\"/></resourcelist>");
   scratch.Write("Usr\\more.kelvores",
                 "<resourcelist name=\"more\"><module name=\"m2\" src=\"..\\game.so\"/>"
                 "</resourcelist>");

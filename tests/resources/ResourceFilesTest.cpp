@@ -63,10 +63,11 @@ TEST_F(ResourceFilesTest, CreatedResourcesAreNamedAndAttached) {
   EXPECT_EQ(Read(file), "<resourcelist name=\"page1\">\r\n</resourcelist>\r\n");
 
   // An existing file keeps its contents; the resource takes the name it is given.
-  dir.Write("other.cmml", "<resourcelist name=\"inside\"><param name=\"p\" value=\"1\"/>"
-                          "</resourcelist>");
-  TResource* other = createResource(tree, dir.system + "\\other.cmml", "project.renamed",
-                                    TCreateKind::Link);
+  dir.Write("other.cmml",
+            "<resourcelist name=\"inside\"><param name=\"p\" value=\"1\"/>"
+            "</resourcelist>");
+  TResource* other =
+      createResource(tree, dir.system + "\\other.cmml", "project.renamed", TCreateKind::Link);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->name(), "renamed");
   EXPECT_NE(Find("project.renamed.p"), nullptr);
@@ -85,8 +86,9 @@ TEST_F(ResourceFilesTest, CreatedResourcesAreNamedAndAttached) {
 TEST_F(ResourceFilesTest, SavingWritesTheResourceWithLinkedFilesInlined) {
   TModuleHost modules(tree);
   modules.RegisterTag("");  // no installed modules: the page's tag loads nothing
-  dir.Write("inner.kelvores", "<resourcelist name=\"inner\"><param name=\"p\" value=\"v\"/>"
-                              "</resourcelist>");
+  dir.Write("inner.kelvores",
+            "<resourcelist name=\"inner\"><param name=\"p\" value=\"v\"/>"
+            "</resourcelist>");
   const std::string page = dir.Write(
       "page.cmml",
       "<resourcelist name=\"page\">\r\n <class name=\"C\" src=\"C.kelvo\"/>\r\n"

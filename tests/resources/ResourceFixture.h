@@ -34,8 +34,8 @@ class FakeCaller : public TScriptCaller {
     if (text == "$_1.onDestroy();") {
       TScriptValue* arg = GlobalCell(tree_, "$_1");
       int32_t hint = -1;
-      const TScriptValue& res = TRTTI::MemberCell(
-          *arg->Object, tree_.Vm().Symbols().SymbolOf("res"), hint);
+      const TScriptValue& res =
+          TRTTI::MemberCell(*arg->Object, tree_.Vm().Symbols().SymbolOf("res"), hint);
       TResource* r = ResourceFromValue(tree_.Vm().Hosts(), res);
       destroyed.push_back(r ? r->name() : "?");
       return 0;
@@ -57,8 +57,7 @@ class FakeCaller : public TScriptCaller {
     if (failEvals || className != "BuiltInResource" || args.size() != 1) return 2;
     SetObject(into, wrapper_->NewInstance());
     int32_t hint = -1;
-    CopyVal(TRTTI::MemberCell(*into.Object, tree_.Vm().Symbols().SymbolOf("res"), hint),
-            args[0]);
+    CopyVal(TRTTI::MemberCell(*into.Object, tree_.Vm().Symbols().SymbolOf("res"), hint), args[0]);
     return 0;
   }
 

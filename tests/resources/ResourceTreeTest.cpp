@@ -21,9 +21,9 @@ namespace kelvo {
 namespace {
 
 using Lines = std::vector<std::string>;
+using testing::kSmallTree;
 using testing::ResourceFixture;
 using testing::ScratchDir;
-using testing::kSmallTree;
 
 // ---- Lookup ----
 
@@ -103,9 +103,10 @@ TEST_F(LookupTest, WithoutUserGlobalsNoGlobalIsMade) {
 // ---- Short names ----
 
 TEST_F(ResourceFixture, AliasRegistration) {
-  Load("<resourcelist name=\"root\">"
-       "<class name=\"Sprite\" src=\"a.kelvo\"/><class name=\"sprite\" src=\"b.kelvo\"/>"
-       "</resourcelist>");
+  Load(
+      "<resourcelist name=\"root\">"
+      "<class name=\"Sprite\" src=\"a.kelvo\"/><class name=\"sprite\" src=\"b.kelvo\"/>"
+      "</resourcelist>");
   auto* first = static_cast<TClassResource*>(tree.Root()->findChild("Sprite"));
   // The first class of a name takes it; the second is reached only by its path.
   EXPECT_EQ(tree.Alias().Get("SPRITE"), first);
@@ -167,9 +168,10 @@ TEST(ResourceNames, ParentPathAndLastSegment) {
 }
 
 TEST_F(ResourceFixture, UniqueChildNames) {
-  Load("<resourcelist name=\"pages\"><resourcelist name=\"page\"/><resourcelist name=\"page_2\"/>"
-       "<resourcelist name=\"mypage_7\"/><resourcelist name=\"x_99999999999999999999999\"/>"
-       "<resourcelist name=\"x\"/></resourcelist>");
+  Load(
+      "<resourcelist name=\"pages\"><resourcelist name=\"page\"/><resourcelist name=\"page_2\"/>"
+      "<resourcelist name=\"mypage_7\"/><resourcelist name=\"x_99999999999999999999999\"/>"
+      "<resourcelist name=\"x\"/></resourcelist>");
   auto& list = static_cast<TResourceList&>(*tree.Root());
   struct Case {
     const char* asked;
@@ -177,10 +179,8 @@ TEST_F(ResourceFixture, UniqueChildNames) {
   } cases[] = {
       {"page", "page_8"},    // mypage_7 counts too: the base may stand anywhere
       {"page_2", "page_8"},  // a taken suffix is stripped first
-      {"PAGE", "PAGE_8"},
-      {"other", "other"},
-      {"page_3", "page_3"},  // free as asked
-      {"x", "x_1"},          // a suffix too long to count is left out
+      {"PAGE", "PAGE_8"},   {"other", "other"}, {"page_3", "page_3"},  // free as asked
+      {"x", "x_1"},  // a suffix too long to count is left out
   };
   for (const Case& c : cases) EXPECT_EQ(tree.uniqueChildName(list, c.asked), c.given) << c.asked;
 }
@@ -221,8 +221,9 @@ TEST_F(LookupTest, VisitorsAndIterators) {
 // that name in list order while children come, go (from the front or the middle) and are
 // renamed.
 TEST_F(ResourceFixture, FindChildIsTheFirstOfItsNameThroughEveryChange) {
-  Load("<resourcelist name=\"l\"><param name=\"a\"/><param name=\"B\"/><param name=\"a\"/>"
-       "<param name=\"c\"/></resourcelist>");
+  Load(
+      "<resourcelist name=\"l\"><param name=\"a\"/><param name=\"B\"/><param name=\"a\"/>"
+      "<param name=\"c\"/></resourcelist>");
   auto& list = static_cast<TResourceList&>(*tree.Root());
   auto names = [&list] {
     std::string text;
@@ -283,8 +284,8 @@ TEST_F(LookupTest, AClassWithObjectsIsNotDestroyed) {
   TRTTI* player = ClassOf(Find("usr.classes.Player"));
   player->Compiled = true;
   TScriptValue held = NewObject(player);
-  const std::string error = SJ("Player@") + std::to_string(player->HostHandle()) +
-                            SJ(":オブジェクトがまだ残っています");
+  const std::string error =
+      SJ("Player@") + std::to_string(player->HostHandle()) + SJ(":オブジェクトがまだ残っています");
   EXPECT_EQ(testing::ErrorText<EScriptError>([&] { tree.deleteResource("usr"); }), error);
   EXPECT_EQ(Find("usr.classes.Player"), ClassResourceOf(player));
   SetNull(held);
@@ -296,10 +297,11 @@ TEST_F(LookupTest, AClassWithObjectsIsNotDestroyed) {
 // ---- Initialisation ----
 
 TEST_F(ResourceFixture, GlobalValuesAreReadyInOnePass) {
-  Load("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
-       "<globalvalue name=\"$a\" value=\"1\"/><globalvalue name=\"$b\" value=\"\"/>"
-       "<resourcelist name=\"l\"><globalvalue name=\"$c\" value=\"3\"/></resourcelist>"
-       "</resourcelist>");
+  Load(
+      "<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
+      "<globalvalue name=\"$a\" value=\"1\"/><globalvalue name=\"$b\" value=\"\"/>"
+      "<resourcelist name=\"l\"><globalvalue name=\"$c\" value=\"3\"/></resourcelist>"
+      "</resourcelist>");
   TInitContext context;
   tree.Root()->initStep(context);
   EXPECT_EQ(context.done, 3);
@@ -391,8 +393,7 @@ TEST_F(ClassInitTest, AMissingOrOversizedSourceIsShownAndRaised) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.src);
     boxes.clear();
-    Load("<resourcelist name=\"root\"><class name=\"Lost\" src=\"" + c.src +
-         "\"/></resourcelist>");
+    Load("<resourcelist name=\"root\"><class name=\"Lost\" src=\"" + c.src + "\"/></resourcelist>");
     EXPECT_THROW(tree.Root()->init(), EInOutError);
     EXPECT_EQ(boxes, (Lines{c.box}));
   }
@@ -443,7 +444,7 @@ TEST_F(LookupTest, HostPointersToResources) {
     TResource* expected;
   } cases[] = {
       {HostValue(Find("usr")->HostHandle()), Find("usr")},
-      {*player->valueCell(), player},  // a class's own cell leads to its resource
+      {*player->valueCell(), player},                    // a class's own cell leads to its resource
       {HostValue(wrapperClass->HostHandle()), nullptr},  // a class outside the tree
       {IntValue(static_cast<int32_t>(Find("usr")->HostHandle())), nullptr},
       {HostValue(999999), nullptr},
@@ -456,10 +457,11 @@ TEST_F(LookupTest, HostPointersToResources) {
 }
 
 TEST_F(ResourceFixture, DestructionTellsObjectsInOrder) {
-  Load("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
-       "<resourcelist name=\"page\"><param name=\"a\"/><param name=\"b\"/>"
-       "<resourcelist name=\"sub\"><param name=\"c\"/></resourcelist><param name=\"plain\"/>"
-       "</resourcelist></resourcelist>");
+  Load(
+      "<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
+      "<resourcelist name=\"page\"><param name=\"a\"/><param name=\"b\"/>"
+      "<resourcelist name=\"sub\"><param name=\"c\"/></resourcelist><param name=\"plain\"/>"
+      "</resourcelist></resourcelist>");
   for (const char* name : {"page", "page.a", "page.b", "page.sub", "page.sub.c"})
     Find(name)->getObject();
   TInstance* aObject = Find("page.a")->objectCell.Object;
@@ -472,8 +474,9 @@ TEST_F(ResourceFixture, DestructionTellsObjectsInOrder) {
 }
 
 TEST_F(ResourceFixture, DestroyingTheTreeStillReachesTheVariables) {
-  Load("<resourcelist name=\"root\"><param name=\"first\"/><resourcelist name=\"usrglobal\"/>"
-       "<param name=\"last\"/></resourcelist>");
+  Load(
+      "<resourcelist name=\"root\"><param name=\"first\"/><resourcelist name=\"usrglobal\"/>"
+      "<param name=\"last\"/></resourcelist>");
   Find("first")->getObject();
   Find("last")->getObject();
   const uint32_t handle = vm.Cells().HandleOf(GlobalCell(tree, "$kept"));
@@ -543,7 +546,8 @@ TEST_F(CollectionTest, WhatTheTreeHoldsSurvivesAndTheRestIsSwept) {
   EXPECT_LT(cycleA->RefCount, 0);
   EXPECT_LT(cycleB->RefCount, 0);
   auto destructorOf = [](TInstance* i) { return "destructor Player#" + std::to_string(i->Handle); };
-  EXPECT_EQ(runner.calls, (Lines{destructorOf(cycleA), destructorOf(cycleB), destructorOf(unheld)}));
+  EXPECT_EQ(runner.calls,
+            (Lines{destructorOf(cycleA), destructorOf(cycleB), destructorOf(unheld)}));
   EXPECT_NE(std::find(logs.begin(), logs.end(), "sweeping Player"), logs.end());
 }
 
@@ -582,16 +586,17 @@ TEST_F(ResourceFixture, ForgetValuesDropsReferencesWithoutReleasing) {
 // ---- Markup ----
 
 TEST_F(ResourceFixture, TagsAreBuiltAndWrittenBack) {
-  Load("<resourcelist name=\"root\">\r\n"
-       " <resourcelist name=\"usrglobal\"/>\r\n"
-       " <classlist name=\"classes\">\r\n"
-       "  <class name=\"Player\" src=\"sub\\Player.kelvo\">\r\n"
-       "  <class name=\"Away\" src=\"..\\game\\lib\\Away.kelvo\"/>\r\n"
-       " </classlist>\r\n"
-       " <param name=\"title\" value=\"A &quot;game&quot;\"/>\r\n"
-       " <globalvalue name=\"$n\" value=\"7\"/>\r\n"
-       " <resourcelist name=\"empty\"/>\r\n"
-       "</resourcelist>\r\n");
+  Load(
+      "<resourcelist name=\"root\">\r\n"
+      " <resourcelist name=\"usrglobal\"/>\r\n"
+      " <classlist name=\"classes\">\r\n"
+      "  <class name=\"Player\" src=\"sub\\Player.kelvo\">\r\n"
+      "  <class name=\"Away\" src=\"..\\game\\lib\\Away.kelvo\"/>\r\n"
+      " </classlist>\r\n"
+      " <param name=\"title\" value=\"A &quot;game&quot;\"/>\r\n"
+      " <globalvalue name=\"$n\" value=\"7\"/>\r\n"
+      " <resourcelist name=\"empty\"/>\r\n"
+      "</resourcelist>\r\n");
   EXPECT_EQ(Find("classes.Player")->src(), "\\game\\sub\\Player.kelvo");
   EXPECT_EQ(ClassOf(Find("classes.Player"))->Src, "\\game\\sub\\Player.kelvo");
   EXPECT_EQ(static_cast<TfParam*>(Find("title"))->valueText, "A &quot;game&quot;");
@@ -600,23 +605,19 @@ TEST_F(ResourceFixture, TagsAreBuiltAndWrittenBack) {
   SetInt(*GlobalCell(tree, "$n"), 8);
 
   EXPECT_EQ(Save(*tree.Root()),
-            (Lines{"<resourcelist name=\"root\">",
-                   " <resourcelist name=\"usrglobal\">",
-                   " </resourcelist>",
-                   " <resourcelist name=\"classes\">",
+            (Lines{"<resourcelist name=\"root\">", " <resourcelist name=\"usrglobal\">",
+                   " </resourcelist>", " <resourcelist name=\"classes\">",
                    "  <class name=\"Player\" src=\"sub\\Player.kelvo\"/>",
-                   "  <class name=\"Away\" src=\"lib\\Away.kelvo\"/>",
-                   " </resourcelist>",
+                   "  <class name=\"Away\" src=\"lib\\Away.kelvo\"/>", " </resourcelist>",
                    " <param name=\"title\" value=\"A &quot;game&quot;\"/>",
-                   " <globalvalue name=\"$n\" value=\"8\"/>",
-                   " <resourcelist name=\"empty\">",
-                   " </resourcelist>",
-                   "</resourcelist>"}));
+                   " <globalvalue name=\"$n\" value=\"8\"/>", " <resourcelist name=\"empty\">",
+                   " </resourcelist>", "</resourcelist>"}));
 }
 
 TEST_F(ResourceFixture, GlobalValueWriterTakesTheVariablesValue) {
-  Load("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
-       "<globalvalue name=\"$msg\" value=\"%22hi%22\"/></resourcelist>");
+  Load(
+      "<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
+      "<globalvalue name=\"$msg\" value=\"%22hi%22\"/></resourcelist>");
   auto* msg = static_cast<TGlobalValue*>(Find("$msg"));
   EXPECT_EQ(msg->valueText, "\"hi\"");
   tree.Root()->init();
@@ -637,8 +638,8 @@ TEST_F(ResourceFixture, GlobalValueWriterTakesTheVariablesValue) {
   for (Case& c : cases) {
     SetGlobal(tree, "$msg", c.value);
     SetNull(c.value);
-    EXPECT_EQ(Save(*msg), (Lines{"<globalvalue name=\"$msg\" value=\"" + std::string(c.written) +
-                                 "\"/>"}));
+    EXPECT_EQ(Save(*msg),
+              (Lines{"<globalvalue name=\"$msg\" value=\"" + std::string(c.written) + "\"/>"}));
     EXPECT_EQ(msg->valueText, c.valueText);
   }
   // A name that is not a variable has no value.

@@ -59,7 +59,10 @@ TEST(SGMLRead, LeafTagsNeedNoClosingTag) {
   EXPECT_EQ((*root->subItems)[1]->getAttr("src"), "C.kelvo");
 
   // Which names are leaves is exact, letter case included.
-  struct Case { const char* tag; size_t children; };
+  struct Case {
+    const char* tag;
+    size_t children;
+  };
   const Case cases[] = {{"class", 2},    {"globalvalue", 2}, {"link", 2}, {"generator", 2},
                         {"cpattern", 2}, {"Class", 1},       {"links", 1}};
   for (const Case& c : cases) {
@@ -79,18 +82,18 @@ TEST(SGMLRead, MalformedAndTruncatedText) {
   const Case cases[] = {
       {"no tag at all", false, ""},
       {"", false, ""},
-      {"</a><b/>", false, ""},                              // a closing tag first
-      {"<a x=\"1\" y=\"ab", true, "<a x=\"1\"/>"},          // cut inside a value
-      {"<a x=\"1\" y", true, "<a x=\"1\"/>"},               // cut before a value
-      {"<r><a/><b", true, "<r>\r\n <a/> <b/></r>"},         // cut inside a child's tag
-      {"<r><a/><", true, "<r>\r\n <a/> </></r>"},           // a lone "<" is an empty element
-      {"<r><a/>", true, "<r>\r\n <a/></r>"},                // no closing tag
+      {"</a><b/>", false, ""},                       // a closing tag first
+      {"<a x=\"1\" y=\"ab", true, "<a x=\"1\"/>"},   // cut inside a value
+      {"<a x=\"1\" y", true, "<a x=\"1\"/>"},        // cut before a value
+      {"<r><a/><b", true, "<r>\r\n <a/> <b/></r>"},  // cut inside a child's tag
+      {"<r><a/><", true, "<r>\r\n <a/> </></r>"},    // a lone "<" is an empty element
+      {"<r><a/>", true, "<r>\r\n <a/></r>"},         // no closing tag
       {"<a/", true, "<a/>"},
       {"junk < a \t x = \"1\"\r\n/> tail", true, "<a x=\"1\"/>"},
       {"<a><b></x><c/></y>", true, "<a>\r\n <b/> <c/></a>"},  // closing names never compared
-      {"<a b><c/></a>\"/>\"/>", true, "<a b=\"/>\"/>"},     // the value starts at any next quote
+      {"<a b><c/></a>\"/>\"/>", true, "<a b=\"/>\"/>"},       // the value starts at any next quote
       {"<a x=\"1\" x=\"2\"/>", true, "<a x=\"1\" x=\"2\"/>"},
-      {"<a v=\"\"/>", true, "<a/>"},                          // empty values are not written
+      {"<a v=\"\"/>", true, "<a/>"},  // empty values are not written
       {"<r>text <a/> more</r>", true, "<r>\r\n <a/></r>"},
   };
   for (const Case& c : cases) {
@@ -115,15 +118,18 @@ TEST(SGMLRead, MalformedAndTruncatedText) {
 }
 
 TEST(SGMLRead, PercentEscapesInValues) {
-  struct Case { const char* text; std::string value; };
+  struct Case {
+    const char* text;
+    std::string value;
+  };
   const Case cases[] = {
       {"<a v=\"%3C%3e%41\"/>", "<>A"},
-      {"<a v=\"%zz!\"/>", std::string("\0!", 2)},   // two characters that are not hexadecimal
+      {"<a v=\"%zz!\"/>", std::string("\0!", 2)},  // two characters that are not hexadecimal
       {"<a v=\"%4g\"/>", std::string("\0", 1)},
-      {"<a v=\"100%\"/>", "100%"},                  // the quote still ends the value
+      {"<a v=\"100%\"/>", "100%"},  // the quote still ends the value
       {"<a v=\"5%2\"/>", "5%2"},
-      {"<a v=\"%2522\"/>", "%22"},                  // decoded once only
-      {"<a v=\"\x95\\\"/>", "\x95\\"},              // value bytes are taken as they are
+      {"<a v=\"%2522\"/>", "%22"},      // decoded once only
+      {"<a v=\"\x95\\\"/>", "\x95\\"},  // value bytes are taken as they are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -193,8 +199,7 @@ TEST(SGMLElement, WritingSubItemsAndIndent) {
   root.addSubItem(nullptr);
   ASSERT_TRUE(root.subItems);
   EXPECT_EQ(root.subItems->size(), 2u);
-  EXPECT_EQ(root.toText(),
-            "<root name=\"r\">\r\n <list>\r\n  <leaf/> </list> <empty/></root>");
+  EXPECT_EQ(root.toText(), "<root name=\"r\">\r\n <list>\r\n  <leaf/> </list> <empty/></root>");
   EXPECT_EQ(root.toText("\t"),
             "\t<root name=\"r\">\r\n\t <list>\r\n\t  <leaf/>\t </list>\t <empty/>\t</root>");
   // A multi-line value is written whole.
@@ -215,16 +220,14 @@ TEST(SGMLEscape, RoundTripAndAgreementWithTheSubstitutions) {
     for (const char* p : patterns) re.Subst(p, text);
     return text;
   };
-  const std::string texts[] = {"a%b\"<c>",  "%253c",  "%%3c3e",   "%3c%3e%22%25", "%3C%2",
-                               "%2522",     "<<>>%",  "100%",     "%2%3c5",       "\x95\\%22"};
+  const std::string texts[] = {"a%b\"<c>", "%253c", "%%3c3e", "%3c%3e%22%25", "%3C%2",
+                               "%2522",    "<<>>%", "100%",   "%2%3c5",       "\x95\\%22"};
   for (const std::string& t : texts) {
     SCOPED_TRACE(t);
-    EXPECT_EQ(TSGML::escapeAttr(t),
-              bySubstitution(t, {"s/\\%/\\%25/g", "s/\\\"/\\%22/g", "s/\\</\\%3c/g",
-                                 "s/\\>/\\%3e/g"}));
-    EXPECT_EQ(TSGML::unescapeAttr(t),
-              bySubstitution(t, {"s/\\%3c/\\</g", "s/\\%3e/\\>/g", "s/\\%22/\\\"/g",
-                                 "s/\\%25/\\%/g"}));
+    EXPECT_EQ(TSGML::escapeAttr(t), bySubstitution(t, {"s/\\%/\\%25/g", "s/\\\"/\\%22/g",
+                                                       "s/\\</\\%3c/g", "s/\\>/\\%3e/g"}));
+    EXPECT_EQ(TSGML::unescapeAttr(t), bySubstitution(t, {"s/\\%3c/\\</g", "s/\\%3e/\\>/g",
+                                                         "s/\\%22/\\\"/g", "s/\\%25/\\%/g"}));
     EXPECT_EQ(TSGML::unescapeAttr(TSGML::escapeAttr(t)), t);
   }
 }

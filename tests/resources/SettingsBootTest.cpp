@@ -15,9 +15,7 @@ TEST_F(SettingsBootTest, TheBootReadsCookiesIni) {
   EXPECT_EQ(Boot().Settings.getSetting("STATUSBAR"), "1");
 }
 
-TEST_F(SettingsBootTest, NoFileMeansNoSettings) {
-  EXPECT_TRUE(Boot().Settings.Lines().empty());
-}
+TEST_F(SettingsBootTest, NoFileMeansNoSettings) { EXPECT_TRUE(Boot().Settings.Lines().empty()); }
 
 }  // namespace
 }  // namespace kelvo::testing

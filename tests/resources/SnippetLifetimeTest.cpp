@@ -40,8 +40,8 @@ TEST_F(SnippetLifetimeTest, AnEscapedSnippetObjectLivesUntilNothingHoldsIt) {
       {"$keep = new HashTable(); $keep.put(\"me\", this);", "print($keep.get(\"me\").x);",
        "$keep.destroy();"},
       // The process's stack holds the object while the process waits in idle().
-      {"$keep = new Process(this, \"idle\"); $keep.exec();",
-       "print(5 - $keep.isHalted());", "$keep.free();"},
+      {"$keep = new Process(this, \"idle\"); $keep.exec();", "print(5 - $keep.isHalted());",
+       "$keep.free();"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(std::string("extends Object;\n"
@@ -77,8 +77,9 @@ TEST_F(SnippetLifetimeTest, ADestructorThatStoresThisKeepsItsObject) {
 // snippet (getResource wraps the resource in an object). The killed process returns into the
 // retired class's code once the native call ends, so the class must still be there.
 TEST_F(SnippetLifetimeTest, ARetiredClassStaysWhileAKilledProcessStandsInItsCode) {
-  AddClass("Victim", "extends Object;\n"
-                     "destructor done() { $p.kill(); r = getResource(\"classes\"); print(\"done\"); }\n");
+  AddClass("Victim",
+           "extends Object;\n"
+           "destructor done() { $p.kill(); r = getResource(\"classes\"); print(\"done\"); }\n");
   kernelClasses = system->Vm.Classes().size();
   EXPECT_EQ(Run("extends Object;\n"
                 "function worker() { suspend(); v = _newInstance(\"Victim\"); print(\"never\"); }\n"
@@ -115,7 +116,8 @@ TEST_F(SnippetLifetimeTest, ARunningProcessIsNeverFreedUnderItsRunner) {
        "$q = new Process(this, \"worker\"); $q.exec(); print(\"halted \" + $q.isHalted());",
        {"w1", "halted 1"}},
       {"function outer() { print(\"o1\"); $inner.exec(); print(\"never\"); }\n"
-       "function inner() { print(\"i1\"); $outer.free(); print(\"i2\"); suspend(); print(\"i3\"); }\n"
+       "function inner() { print(\"i1\"); $outer.free(); print(\"i2\"); suspend(); print(\"i3\"); "
+       "}\n"
        "$outer = new Process(this, \"outer\"); $inner = new Process(this, \"inner\");\n"
        "$outer.exec(); print(\"outer halted \" + $outer.isHalted());\n"
        "$inner.exec(); $inner.free();",
@@ -185,10 +187,9 @@ TEST_F(SnippetLifetimeTest, TeardownAfterACollectionTouchesNoFreedRecord) {
   system->Vm.Collector().CollectGarbage();
   // The array in the hidden process's local was finalized although the stack still holds it.
   int finalizedButHeld = 0;
-  HostCast<TProcess>(system->Vm, hidden)
-      .ForEachStackCell([&](const TScriptValue& cell) {
-        if (TInstance* inst = GetObject(cell); inst && inst->RefCount < 0) ++finalizedButHeld;
-      });
+  HostCast<TProcess>(system->Vm, hidden).ForEachStackCell([&](const TScriptValue& cell) {
+    if (TInstance* inst = GetObject(cell); inst && inst->RefCount < 0) ++finalizedButHeld;
+  });
   EXPECT_GT(finalizedButHeld, 0);
   system.reset();
 }

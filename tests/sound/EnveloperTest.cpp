@@ -163,8 +163,8 @@ TEST(Enveloper, JumpsLoopAndTheGuardAndTheStreamBoundsStopTheVoice) {
   struct Case {
     const char* name;
     TStream stream;
-    TVoiceState state;   // after 50 samples
-    size_t pointer;      // command pointer offset then
+    TVoiceState state;  // after 50 samples
+    size_t pointer;     // command pointer offset then
   };
   std::vector<Case> cases;
   cases.push_back({"jump to itself", TStream().Jump(0), TVoiceState::Stopped, 0});
@@ -176,9 +176,12 @@ TEST(Enveloper, JumpsLoopAndTheGuardAndTheStreamBoundsStopTheVoice) {
   cases.push_back({"cut note", TStream().Op({45, 1}), TVoiceState::Stopped, 0});
   cases.push_back({"cut jump", TStream().Cmd(Jump, {0, 0}), TVoiceState::Stopped, 0});
   cases.push_back({"cut waveform", TStream().Cmd(DefineWave, {1, 2, 3}), TVoiceState::Stopped, 0});
-  cases.push_back({"unterminated label", TStream().Cmd(Label, {'a', 'b'}), TVoiceState::Stopped, 0});
-  cases.push_back({"label then end", TStream().Cmd(Label, {'a', 0}).End(), TVoiceState::Stopped, 3});
-  cases.push_back({"text then note", TStream().Cmd(Text, {0}).Note(1, 1000), TVoiceState::Active, 5});
+  cases.push_back(
+      {"unterminated label", TStream().Cmd(Label, {'a', 'b'}), TVoiceState::Stopped, 0});
+  cases.push_back(
+      {"label then end", TStream().Cmd(Label, {'a', 0}).End(), TVoiceState::Stopped, 3});
+  cases.push_back(
+      {"text then note", TStream().Cmd(Text, {0}).Note(1, 1000), TVoiceState::Active, 5});
   cases.push_back({"stream runs out", TStream().Note(45, 1), TVoiceState::Stopped, 3});
   cases.push_back({"unknown byte", TStream().Op({0x80}).Cmd(Nop), TVoiceState::Stopped, 1});
   cases.push_back({"empty stream", TStream(), TVoiceState::Stopped, 0});
@@ -395,9 +398,11 @@ TEST_F(EnveloperSlots, ASampleAVoiceStillReadsStaysAliveWhenItsSlotIsReloaded) {
   for (int outside : {95, 112, 127, 0, -1}) {
     rig.synth.LoadWaveSlot(a, outside);
     for (int i = 0; i < TEnveloper::kSlots; ++i)
-      EXPECT_EQ(rig.synth.InstrumentSlots[i].get(), slots[i]) << outside << " loaded slot " << 96 + i;
+      EXPECT_EQ(rig.synth.InstrumentSlots[i].get(), slots[i])
+          << outside << " loaded slot " << 96 + i;
   }
-  EXPECT_EQ(std::vector<uint8_t>(rig.synth.ToneTable[95], rig.synth.ToneTable[95] + 32), waveform95);
+  EXPECT_EQ(std::vector<uint8_t>(rig.synth.ToneTable[95], rig.synth.ToneTable[95] + 32),
+            waveform95);
   EXPECT_EQ(rig.synth.Voices[3].WaveNum, 97);
 }
 

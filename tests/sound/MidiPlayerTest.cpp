@@ -45,7 +45,8 @@ bool WaitUntil(F condition, int ms) {
 
 TEST(MidiPlayer, BgmStartsThePlayerWhichPlaysStopsAndExits) {
   const std::filesystem::path buildDir = std::filesystem::path(KELVO_EXE).parent_path();
-  if (!std::filesystem::exists(buildDir / "kelvo-midiplay")) GTEST_SKIP() << "kelvo-midiplay not built";
+  if (!std::filesystem::exists(buildDir / "kelvo-midiplay"))
+    GTEST_SKIP() << "kelvo-midiplay not built";
   if (!std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2") &&
       !std::filesystem::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2"))
     GTEST_SKIP() << "no General MIDI sound font";

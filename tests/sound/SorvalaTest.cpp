@@ -143,10 +143,12 @@ TEST(Sorvala, EffectsLoadPlayAndAreFreed) {
   EXPECT_EQ(rig.mz.SongStatus, TSorvala::kCannotOpen);
   EXPECT_EQ(rig.mz.AddWav(WriteFile("fx_nofmt.wav", "RIFF....data....abc")), nullptr);
   EXPECT_EQ(rig.mz.SongStatus, TSorvala::kNoFormat);
-  TWavLoader* noData = rig.mz.AddWav(WriteFile("fx_nodata.wav", WavBytes(1, 44100, 8, {}).substr(0, 36)));
+  TWavLoader* noData =
+      rig.mz.AddWav(WriteFile("fx_nodata.wav", WavBytes(1, 44100, 8, {}).substr(0, 36)));
   ASSERT_NE(noData, nullptr);
   EXPECT_EQ(noData->Len, 0);
-  TWavLoader* fx = rig.mz.AddWav(WriteFile("fx_ok.wav", WavBytes(1, 44100, 8, std::vector<uint8_t>(50000, 200))));
+  TWavLoader* fx = rig.mz.AddWav(
+      WriteFile("fx_ok.wav", WavBytes(1, 44100, 8, std::vector<uint8_t>(50000, 200))));
   ASSERT_NE(fx, nullptr);
   EXPECT_EQ(rig.mz.EffectList().size(), 2u);
   rig.mz.PlayWav(noData, 128);  // nothing to play

@@ -40,7 +40,9 @@ struct TSynthRig {
   int64_t rendered = 0;  // samples produced by all calls so far
 
   TSynthRig() {
-    synth.SampleSink = [this](const uint8_t* s, size_t n) { produced.insert(produced.end(), s, s + n); };
+    synth.SampleSink = [this](const uint8_t* s, size_t n) {
+      produced.insert(produced.end(), s, s + n);
+    };
     synth.StartSynth();
   }
   // The samples one Render call produced after the device played n more samples.
@@ -125,7 +127,8 @@ inline std::string WavBytes(int channels, int rate, int bits, const std::vector<
 }
 
 // A song file: the number, the voice count and the ten blocks (missing ones are empty).
-inline std::string SongBytes(uint32_t number, int voices, const std::vector<std::vector<uint8_t>>& blocks) {
+inline std::string SongBytes(uint32_t number, int voices,
+                             const std::vector<std::vector<uint8_t>>& blocks) {
   std::string s;
   auto u32 = [&s](uint32_t v) {
     for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -133,7 +136,8 @@ inline std::string SongBytes(uint32_t number, int voices, const std::vector<std:
   u32(number);
   s += static_cast<char>(voices);
   for (int v = 0; v < 10; ++v) {
-    const std::vector<uint8_t> block = v < static_cast<int>(blocks.size()) ? blocks[v] : std::vector<uint8_t>{};
+    const std::vector<uint8_t> block =
+        v < static_cast<int>(blocks.size()) ? blocks[v] : std::vector<uint8_t>{};
     u32(static_cast<uint32_t>(block.size()));
     s.append(block.begin(), block.end());
   }

@@ -1,7 +1,8 @@
 #pragma once
 // A system booted from the shipped kernel class library: the kernel is copied into a fresh
 // program directory (so its class files and any changes a test makes stay there), the native
-// library is installed (with the graphics it draws with), and message boxes, log lines and print lines are recorded.
+// library is installed (with the graphics it draws with), and message boxes, log lines and print
+// lines are recorded.
 #include <gtest/gtest.h>
 
 #include <filesystem>

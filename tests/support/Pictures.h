@@ -13,10 +13,10 @@ namespace kelvo::testing {
 
 inline const std::map<char, uint32_t>& PictureColours() {
   static const std::map<char, uint32_t> colours = {
-      {'.', 0x000000}, {'R', 0x0000FF}, {'G', 0x00FF00}, {'B', 0xFF0000}, {'W', 0xFFFFFF},
-      {'K', 0xFF00FF}, {'Y', 0x00FFFF}, {'a', 0x101010}, {'b', 0x202020}, {'c', 0x303030},
-      {'d', 0x404040}, {'e', 0x505050}, {'f', 0x606060}, {'g', 0x707070}, {'h', 0x808080},
-      {'i', 0x909090}};
+      {'.', 0x000000}, {'R', 0x0000FF}, {'G', 0x00FF00}, {'B', 0xFF0000},
+      {'W', 0xFFFFFF}, {'K', 0xFF00FF}, {'Y', 0x00FFFF}, {'a', 0x101010},
+      {'b', 0x202020}, {'c', 0x303030}, {'d', 0x404040}, {'e', 0x505050},
+      {'f', 0x606060}, {'g', 0x707070}, {'h', 0x808080}, {'i', 0x909090}};
   return colours;
 }
 

@@ -23,25 +23,35 @@ class ArithmeticTest : public VmFixture {
  protected:
   TScriptValue Make(const std::string& notation) {
     switch (notation[0]) {
-      case 'n': return NullValue();
-      case 'i': return IntValue(static_cast<int32_t>(std::stoll(notation.substr(1))));
-      case 'f': return FloatValue(std::stof(notation.substr(1)));
-      case 's': return Str(notation.substr(2));
-      case 'o': return NewObject(enemy);
-      case 'h': return enemy->SelfCell;
+      case 'n':
+        return NullValue();
+      case 'i':
+        return IntValue(static_cast<int32_t>(std::stoll(notation.substr(1))));
+      case 'f':
+        return FloatValue(std::stof(notation.substr(1)));
+      case 's':
+        return Str(notation.substr(2));
+      case 'o':
+        return NewObject(enemy);
+      case 'h':
+        return enemy->SelfCell;
     }
     ADD_FAILURE() << notation;
     return NullValue();
   }
   std::string Describe(const TScriptValue& v, const TScriptValue& a, const TScriptValue& b) {
     switch (v.Tag) {
-      case vkNull: return "n";
-      case vkInt: return "i:" + Text(v);
-      case vkFloat: return "f:" + Text(v);
+      case vkNull:
+        return "n";
+      case vkInt:
+        return "i:" + Text(v);
+      case vkFloat:
+        return "f:" + Text(v);
       case vkObject:
         if (IsStringObject(vm, v.Object)) return "s:" + Text(v);
         return v.Object == a.Object ? "o:A" : v.Object == b.Object ? "o:B" : "o:?";
-      case vkHost: return "h";
+      case vkHost:
+        return "h";
     }
     return "?";
   }
@@ -55,7 +65,12 @@ std::string Describe(const TScriptValue& v) {
 }
 
 TEST_F(ArithmeticTest, TypingTable) {
-  struct Case { const char* op; const char* a; const char* b; const char* result; };
+  struct Case {
+    const char* op;
+    const char* a;
+    const char* b;
+    const char* result;
+  };
   const Case cases[] = {
       {"+", "i2", "i3", "i:5"},
       {"+", "i2147483647", "i1", "i:-2147483648"},
@@ -108,8 +123,11 @@ TEST_F(ArithmeticTest, TypingTable) {
   for (const auto& c : cases) {
     TScriptValue a = Make(c.a), b = Make(c.b);
     const TScriptValue origA = a, origB = b;
-    BinaryOp op = *c.op == '+' ? ValAdd : *c.op == '-' ? ValSub : *c.op == '*' ? ValMul
-                : *c.op == '/' ? ValDiv : ValMod;
+    BinaryOp op = *c.op == '+'   ? ValAdd
+                  : *c.op == '-' ? ValSub
+                  : *c.op == '*' ? ValMul
+                  : *c.op == '/' ? ValDiv
+                                 : ValMod;
     op(vm, a, b);
     EXPECT_EQ(Describe(a, origA, origB), c.result) << c.a << " " << c.op << " " << c.b;
     EXPECT_EQ(b.Tag, vkNull) << "B is consumed: " << c.a << " " << c.op << " " << c.b;
@@ -117,7 +135,12 @@ TEST_F(ArithmeticTest, TypingTable) {
 }
 
 TEST_F(ArithmeticTest, ZeroDivisorsAndOverflowAreErrors) {
-  struct Case { BinaryOp op; const char* a; const char* b; const char* message; };
+  struct Case {
+    BinaryOp op;
+    const char* a;
+    const char* b;
+    const char* message;
+  };
   const Case cases[] = {
       {ValDiv, "i1", "i0", "Division by zero"},
       {ValDiv, "f1", "i0", "Floating point division by zero"},
@@ -140,15 +163,18 @@ TEST_F(ArithmeticTest, ZeroDivisorsAndOverflowAreErrors) {
 // Every object that leaves the two operand cells gives up its unit; an object that moves
 // into A keeps it; a new string result has count 1.
 TEST_F(ArithmeticTest, OperandCountsAfterTheOperation) {
-  struct Case { BinaryOp op; const char* a; int aCountAfter; int bCountAfter; };
+  struct Case {
+    BinaryOp op;
+    const char* a;
+    int aCountAfter;
+    int bCountAfter;
+  };
   const Case cases[] = {
-      {ValAdd, "i1", -99, 0},   // concatenation: B released
-      {ValAdd, "o", 0, 0},      // A's object replaced by the string, B released
-      {ValSub, "o", 1, 0},      // A unchanged, B dropped
-      {ValSub, "i1", -99, 0},
-      {ValMul, "n", -99, 1},    // B moves into A
-      {ValDiv, "i4", -99, 0},
-      {ValMod, "o", 1, 0},
+      {ValAdd, "i1", -99, 0},  // concatenation: B released
+      {ValAdd, "o", 0, 0},     // A's object replaced by the string, B released
+      {ValSub, "o", 1, 0},     // A unchanged, B dropped
+      {ValSub, "i1", -99, 0}, {ValMul, "n", -99, 1},  // B moves into A
+      {ValDiv, "i4", -99, 0}, {ValMod, "o", 1, 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
@@ -168,10 +194,14 @@ TEST_F(ArithmeticTest, OperandCountsAfterTheOperation) {
 }
 
 TEST_F(ArithmeticTest, ComparisonDifference) {
-  struct Case { const char* a; const char* b; float d; };
+  struct Case {
+    const char* a;
+    const char* b;
+    float d;
+  };
   const Case cases[] = {
       {"n", "n", 0.0f},
-      {"n", "i0", 1.0f},          // null > 0, null != 0
+      {"n", "i0", 1.0f},  // null > 0, null != 0
       {"i0", "n", 1.0f},
       {"i3", "i5", -2.0f},
       {"i2147483647", "i-1", -2147483648.0f},  // the difference wraps
@@ -179,13 +209,13 @@ TEST_F(ArithmeticTest, ComparisonDifference) {
       {"f2.5", "i2", 0.5f},
       {"i1", "o", 1.0f},
       {"f1", "h", 1.0f},
-      {"s:1", "i1", 0.0f},        // compared as text
+      {"s:1", "i1", 0.0f},  // compared as text
       {"i1", "s:1", 1.0f},
-      {"s:a", "s:b", 1.0f},       // a < b and b < a are both false, a > b is true
+      {"s:a", "s:b", 1.0f},  // a < b and b < a are both false, a > b is true
       {"s:b", "s:a", 1.0f},
       {"s:a", "s:a", 0.0f},
       {"s:null", "n", 0.0f},
-      {"o", "o", 1.0f},           // two different objects
+      {"o", "o", 1.0f},  // two different objects
       {"o", "i1", 1.0f},
       {"h", "h", 1.0f},
   };
@@ -206,8 +236,8 @@ TEST(FloatArithTest, ResultsAreRoundedOnce) {
                   3.4028235e38f, -2.5e-20f, 7.0e15f, std::numeric_limits<float>::infinity(),
                   -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
     operands.push_back(FloatValue(f));
-  for (int32_t i : {0, 1, -7, 16777215, 16777216, -16777216, 16777217, 33554433, 2147483647,
-                    -2147483647 - 1})
+  for (int32_t i :
+       {0, 1, -7, 16777215, 16777216, -16777216, 16777217, 33554433, 2147483647, -2147483647 - 1})
     operands.push_back(IntValue(i));
   uint32_t seed = 7;
   for (int k = 0; k < 4000; ++k) {
@@ -242,14 +272,15 @@ TEST(FloatArithTest, ResultsAreRoundedOnce) {
 }
 
 TEST_F(ArithmeticTest, UnaryOperationsAndIs) {
-  struct Case { const char* v; const char* neg; const char* notResult; };
+  struct Case {
+    const char* v;
+    const char* neg;
+    const char* notResult;
+  };
   const Case cases[] = {
-      {"i5", "i:-5", "i:0"},
-      {"i-2147483648", "i:-2147483648", "i:0"},
-      {"i0", "i:0", "i:1"},
-      {"f2.5", "f:-2.5", "i:0"},
-      {"f0", "f:0", "i:1"},
-      {"n", "n", "i:1"},
+      {"i5", "i:-5", "i:0"}, {"i-2147483648", "i:-2147483648", "i:0"},
+      {"i0", "i:0", "i:1"},  {"f2.5", "f:-2.5", "i:0"},
+      {"f0", "f:0", "i:1"},  {"n", "n", "i:1"},
       {"s:", "s:", "i:0"},  // the empty string is an object, so true
       {"h", "h", "i:0"},
   };

@@ -72,13 +72,31 @@ TEST_F(CallTest, EveryKindOfCallReachesItsTarget) {
     std::function<void(Asm&)> call;
     std::string result;
   } cases[] = {
-      {"by name finds the override", [&](Asm& a) { a.Op(Op_DCall, {2, describe, 0}); }, "304"},
+      {"by name finds the override",
+       [&](Asm& a) {
+         a.Op(Op_DCall, {2, describe, 0});
+       },
+       "304"},
       {"by index reaches the override",
-       [&](Asm& a) { a.Op(Op_SCall, {2, static_cast<uint32_t>(index)}); }, "304"},
-      {"super call runs the named function", [&](Asm& a) { a.Op(Op_SuperCall, {2, baseH}); }, "34"},
-      {"native call", [&](Asm& a) { a.Op(Op_NativeCall, {2, sumH}); }, "34"},
+       [&](Asm& a) {
+         a.Op(Op_SCall, {2, static_cast<uint32_t>(index)});
+       },
+       "304"},
+      {"super call runs the named function",
+       [&](Asm& a) {
+         a.Op(Op_SuperCall, {2, baseH});
+       },
+       "34"},
+      {"native call",
+       [&](Asm& a) {
+         a.Op(Op_NativeCall, {2, sumH});
+       },
+       "34"},
       {"native storing nothing leaves the receiver",
-       [&](Asm& a) { a.Op(Op_NativeCall, {2, H(silent)}); }, derivedIdentity},
+       [&](Asm& a) {
+         a.Op(Op_NativeCall, {2, H(silent)});
+       },
+       derivedIdentity},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -137,7 +137,8 @@ struct ClassFileProgram {
 
 // The class file's bytes with another version number in front.
 inline std::vector<uint8_t> WithVersion(std::vector<uint8_t> bytes, int32_t version) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(version) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(version) >> (8 * i));
   return bytes;
 }
 

@@ -50,8 +50,8 @@ std::vector<std::string> Listing(const TVirtualMachine& vm, const TCodeBlock* bl
     line = std::regex_replace(line, handle, "@#");
     std::smatch m;
     if (std::regex_search(line, m, symbol))
-      line = m.prefix().str() + m[1].str() + "#" +
-             vm.Symbols().SymbolText(std::stoi(m[3].str())) + m.suffix().str();
+      line = m.prefix().str() + m[1].str() + "#" + vm.Symbols().SymbolText(std::stoi(m[3].str())) +
+             m.suffix().str();
   }
   return lines;
 }
@@ -117,8 +117,7 @@ class ClassFileTest : public ::testing::Test {
     TByteReader in(bytes);
     return LoadClassFile(cls, in, lookup);
   }
-  static std::string ErrorOf(TRTTI& cls, const std::vector<uint8_t>& bytes,
-                             TRelinkLookup& lookup) {
+  static std::string ErrorOf(TRTTI& cls, const std::vector<uint8_t>& bytes, TRelinkLookup& lookup) {
     return testing::ErrorText<std::exception>([&] { Load(cls, bytes, lookup); });
   }
 
@@ -263,9 +262,7 @@ TEST_F(ClassFileTest, BrokenContentsRaiseAndLeaveTheClassClean) {
   auto methodCode = [](Program& p) -> std::vector<uint8_t>& {
     return AsBytecode(p.base->FirstMethodNamed("draw"))->Code->Code;
   };
-  auto lastWord = [](std::vector<uint8_t>& code, uint8_t op) {
-    code[code.size() - 4] = op;
-  };
+  auto lastWord = [](std::vector<uint8_t>& code, uint8_t op) { code[code.size() - 4] = op; };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -277,21 +274,19 @@ TEST_F(ClassFileTest, BrokenContentsRaiseAndLeaveTheClassClean) {
       {"unknown native kind", Patched(baseBytes, "TNativeFunction", "TNativeFunctioN"), false,
        broken},
       {"global that does not exist", baseBytes, true, SJ("値") + "$score" + SJ("が見つかりません")},
-      {"method that does not exist", Patched(baseBytes, std::string("draw\0", 5),
-                                             std::string("dra\0\0", 5)),
-       false, SJ("メソッド") + "draw" + SJ("が見つかりません")},
+      {"method that does not exist",
+       Patched(baseBytes, std::string("draw\0", 5), std::string("dra\0\0", 5)), false,
+       SJ("メソッド") + "draw" + SJ("が見つかりません")},
       {"invalid instruction ending a method",
        withCode([&](Program& p) { lastWord(methodCode(p), 99); }), false, broken},
-      {"invalid instruction after the main code's halt",
-       withCode([&](Program& p) {
+      {"invalid instruction after the main code's halt", withCode([&](Program& p) {
          std::vector<uint8_t>& code = p.base->MainCode->Code;
          code.insert(code.end(), {200, 0, 0, 0, Op_Halt, 0, 0, 0});
        }),
        false, broken},
       {"main code running off its end",
        withCode([&](Program& p) { lastWord(p.base->MainCode->Code, Op_Pop); }), false, broken},
-      {"jump out of a method",
-       withCode([&](Program& p) {
+      {"jump out of a method", withCode([&](Program& p) {
          std::vector<uint8_t>& code = methodCode(p);
          code.insert(code.end(), {Op_Jump, 0, 0, 0, 0, 1, 0, 0});
        }),
@@ -316,8 +311,9 @@ TEST_F(ClassFileTest, TruncationAtEveryLengthFallsBackCleanly) {
   // just before either is one written before they were kept: it is not used, and nothing of
   // it stays behind.
   auto offsetOf = [&](const std::string& tag) {
-    return static_cast<size_t>(std::search(childBytes.begin(), childBytes.end(), tag.begin(),
-                                           tag.end()) - childBytes.begin());
+    return static_cast<size_t>(
+        std::search(childBytes.begin(), childBytes.end(), tag.begin(), tag.end()) -
+        childBytes.begin());
   };
   const size_t positionsAt = offsetOf("KPOS"), sourceAt = offsetOf("KSRC");
   ASSERT_LT(positionsAt, sourceAt);
@@ -358,7 +354,8 @@ TEST_F(ClassFileTest, SourcePositionsAreKept) {
   Program loading(baseSrc, childSrc);
   ASSERT_TRUE(Load(*loading.base, baseBytes, loading.lookup));
   ASSERT_TRUE(Load(*loading.child, childBytes, loading.lookup));
-  const auto* draw = dynamic_cast<const TCompiledInfo*>(AsBytecode(loading.base->Methods[1])->Code.get());
+  const auto* draw =
+      dynamic_cast<const TCompiledInfo*>(AsBytecode(loading.base->Methods[1])->Code.get());
   ASSERT_NE(draw, nullptr);
   EXPECT_EQ(draw->Info.PositionOf(4), "classes.Base,40");
   const auto* main = dynamic_cast<const TCompiledInfo*>(loading.child->MainCode.get());
@@ -400,10 +397,10 @@ TEST(ClassFileTree, NamesResolveThroughTheResourceTree) {
   TBRegExp regExp;
   TDiagnostics diagnostics(reporter);
   TResourceTree tree(vm, regExp, diagnostics);
-  tree.SetRoot(tree.parseResource(
-      "<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
-      "<classlist name=\"classes\"><class name=\"Other\"/><class name=\"Base\"/>"
-      "<class name=\"Child\"/></classlist></resourcelist>"));
+  tree.SetRoot(
+      tree.parseResource("<resourcelist name=\"root\"><resourcelist name=\"usrglobal\"/>"
+                         "<classlist name=\"classes\"><class name=\"Other\"/><class name=\"Base\"/>"
+                         "<class name=\"Child\"/></classlist></resourcelist>"));
   TRTTI* treeBase = ClassOf(tree.Lookup("classes.Base"));
   TRTTI* treeChild = ClassOf(tree.Lookup("classes.Child"));
   ASSERT_TRUE(treeBase && treeChild);

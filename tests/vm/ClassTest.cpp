@@ -43,12 +43,12 @@ TEST_F(ClassTest, SubclassKeepsParentSlotsAndIndexes) {
 
   // The override took the parent's index; the new method follows the inherited ones.
   EXPECT_EQ(derived->Methods, (std::vector<TFunction*>{move, draw2, baseCtor, jump}));
-  EXPECT_EQ(derived->MethodAt(1), draw2);        // a call by index from the parent's code
+  EXPECT_EQ(derived->MethodAt(1), draw2);  // a call by index from the parent's code
   int32_t hint = -1;
   EXPECT_EQ(derived->FindMethod(Sym("draw"), hint), draw2);  // a call by name
   EXPECT_EQ(hint, 1);
   EXPECT_EQ(base->MethodAt(1), draw);
-  EXPECT_EQ(draw->Users, 1);   // it left the derived table
+  EXPECT_EQ(draw->Users, 1);  // it left the derived table
   EXPECT_EQ(move->Users, 2);
   EXPECT_EQ(derived->MethodIndexOf(jump), 3);
   EXPECT_EQ(derived->MethodIndexOf(draw), -1);
@@ -134,10 +134,13 @@ TEST_F(ClassTest, ANativeCalledWithFewerArgumentsThanItNeedsDoesNothing) {
   TNativeFunction* native = Enter<TNativeFunction>(cls, "_n_two");
   EXPECT_FALSE(native->Bound());
   int calls = 0;
-  ASSERT_TRUE(cls->BindNative("_n_two", [&](TScriptValue& result, int32_t) {
-    ++calls;
-    SetInt(result, 9);
-  }, 2));
+  ASSERT_TRUE(cls->BindNative(
+      "_n_two",
+      [&](TScriptValue& result, int32_t) {
+        ++calls;
+        SetInt(result, 9);
+      },
+      2));
   EXPECT_TRUE(native->Bound());
   // The receiver stays the value of a short call.
   TScriptValue stack[3] = {IntValue(2), IntValue(1), IntValue(7)};

@@ -180,7 +180,8 @@ TEST_F(CollectorTest, LongChainsMarkWithoutDeepRecursion) {
 // what it holds survives, and a cycle through it is collected.
 TEST_F(CollectorTest, HostObjectsHoldTheirValuesForWhateverReachesThem) {
   TRTTI* box = MakeClass("Box", {"list"});
-  auto* list = vm.Hosts().Adopt(std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
+  auto* list =
+      vm.Hosts().Adopt(std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
   TScriptValue a = NewObject(box), b = NewObject(box), item = NewObject(node);
   SetHost(Member(a, "list"), list->HostHandle());
   SetHost(Member(b, "list"), list->HostHandle());

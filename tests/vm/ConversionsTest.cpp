@@ -13,7 +13,10 @@ namespace {
 using testing::VmFixture;
 
 TEST(FloatText, WidenedSingleWithFifteenDigits) {
-  struct Case { float value; const char* text; };
+  struct Case {
+    float value;
+    const char* text;
+  };
   const Case cases[] = {
       {2.5f, "2.5"},
       {3.0f, "3"},
@@ -27,7 +30,7 @@ TEST(FloatText, WidenedSingleWithFifteenDigits) {
       {-0.5f, "-0.5"},
       {std::ldexp(1.0f, 60), "1.15292150460685E18"},
       {std::ldexp(1.0f, -20), "9.5367431640625E-7"},
-      {std::ldexp(1.0f, 49), "562949953421312"},   // below 1E15: fixed form
+      {std::ldexp(1.0f, 49), "562949953421312"},      // below 1E15: fixed form
       {std::ldexp(1.0f, 50), "1.12589990684262E15"},  // from 1E15: exponent form
       {-std::ldexp(1.0f, 60), "-1.15292150460685E18"},
       {std::numeric_limits<float>::infinity(), "INF"},
@@ -55,7 +58,7 @@ TEST(Conversions, NumbersAndTruthOfEveryKind) {
       {FloatValue(0.25f), 0, 0.25f, true},
       // low 32 bits of the 64-bit truncation
       {FloatValue(4294967296.0f + 1024.0f * 1024.0f), 1048576, 4296015872.0f, true},
-      {FloatValue(std::ldexp(1.0f, 70)), 0, std::ldexp(1.0f, 70), true},  // out of 64-bit range
+      {FloatValue(std::ldexp(1.0f, 70)), 0, std::ldexp(1.0f, 70), true},     // out of 64-bit range
       {FloatValue(std::numeric_limits<float>::quiet_NaN()), 0, 0.0f, true},  // NaN != 0
       {RefValue(&target), 0, 0.0f, false},
       {HostValue(12345), 0, 0.0f, true},
@@ -110,7 +113,10 @@ TEST_F(ValueTextTest, TextOfEveryKind) {
 }
 
 TEST_F(ValueTextTest, LiteralsReadBackAsTheSameText) {
-  struct Case { const char* text; const char* literal; };
+  struct Case {
+    const char* text;
+    const char* literal;
+  };
   const Case cases[] = {
       {"a\"b", "\"a\\\"b\""},
       {"c:\\dir", "\"c:\\\\dir\""},

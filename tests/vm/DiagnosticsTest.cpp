@@ -54,9 +54,8 @@ TEST(Diagnostics, ReportsButTheGamesOwnLinesLeaveRewrittenForPeople) {
   c.diagnostics.DetailLine("detail");
   c.diagnostics.ReportError("broken");
   c.diagnostics.Print("printed");
-  EXPECT_EQ(c.events, (std::vector<std::string>{"alive", "log:<compiling>", "alive",
-                                                "log:<detail>", "alive", "box!:<broken>",
-                                                "alive", "log:printed"}));
+  EXPECT_EQ(c.events, (std::vector<std::string>{"alive", "log:<compiling>", "alive", "log:<detail>",
+                                                "alive", "box!:<broken>", "alive", "log:printed"}));
   EXPECT_EQ(c.reporter.ForPeople("box"), "<box>");
   c.reporter.ShowForPeople(nullptr);
   c.diagnostics.LogLine("plain");
@@ -70,9 +69,8 @@ TEST(Diagnostics, ApplicationErrorHandlerTellsSurfaceErrorsApart) {
   c.diagnostics.HandleApplicationError(std::make_exception_ptr(std::bad_alloc()));
   c.diagnostics.HandleApplicationError(std::make_exception_ptr(42));
   EXPECT_EQ(c.events, (std::vector<std::string>{"skipdraw", "alive", "log!:not ready", "alive",
-                                                "box!:list index", "alive",
-                                                "box!:Out of memory", "alive",
-                                                "box!:unknown error"}));
+                                                "box!:list index", "alive", "box!:Out of memory",
+                                                "alive", "box!:unknown error"}));
 }
 
 TEST(Diagnostics, TheMachineReportsThroughTheSamePath) {

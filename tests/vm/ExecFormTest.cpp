@@ -62,9 +62,9 @@ struct TOutcome {
 };
 
 void PrintTo(const TOutcome& o, std::ostream* os) {
-  *os << "result " << o.result << ", used " << o.used << ", error " << o.errorCode
-      << ", counts " << o.selfCount << "/" << o.otherCount << ", end depth " << o.end.depth
-      << " offset " << o.end.offset << ", members";
+  *os << "result " << o.result << ", used " << o.used << ", error " << o.errorCode << ", counts "
+      << o.selfCount << "/" << o.otherCount << ", end depth " << o.end.depth << " offset "
+      << o.end.offset << ", members";
   for (const std::string& m : o.members) *os << " " << m;
   for (const std::string& b : o.boxes) *os << "\n  box: " << SjisToUtf8(b);
 }
@@ -164,9 +164,9 @@ class ExecFormTest : public SystemFixture {
   }
 
   std::vector<TInputs> NumberInputs() const {
-    const TScriptValue values[] = {IntValue(7),       IntValue(-3),       IntValue(INT32_MAX),
-                                   IntValue(INT32_MIN), IntValue(0),      FloatValue(2.5f),
-                                   FloatValue(-0.75f), NullValue()};
+    const TScriptValue values[] = {IntValue(7),         IntValue(-3), IntValue(INT32_MAX),
+                                   IntValue(INT32_MIN), IntValue(0),  FloatValue(2.5f),
+                                   FloatValue(-0.75f),  NullValue()};
     const size_t n = std::size(values);
     std::vector<TInputs> inputs;
     for (size_t i = 0; i < n; ++i) {

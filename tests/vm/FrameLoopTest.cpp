@@ -20,7 +20,10 @@ class RecordingHost : public TFrameHost {
     EXPECT_EQ(budget, 123456);
     if (throwInRun) throwInRun();
   }
-  void FreeRootProcess() override { events.push_back("free"); hasRoot = false; }
+  void FreeRootProcess() override {
+    events.push_back("free");
+    hasRoot = false;
+  }
   bool DebugStopped() override { return debugStopped; }
   bool Preempted() override { return preempted; }
   void ClearPreempted() override { preempted = false; }
@@ -64,12 +67,18 @@ class FrameLoopTest : public ::testing::Test {
 };
 
 TEST_F(FrameLoopTest, StepsDueAreRunAndOnlyTheLastDraws) {
-  struct Case { double ms; std::vector<std::string> events; double baseAdvance; };
+  struct Case {
+    double ms;
+    std::vector<std::string> events;
+    double baseAdvance;
+  };
   const Case cases[] = {
       {10, {"pump", "page", "gc"}, 0},
       {40, {"run0", "clear", "run1", "pump", "draw", "page", "gc"}, 34},
-      {500, {"run0", "run0", "run0", "run0", "run0", "run0", "clear", "run1", "pump", "draw",
-             "page", "gc"}, 493},
+      {500,
+       {"run0", "run0", "run0", "run0", "run0", "run0", "clear", "run1", "pump", "draw", "page",
+        "gc"},
+       493},
   };
   for (const auto& c : cases) {
     double base = loop.frameBase;
@@ -112,9 +121,8 @@ TEST_F(FrameLoopTest, TheCollectorMayRunOnlyAtTheEndOfAnOuterPass) {
     loop.Main();
   };
   PassAfter(17);
-  EXPECT_EQ(host.events,
-            (std::vector<std::string>{"clear", "run1", "nested:", "page", "pump", "draw", "page",
-                                      "gc"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "run1", "nested:", "page", "pump",
+                                                   "draw", "page", "gc"}));
 }
 
 TEST_F(FrameLoopTest, BackgroundSleepAndPreemptionLabel) {

@@ -59,8 +59,8 @@ struct JumpCase {
   const char* name;
   int locals;
   std::function<void(Asm&)> body;
-  int64_t fusedAt;       // offset of the fused form the jump skips into
-  const char* form;      // the form there
+  int64_t fusedAt;   // offset of the fused form the jump skips into
+  const char* form;  // the form there
   const char* result;
 };
 
@@ -70,7 +70,7 @@ TEST_F(FusedFormTest, JumpsIntoAFusedSequenceRunFromTheirTarget) {
        [](Asm& a) {
          a.Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_Subst).Op(Op_Pop);  // l0 = 1
          a.Op(Op_LocalValPtr, {0}).JumpTo(Op_Jump, "mid");
-         a.Op(Op_LocalValPtr, {0});                                     // 44
+         a.Op(Op_LocalValPtr, {0});  // 44
          a.Mark("mid").PushInt(5).Op(Op_AddSubst).Op(Op_Pop);
          a.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_Ret);
        },
@@ -79,7 +79,7 @@ TEST_F(FusedFormTest, JumpsIntoAFusedSequenceRunFromTheirTarget) {
        [](Asm& a) {
          a.Op(Op_LocalValPtr, {0}).PushInt(3).Op(Op_Subst).Op(Op_Pop);  // l0 = 3
          a.Op(Op_LocalValPtr_Deref, {0, 0}).JumpTo(Op_Jump, "mid");
-         a.Op(Op_LocalValPtr_Deref, {0, 0});                            // 48
+         a.Op(Op_LocalValPtr_Deref, {0, 0});  // 48
          a.Mark("mid").PushInt(5).Op(Op_LT).JumpTo(Op_JumpZero, "no");
          a.PushInt(1).Op(Op_Ret);
          a.Mark("no").PushInt(2).Op(Op_Ret);
@@ -150,29 +150,37 @@ TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
   };
   const std::vector<ErrorCase> cases = {
       {"second operand beyond the locals", 1,
-       [](Asm& a) { a.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_LocalValPtr_Deref, {3, 0}).Op(Op_Add).Op(Op_Ret); },
+       [](Asm& a) {
+         a.Op(Op_LocalValPtr_Deref, {0, 0}).Op(Op_LocalValPtr_Deref, {3, 0}).Op(Op_Add).Op(Op_Ret);
+       },
        0, "AddVV_LL", 12, "List index out of bounds (3)"},
       {"assignment to a local beyond the frame", 1,
-       [](Asm& a) { a.Op(Op_LocalValPtr, {2}).PushInt(1).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); },
+       [](Asm& a) {
+         a.Op(Op_LocalValPtr, {2}).PushInt(1).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret);
+       },
        0, "Assign_LK", 0, "List index out of bounds (2)"},
       {"test of a member beyond the record", 0,
        [](Asm& a) {
-         a.Op(Op_PushThis_SMemberValPtr_Deref, {0, 9, 0}).PushInt(1).Op(Op_LT).JumpTo(Op_JumpZero, "x");
+         a.Op(Op_PushThis_SMemberValPtr_Deref, {0, 9, 0})
+             .PushInt(1)
+             .Op(Op_LT)
+             .JumpTo(Op_JumpZero, "x");
          a.Mark("x").PushInt(0).Op(Op_Ret);
        },
        0, "TestVV_MK", 0, "List index out of bounds (9)"},
       {"division by a zero constant", 1,
-       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Div).Op(Op_Ret); },
-       12, "DivK", 24, "Division by zero"},
+       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Div).Op(Op_Ret); }, 12, "DivK", 24,
+       "Division by zero"},
       {"store into a value that is not a pointer", 0,
-       [](Asm& a) { a.PushInt(1).PushInt(2).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); },
-       24, "Store", 24, "異常な命令が入っています"},
+       [](Asm& a) { a.PushInt(1).PushInt(2).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); }, 24,
+       "Store", 24, "異常な命令が入っています"},
       {"store with an empty stack", 0,
-       [](Asm& a) { a.Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); },
-       0, "Store", 0, "異常な命令が入っています"},
+       [](Asm& a) { a.Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); }, 0, "Store", 0,
+       "異常な命令が入っています"},
       {"sum stored into a value that is not a pointer", 0,
        [](Asm& a) {
-         a.PushInt(1).PushInt(2).PushInt(3).Op(Op_Neg).Op(Op_Add).Op(Op_Subst).Op(Op_Pop).Op(Op_Ret);
+         a.PushInt(1).PushInt(2).PushInt(3).Op(Op_Neg).Op(Op_Add).Op(Op_Subst).Op(Op_Pop).Op(
+             Op_Ret);
        },
        40, "AddStore", 44, "異常な命令が入っています"},
       {"assignment over a value whose count is spent", 0,
@@ -182,13 +190,19 @@ TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
        },
        0, "Assign_MK", 24, "F@"},
       {"value of a global whose cell is gone", 0,
-       [](Asm& a) { a.Op(Op_Push_Deref, {vkRef, 999, 0}).Op(Op_Ret); },
+       [](Asm& a) {
+         a.Op(Op_Push_Deref, {vkRef, 999, 0}).Op(Op_Ret);
+       },
        0, "Global", 0, "異常な値が入っています"},
       {"pointer to a global whose cell is gone", 0,
-       [](Asm& a) { a.Op(Op_Push, {vkRef, 999}).PushInt(1).Op(Op_Subst).Op(Op_Ret); },
+       [](Asm& a) {
+         a.Op(Op_Push, {vkRef, 999}).PushInt(1).Op(Op_Subst).Op(Op_Ret);
+       },
        0, "GlobalPtr", 0, "異常な値が入っています"},
       {"call of a native by index", 0,
-       [natIndex](Asm& a) { a.Op(Op_PushThis).Op(Op_SCall, {0, natIndex}).Op(Op_Ret); },
+       [natIndex](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_SCall, {0, natIndex}).Op(Op_Ret);
+       },
        4, "SCall", 4, "Native関数natは呼び出せません"},
   };
   for (const ErrorCase& c : cases) {

@@ -26,7 +26,10 @@ TEST_F(HostAccessTest, KindsAndLivenessAreChecked) {
   EXPECT_EQ(HostIf<TRTTI>(vm.Hosts(), body), nullptr);
   EXPECT_EQ(HostIf<TfString>(vm.Hosts(), body)->Text, "abc");
 
-  struct Case { TScriptValue v; std::string message; };
+  struct Case {
+    TScriptValue v;
+    std::string message;
+  };
   const Case cases[] = {
       {body, SJ("TfStringはTRTTIではありません")},
       {IntValue(3), "3" + SJ("はホストオブジェクトではありません")},
@@ -91,14 +94,18 @@ TEST_F(ValueEncodingTest, EightBytesWithHandles) {
   TScriptValue obj = NewObject(cls);
   TScriptValue global = IntValue(5);
 
-  struct Case { TScriptValue v; TEncodedValue bytes; };
+  struct Case {
+    TScriptValue v;
+    TEncodedValue bytes;
+  };
   const uint32_t h = obj.Object->Handle, c = cls->HostHandle();
   const Case cases[] = {
       {NullValue(), {0, 0, 0, 0, 0, 0, 0, 0}},
       {IntValue(-2), {1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
       {FloatValue(1.0f), {2, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
       {obj, {3, 0, 0, 0, uint8_t(h), uint8_t(h >> 8), uint8_t(h >> 16), uint8_t(h >> 24)}},
-      {cls->SelfCell, {5, 0, 0, 0, uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)}},
+      {cls->SelfCell,
+       {5, 0, 0, 0, uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)}},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(EncodeValue(vm, k.v), k.bytes) << int(k.v.Tag);
@@ -111,15 +118,15 @@ TEST_F(ValueEncodingTest, EightBytesWithHandles) {
   EXPECT_EQ(ref[0], vkRef);
   EXPECT_EQ(DecodeValue(vm, ref.data()).Ref, &global);
   EXPECT_EQ(EncodeValue(vm, RefValue(&global)), ref);  // registered once
-  EXPECT_EQ(obj.Object->RefCount, 1);                 // decoding does not count
+  EXPECT_EQ(obj.Object->RefCount, 1);                  // decoding does not count
 
   vm.Cells().Unregister(&global);
   const std::string bad = SJ("異常な値が入っています");
   const TEncodedValue broken[] = {
-      ref,                               // the cell went away
-      {6, 0, 0, 0, 0, 0, 0, 0},          // no such tag
-      {1, 0, 1, 0, 0, 0, 0, 0},          // filler bytes must be zero
-      {3, 0, 0, 0, 0xFF, 0xFF, 0, 0},    // no such object
+      ref,                             // the cell went away
+      {6, 0, 0, 0, 0, 0, 0, 0},        // no such tag
+      {1, 0, 1, 0, 0, 0, 0, 0},        // filler bytes must be zero
+      {3, 0, 0, 0, 0xFF, 0xFF, 0, 0},  // no such object
       {3, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const auto& b : broken) EXPECT_EQ(ErrorOf([&] { DecodeValue(vm, b.data()); }), bad);

@@ -43,7 +43,8 @@ TEST_F(InstructionTest, ValuesOfExpressions) {
       {"push", 0, [](Asm& a) { a.PushInt(7); }, vkInt, "7"},
       {"add wraps", 0, [](Asm& a) { a.PushInt(INT32_MAX).PushInt(1).Op(Op_Add); }, vkInt,
        "-2147483648"},
-      {"int plus float", 0, [](Asm& a) { a.PushInt(1).PushFloat(0.5f).Op(Op_Add); }, vkFloat, "1.5"},
+      {"int plus float", 0, [](Asm& a) { a.PushInt(1).PushFloat(0.5f).Op(Op_Add); }, vkFloat,
+       "1.5"},
       {"sub", 0, [](Asm& a) { a.PushInt(7).PushInt(10).Op(Op_Sub); }, vkInt, "-3"},
       {"mul", 0, [](Asm& a) { a.PushInt(6).PushInt(7).Op(Op_Mul); }, vkInt, "42"},
       {"inexact div", 0, [](Asm& a) { a.PushInt(7).PushInt(2).Op(Op_Div); }, vkFloat, "3.5"},
@@ -84,10 +85,12 @@ TEST_F(InstructionTest, ValuesOfExpressions) {
          a.Op(Op_LocalValPtr_Deref, {0, 0});
        },
        vkInt, "4"},
-      {"null += 1", 1, [](Asm& a) { a.Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_AddSubst).Op(Op_Deref); },
-       vkInt, "1"},
+      {"null += 1", 1,
+       [](Asm& a) { a.Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_AddSubst).Op(Op_Deref); }, vkInt,
+       "1"},
       {"null -= 1 stores 1", 1,
-       [](Asm& a) { a.Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_SubSubst).Op(Op_Deref); }, vkInt, "1"},
+       [](Asm& a) { a.Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_SubSubst).Op(Op_Deref); }, vkInt,
+       "1"},
       {"int += 0.5 becomes float", 1,
        [](Asm& a) {
          a.Op(Op_LocalValPtr, {0}).PushInt(1).Op(Op_Subst).Op(Op_Pop);
@@ -116,9 +119,15 @@ TEST_F(InstructionTest, ValuesOfExpressions) {
       {"is subclass", 0, [=](Asm& a) { a.Op(Op_PushThis).Op(Op_Is, {U}); }, vkInt, "0"},
       {"is of a number", 0, [=](Asm& a) { a.PushInt(1).Op(Op_Is, {T}); }, vkInt, "0"},
       {"push deref of a registered cell", 0,
-       [=](Asm& a) { a.Op(Op_Push_Deref, {vkRef, globalHandle, 0}); }, vkInt, "11"},
+       [=](Asm& a) {
+         a.Op(Op_Push_Deref, {vkRef, globalHandle, 0});
+       },
+       vkInt, "11"},
       {"push of a pointer, deref", 0,
-       [=](Asm& a) { a.Op(Op_Push, {vkRef, globalHandle}).Op(Op_Deref); }, vkInt, "11"},
+       [=](Asm& a) {
+         a.Op(Op_Push, {vkRef, globalHandle}).Op(Op_Deref);
+       },
+       vkInt, "11"},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,39 +262,63 @@ struct ErrorCase {
 
 TEST_F(InstructionTest, RunTimeErrorsEndOnlyTheirProcess) {
   TNativeFunction* native = Native(cls, "nat", [](TScriptValue&, int32_t) {});
-  TNativeFunction* failing = Native(cls, "fails", [](TScriptValue&, int32_t) {
-    throw EScriptError(SJ("ネイティブの失敗"));
-  });
-  TNativeFunction* exhausted = Native(cls, "exhausted", [](TScriptValue&, int32_t) {
-    throw std::bad_alloc();
-  });
+  TNativeFunction* failing = Native(
+      cls, "fails", [](TScriptValue&, int32_t) { throw EScriptError(SJ("ネイティブの失敗")); });
+  TNativeFunction* exhausted =
+      Native(cls, "exhausted", [](TScriptValue&, int32_t) { throw std::bad_alloc(); });
   (void)native;
   const std::vector<ErrorCase> cases = {
       {"call on an integer",
-       [&](Asm& a) { a.PushInt(3).Op(Op_DCall, {0, Sym("f"), 0}); },
+       [&](Asm& a) {
+         a.PushInt(3).Op(Op_DCall, {0, Sym("f"), 0});
+       },
        "3はオブジェクトではないため、メソッドfを呼び出せません"},
-      {"no such method", [&](Asm& a) { a.Op(Op_PushThis).Op(Op_DCall, {0, Sym("nothing"), 0}); },
+      {"no such method",
+       [&](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_DCall, {0, Sym("nothing"), 0});
+       },
        "メソッドnothingは定義されていません"},
-      {"native called by name", [&](Asm& a) { a.Op(Op_PushThis).Op(Op_DCall, {0, Sym("nat"), 0}); },
+      {"native called by name",
+       [&](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_DCall, {0, Sym("nat"), 0});
+       },
        "Native関数natは呼び出せません"},
       {"member of a number",
-       [&](Asm& a) { a.PushInt(4).Op(Op_DMemberValPtr, {Sym("m0"), 0}); },
+       [&](Asm& a) {
+         a.PushInt(4).Op(Op_DMemberValPtr, {Sym("m0"), 0});
+       },
        "4はオブジェクトではないため、メンバ変数m0を参照できません"},
-      {"member of null", [&](Asm& a) { a.PushNull().Op(Op_DMemberValPtr_Deref, {Sym("m0"), 0, 0}); },
+      {"member of null",
+       [&](Asm& a) {
+         a.PushNull().Op(Op_DMemberValPtr_Deref, {Sym("m0"), 0, 0});
+       },
        "nullはオブジェクトではないため、メンバ変数m0を参照できません"},
       {"undefined member",
-       [&](Asm& a) { a.Op(Op_PushThis).Op(Op_DMemberValPtr_Deref, {Sym("zz"), 0, 0}); },
+       [&](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_DMemberValPtr_Deref, {Sym("zz"), 0, 0});
+       },
        "変数zzは定義されていません"},
       {"for in over a number",
-       [&](Asm& a) { a.Op(Op_PushThis_SMemberValPtr, {0, 0}).PushInt(5).Op(Op_InitForIn); },
+       [&](Asm& a) {
+         a.Op(Op_PushThis_SMemberValPtr, {0, 0}).PushInt(5).Op(Op_InitForIn);
+       },
        "inの後ろの値が配列でありません"},
       {"method index outside the table",
-       [&](Asm& a) { a.Op(Op_PushThis).Op(Op_SCall, {0, 77}); }, "List index out of bounds (77)"},
+       [&](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_SCall, {0, 77});
+       },
+       "List index out of bounds (77)"},
       {"zero divisor", [&](Asm& a) { a.PushInt(1).PushInt(0).Op(Op_Div); }, "Division by zero"},
-      {"native that raises", [&](Asm& a) { a.Op(Op_PushThis).PushInt(1).Op(Op_NativeCall, {1, H(failing)}); },
+      {"native that raises",
+       [&](Asm& a) {
+         a.Op(Op_PushThis).PushInt(1).Op(Op_NativeCall, {1, H(failing)});
+       },
        "ネイティブの失敗"},
       {"allocation that fails",
-       [&](Asm& a) { a.Op(Op_PushThis).Op(Op_NativeCall, {0, H(exhausted)}); }, "Out of memory"},
+       [&](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_NativeCall, {0, H(exhausted)});
+       },
+       "Out of memory"},
       {"pop of an empty stack", [&](Asm& a) { a.Op(Op_Pop); }, "異常な命令が入っています"},
       {"stale class operand", [&](Asm& a) { a.Op(Op_PushThis).Op(Op_Is, {12345}); },
        "異常な命令が入っています"},

@@ -17,9 +17,8 @@ class ProcessTest : public InterpFixture {
  protected:
   ProcessTest() {
     cls = MakeClass("P", {"count", "other"});
-    suspend = Native(cls, "suspend", [this](TScriptValue&, int32_t) {
-      Suspend(vm.RunState().CurrentProcess);
-    });
+    suspend = Native(cls, "suspend",
+                     [this](TScriptValue&, int32_t) { Suspend(vm.RunState().CurrentProcess); });
     // Main code: count += 1 forever, five instructions a round.
     Asm loop;
     loop.Mark("top").Op(Op_PushThis_SMemberValPtr, {0, 0}).PushInt(1).Op(Op_AddSubst).Op(Op_Pop);

@@ -29,15 +29,23 @@ TEST(SymbolTable, NumbersInOrderOfFirstUseIgnoringCase) {
 }
 
 TEST(SymbolTable, CaseFoldingIsShiftJisAware) {
-  struct Case { const char* a; const char* b; bool same; };
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
   const Case cases[] = {
       {"abc_1", "ABC_1", true},
-      {"\x82\x81", "\x82\x60", true},       // full-width a and A
-      {"\x83\xBF", "\x83\x9F", true},       // Greek alpha
-      {"\x84\x70", "\x84\x40", true},       // Cyrillic a
-      {"\x84\x80", "\x84\x4F", true},       // Cyrillic n (after the gap at 0x7F)
-      {"\x88\x61", "\x88\x41", false},      // trail bytes are not ASCII letters
-      {"\x95\x5C" "a", "\x95\x5C" "A", true},
+      {"\x82\x81", "\x82\x60", true},   // full-width a and A
+      {"\x83\xBF", "\x83\x9F", true},   // Greek alpha
+      {"\x84\x70", "\x84\x40", true},   // Cyrillic a
+      {"\x84\x80", "\x84\x4F", true},   // Cyrillic n (after the gap at 0x7F)
+      {"\x88\x61", "\x88\x41", false},  // trail bytes are not ASCII letters
+      {"\x95\x5C"
+       "a",
+       "\x95\x5C"
+       "A",
+       true},
       {"a\xFD", "A\xFD", true},
       {"a", "b", false},
   };
@@ -56,11 +64,14 @@ TEST(RapidStringList, FindUsesAndCorrectsTheHint) {
     EXPECT_EQ(allocator.BlocksHeld(), 3);
     EXPECT_EQ(list.NameAt(2), "x");
 
-    struct Case { int32_t hint; int32_t found; };
+    struct Case {
+      int32_t hint;
+      int32_t found;
+    };
     const Case cases[] = {
-        {0, 0},    // a valid hint wins
-        {1, 2},    // stale: slot 1 holds y; searched from the end
-        {7, 2},    // beyond the list
+        {0, 0},  // a valid hint wins
+        {1, 2},  // stale: slot 1 holds y; searched from the end
+        {7, 2},  // beyond the list
         {-1, 2},
     };
     for (const auto& c : cases) {

@@ -18,8 +18,14 @@ class VmListingNames : public TListingNames {
   explicit VmListingNames(const TVirtualMachine& vm) : vm_(vm) {}
 
   std::string CellText(uint8_t tag, uint32_t payload) const override {
-    const uint8_t bytes[8] = {tag, 0, 0, 0, uint8_t(payload), uint8_t(payload >> 8),
-                              uint8_t(payload >> 16), uint8_t(payload >> 24)};
+    const uint8_t bytes[8] = {tag,
+                              0,
+                              0,
+                              0,
+                              uint8_t(payload),
+                              uint8_t(payload >> 8),
+                              uint8_t(payload >> 16),
+                              uint8_t(payload >> 24)};
     return ValToText(vm_, DecodeValue(vm_, bytes));
   }
   std::string SymbolName(uint32_t symbol) const override {

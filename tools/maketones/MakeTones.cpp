@@ -53,22 +53,29 @@ Wave Harmonics(const std::vector<double>& weights) {
 std::vector<Wave> Waveforms() {
   std::vector<Wave> waves;
   // 0-15: the basic shapes.
-  waves.push_back(Pulse(16));                                                    // 0 square
-  waves.push_back(Pulse(8));                                                     // 1 pulse 25%
-  waves.push_back(Pulse(4));                                                     // 2 pulse 12.5%
+  waves.push_back(Pulse(16));  // 0 square
+  waves.push_back(Pulse(8));   // 1 pulse 25%
+  waves.push_back(Pulse(4));   // 2 pulse 12.5%
   waves.push_back(Shape([](double p) { return p < 0.5 ? 4 * p - 1 : 3 - 4 * p; }));  // 3 triangle
-  waves.push_back(Shape([](double p) { return 2 * p - 1; }));                    // 4 sawtooth
-  waves.push_back(Harmonics({1}));                                               // 5 sine
-  waves.push_back(Shape([](double p) { return p < 0.5 ? 2 * std::sin(2 * kPi * p) - 1 : -1.0; }));  // 6 half sine
-  waves.push_back(Harmonics({1, 0.5, 0.25, 0.125}));                             // 7 organ
-  waves.push_back(Harmonics({1, 0, 0.33, 0, 0.2}));                              // 8 soft square (odd harmonics)
-  waves.push_back(Harmonics({1, 0.6, 0, 0.3}));                                  // 9 brass-like
-  waves.push_back(Harmonics({1, 0.2, 0.1, 0, 0, 0.05}));                         // 10 flute-like
-  waves.push_back(Harmonics({0.6, 1, 0.4, 0.2}));                                // 11 reed-like
-  waves.push_back(Shape([](double p) { return std::sin(2 * kPi * p) > 0 ? std::sin(2 * kPi * p) : 0.0; }));  // 12 rectified sine
-  waves.push_back(Shape([](double p) { return p < 0.5 ? 1 - 4 * p * p : -1.0 + 4 * (p - 0.5) * (p - 0.5); }));  // 13 rounded square
-  waves.push_back(Harmonics({1, 1, 1, 1, 1, 1, 1, 1}));                          // 14 bright buzz
-  waves.push_back(Shape([](double p) { return p < 0.125 ? 1.0 : p < 0.25 ? -1.0 : p < 0.5 ? 0.5 : -0.5; }));  // 15 chip bass
+  waves.push_back(Shape([](double p) { return 2 * p - 1; }));                        // 4 sawtooth
+  waves.push_back(Harmonics({1}));                                                   // 5 sine
+  waves.push_back(Shape(
+      [](double p) { return p < 0.5 ? 2 * std::sin(2 * kPi * p) - 1 : -1.0; }));  // 6 half sine
+  waves.push_back(Harmonics({1, 0.5, 0.25, 0.125}));                              // 7 organ
+  waves.push_back(Harmonics({1, 0, 0.33, 0, 0.2}));       // 8 soft square (odd harmonics)
+  waves.push_back(Harmonics({1, 0.6, 0, 0.3}));           // 9 brass-like
+  waves.push_back(Harmonics({1, 0.2, 0.1, 0, 0, 0.05}));  // 10 flute-like
+  waves.push_back(Harmonics({0.6, 1, 0.4, 0.2}));         // 11 reed-like
+  waves.push_back(Shape([](double p) {
+    return std::sin(2 * kPi * p) > 0 ? std::sin(2 * kPi * p) : 0.0;
+  }));  // 12 rectified sine
+  waves.push_back(Shape([](double p) {
+    return p < 0.5 ? 1 - 4 * p * p : -1.0 + 4 * (p - 0.5) * (p - 0.5);
+  }));                                                   // 13 rounded square
+  waves.push_back(Harmonics({1, 1, 1, 1, 1, 1, 1, 1}));  // 14 bright buzz
+  waves.push_back(Shape([](double p) {
+    return p < 0.125 ? 1.0 : p < 0.25 ? -1.0 : p < 0.5 ? 0.5 : -0.5;
+  }));  // 15 chip bass
   // 16-31: pulses 1/32 .. 16/32 high.
   for (int high = 1; high <= 16; ++high) waves.push_back(Pulse(high));
   // 32-47: sine with a growing second harmonic, then with a growing third.
@@ -103,22 +110,25 @@ std::vector<Wave> Envelopes() {
     }
     return e;
   };
-  envs.push_back(make([](int j) { return (31 - j) / 2; }));                      // 0 linear decay (the default)
-  envs.push_back(make([](int) { return 15; }));                                   // 1 sustain
-  envs.push_back(make([](int j) { return 15 - 2 * j; }));                         // 2 fast decay
-  envs.push_back(make([](int j) { return 15 - j / 4.0; }));                       // 3 slow decay to 7
-  envs.push_back(make([](int j) { return j < 4 ? 4.0 * j : 15; }));               // 4 attack, sustain
-  envs.push_back(make([](int j) { return j == 0 ? 8 : j == 1 ? 15 : j < 6 ? 15 - (j - 1) : 10; }));  // 5 attack, decay, sustain
-  envs.push_back(make([](int j) { return j / 2.0; }));                            // 6 swell
-  envs.push_back(make([](int j) { return j % 2 ? 9 : 15; }));                     // 7 tremolo
-  envs.push_back(make([](int j) { return 15 * std::exp(-j / 12.0); }));          // 8 piano
-  envs.push_back(make([](int j) { return 15 * std::exp(-j / 3.0); }));           // 9 pluck
-  envs.push_back(make([](int j) { return j < 28 ? 15 : 15 - 4 * (j - 27); }));   // 10 organ with release
-  envs.push_back(make([](int j) { return j < 2 ? 15 : 0; }));                     // 11 click (percussion)
-  envs.push_back(make([](int j) { return 15 * std::exp(-j / 6.0); }));           // 12 drum
-  envs.push_back(make([](int j) { return j < 8 ? 15 - j : 8; }));                 // 13 decay to 8, hold
-  envs.push_back(make([](int j) { return j < 16 ? j : 31 - j; }));                // 14 rise and fall
-  envs.push_back(make([](int j) { return 12; }));                                 // 15 sustain, softer
+  envs.push_back(make([](int j) { return (31 - j) / 2; }));          // 0 linear decay (the default)
+  envs.push_back(make([](int) { return 15; }));                      // 1 sustain
+  envs.push_back(make([](int j) { return 15 - 2 * j; }));            // 2 fast decay
+  envs.push_back(make([](int j) { return 15 - j / 4.0; }));          // 3 slow decay to 7
+  envs.push_back(make([](int j) { return j < 4 ? 4.0 * j : 15; }));  // 4 attack, sustain
+  envs.push_back(make([](int j) {
+    return j == 0 ? 8 : j == 1 ? 15 : j < 6 ? 15 - (j - 1) : 10;
+  }));                                                                   // 5 attack, decay, sustain
+  envs.push_back(make([](int j) { return j / 2.0; }));                   // 6 swell
+  envs.push_back(make([](int j) { return j % 2 ? 9 : 15; }));            // 7 tremolo
+  envs.push_back(make([](int j) { return 15 * std::exp(-j / 12.0); }));  // 8 piano
+  envs.push_back(make([](int j) { return 15 * std::exp(-j / 3.0); }));   // 9 pluck
+  envs.push_back(
+      make([](int j) { return j < 28 ? 15 : 15 - 4 * (j - 27); }));     // 10 organ with release
+  envs.push_back(make([](int j) { return j < 2 ? 15 : 0; }));           // 11 click (percussion)
+  envs.push_back(make([](int j) { return 15 * std::exp(-j / 6.0); }));  // 12 drum
+  envs.push_back(make([](int j) { return j < 8 ? 15 - j : 8; }));       // 13 decay to 8, hold
+  envs.push_back(make([](int j) { return j < 16 ? j : 31 - j; }));      // 14 rise and fall
+  envs.push_back(make([](int j) { return 12; }));                       // 15 sustain, softer
   return envs;
 }
 
@@ -137,7 +147,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::FILE* f = std::fopen(argv[1], "wb");
-  if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+  if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() ||
+      std::fclose(f) != 0) {
     std::fprintf(stderr, "kelvo-maketones: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -23,10 +23,13 @@ using kelvo::kMidiShareName;
 using kelvo::kMidiShareSize;
 using kelvo::kMidiShareTextOffset;
 
-bool Readable(const char* path) { return path != nullptr && *path != '\0' && access(path, R_OK) == 0; }
+bool Readable(const char* path) {
+  return path != nullptr && *path != '\0' && access(path, R_OK) == 0;
+}
 
 const char* SoundFont() {
-  const char* fonts[] = {std::getenv("KELVO_MIDIPLAY_SOUNDFONT"), "/usr/share/sounds/sf2/default-GM.sf2",
+  const char* fonts[] = {std::getenv("KELVO_MIDIPLAY_SOUNDFONT"),
+                         "/usr/share/sounds/sf2/default-GM.sf2",
                          "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
   for (const char* f : fonts)
     if (Readable(f)) return f;
@@ -70,7 +73,8 @@ class TMidiPlayer {
 
 int main() {
   signal(SIGPIPE, SIG_IGN);
-  for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+  for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+    fluid_set_log_function(level, nullptr, nullptr);
   const char* font = SoundFont();
   if (font == nullptr) return 0;
 

@@ -37,7 +37,7 @@ struct TPaintError {
 
 struct TSprite {
   std::string name;
-  int line = 0;    // of its "sprite" command
+  int line = 0;  // of its "sprite" command
   int column = 0;
   int scale = 1;
   std::vector<std::string> rows;
@@ -88,12 +88,14 @@ std::vector<TSprite> Read(std::istream& in) {
     const auto w = Words(text);
     if (open) {
       if (w.size() == 1 && w[0].first == "end") {
-        if (open->rows.empty()) throw TPaintError{line, w[0].second, "sprite " + open->name + " has no rows"};
+        if (open->rows.empty())
+          throw TPaintError{line, w[0].second, "sprite " + open->name + " has no rows"};
         open = nullptr;
         continue;
       }
       if (w.empty()) continue;
-      if (w.size() != 1) throw TPaintError{line, w[1].second, "a row is one word of palette characters"};
+      if (w.size() != 1)
+        throw TPaintError{line, w[1].second, "a row is one word of palette characters"};
       const auto& [row, column] = w[0];
       for (size_t i = 0; i < row.size(); ++i)
         if (!palette.count(row[i]))
@@ -130,9 +132,11 @@ std::vector<TSprite> Read(std::istream& in) {
       need(1);
       const std::string& name = w[1].first;
       bool ok = !name.empty();
-      for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+      for (char c : name)
+        ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
       if (!ok) throw TPaintError{line, w[1].second, "a sprite name is letters, digits, _ and -"};
-      if (!names.insert(name).second) throw TPaintError{line, w[1].second, "sprite " + name + " is defined twice"};
+      if (!names.insert(name).second)
+        throw TPaintError{line, w[1].second, "sprite " + name + " is defined twice"};
       sprites.push_back({name, line, w[0].second, scale, {}, palette});
       open = &sprites.back();
     } else {
@@ -150,8 +154,10 @@ void Paint(const TSprite& s, const std::filesystem::path& dir, bool bitmap) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       surface.SetPixel(x, y, s.palette.at(s.rows[y / s.scale][x / s.scale]));
-  if (bitmap) kelvo::WriteBmpFile(surface, w, h, (dir / (s.name + ".bmp")).string());
-  else kelvo::WritePngFile(surface, w, h, (dir / (s.name + ".png")).string());
+  if (bitmap)
+    kelvo::WriteBmpFile(surface, w, h, (dir / (s.name + ".bmp")).string());
+  else
+    kelvo::WritePngFile(surface, w, h, (dir / (s.name + ".png")).string());
 }
 
 }  // namespace

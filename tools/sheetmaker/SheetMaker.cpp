@@ -52,9 +52,11 @@ int main(int argc, char** argv) {
   try {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-      if (entry.is_regular_file() && kelvo::IsPngPath(entry.path().string())) files.push_back(entry.path());
+      if (entry.is_regular_file() && kelvo::IsPngPath(entry.path().string()))
+        files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) sprites.push_back({f.stem().string(), kelvo::LoadImageFile(f.string())});
+    for (const auto& f : files)
+      sprites.push_back({f.stem().string(), kelvo::LoadImageFile(f.string())});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelvo-sheetmaker: %s\n", e.what());
     return 1;
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
   }
   const int32_t sheetHeight = y + shelfHeight + 1;
   if (!kelvo::TSurface::SizeAllowed(sheetWidth, sheetHeight)) {
-    std::fprintf(stderr, "kelvo-sheetmaker: the sheet would be too large (%d x %d)\n", sheetWidth, sheetHeight);
+    std::fprintf(stderr, "kelvo-sheetmaker: the sheet would be too large (%d x %d)\n", sheetWidth,
+                 sheetHeight);
     return 1;
   }
 

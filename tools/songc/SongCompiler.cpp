@@ -26,8 +26,7 @@ static_assert(HasOneOperandByte(TCmd::Volume) && HasOneOperandByte(TCmd::EnvSpee
               HasOneOperandByte(TCmd::Detune) && HasOneOperandByte(TCmd::OneShot) &&
               HasOneOperandByte(TCmd::LoadInstrument));
 static_assert(SynthOperandBytes(TCmd::Rest) == 2 && SynthOperandBytes(TCmd::Tempo) == 2 &&
-              SynthOperandBytes(TCmd::Vibrato) == 3 &&
-              SynthOperandBytes(TCmd::Slide) == 4);
+              SynthOperandBytes(TCmd::Vibrato) == 3 && SynthOperandBytes(TCmd::Slide) == 4);
 
 struct TVoiceText {
   std::vector<uint8_t> bytes;
@@ -73,7 +72,8 @@ std::vector<TToken> Tokens(const std::string& line, int lineNo) {
     if (line[i] == '#') break;
     if (line[i] == '"') {
       const size_t end = line.find('"', i + 1);
-      if (end == std::string::npos) throw TCompileError{lineNo, static_cast<int>(i) + 1, "unterminated text"};
+      if (end == std::string::npos)
+        throw TCompileError{lineNo, static_cast<int>(i) + 1, "unterminated text"};
       out.push_back({line.substr(i, end - i + 1), static_cast<int>(i) + 1});
       i = end + 1;
       continue;
@@ -91,12 +91,16 @@ long Number(const std::string& text, long lo, long hi, int line, int column) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0') throw TCompileError{line, column, "'" + text + "' is not a number"};
+  if (text.empty() || *end != '\0')
+    throw TCompileError{line, column, "'" + text + "' is not a number"};
   if (v < lo || v > hi || errno == ERANGE)
-    throw TCompileError{line, column, text + " is outside " + std::to_string(lo) + " .. " + std::to_string(hi)};
+    throw TCompileError{line, column,
+                        text + " is outside " + std::to_string(lo) + " .. " + std::to_string(hi)};
   return v;
 }
-long Number(const TToken& t, long lo, long hi, int line) { return Number(t.text, lo, hi, line, t.column); }
+long Number(const TToken& t, long lo, long hi, int line) {
+  return Number(t.text, lo, hi, line, t.column);
+}
 
 // "C4", "C#4", "Db4": the note number (C1 = 0, A4 = 45), or -1 when it is no note name. A
 // name without its octave digit ("C", "F#") is in `octave`.
@@ -119,7 +123,8 @@ int NoteNumber(const std::string& name, int octave, int line, int column) {
     octave = name[i] - '0';
   }
   const int n = (octave - 1) * 12 + semitone;
-  if (n < 0 || n > kelvo::kSynthLastNote) throw TCompileError{line, column, "note " + name + " is outside C1 .. B8"};
+  if (n < 0 || n > kelvo::kSynthLastNote)
+    throw TCompileError{line, column, "note " + name + " is outside C1 .. B8"};
   return n;
 }
 
@@ -260,7 +265,8 @@ class TSongCompiler {
     } else if (op == "raw") {
       for (size_t i = 1; i < t.size(); ++i) put(Number(t[i], 0, 255, line));
     } else {
-      // Notes, rests, ties, octave steps and repeats, several on a line: C4/8 D# & D# R/2 > E [ C D ]3
+      // Notes, rests, ties, octave steps and repeats, several on a line: C4/8 D# & D# R/2 > E [ C D
+      // ]3
       for (const TToken& token : t) Note(token, line);
     }
   }
@@ -276,14 +282,19 @@ class TSongCompiler {
     for (TVoiceText& v : voices_) {
       for (const TVoiceText::Jump& j : v.jumps) {
         auto target = v.labels.find(j.label);
-        if (target == v.labels.end()) throw TCompileError{j.line, j.column, "no label " + j.label + " in this voice"};
+        if (target == v.labels.end())
+          throw TCompileError{j.line, j.column, "no label " + j.label + " in this voice"};
         const int32_t offset = static_cast<int32_t>(target->second) - static_cast<int32_t>(j.at);
-        for (int i = 0; i < 4; ++i) v.bytes[j.at + 1 + i] = static_cast<uint8_t>((static_cast<uint32_t>(offset) >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+          v.bytes[j.at + 1 + i] =
+              static_cast<uint8_t>((static_cast<uint32_t>(offset) >> (8 * i)) & 0xFF);
       }
       if (!v.bytes.empty()) {
-        const bool jumpsLast = !v.jumps.empty() &&
-                               v.jumps.back().at + 1 + SynthOperandBytes(TCmd::Jump) == v.bytes.size();
-        if (v.bytes.back() != SynthByte(TCmd::End) && !jumpsLast) v.bytes.push_back(SynthByte(TCmd::End));
+        const bool jumpsLast =
+            !v.jumps.empty() &&
+            v.jumps.back().at + 1 + SynthOperandBytes(TCmd::Jump) == v.bytes.size();
+        if (v.bytes.back() != SynthByte(TCmd::End) && !jumpsLast)
+          v.bytes.push_back(SynthByte(TCmd::End));
       }
       u32(static_cast<uint32_t>(v.bytes.size()));
       out.append(v.bytes.begin(), v.bytes.end());
@@ -304,12 +315,15 @@ class TSongCompiler {
   // "/4" a quarter of a whole note, "/8." a dotted eighth, "*N" N units.
   long Duration(const std::string& text, int line, int column) {
     if (text.size() >= 2 && text[0] == '*') return Number(text.substr(1), 0, 65535, line, column);
-    if (text.size() < 2 || text[0] != '/') throw TCompileError{line, column, "bad length '" + text + "'"};
+    if (text.size() < 2 || text[0] != '/')
+      throw TCompileError{line, column, "bad length '" + text + "'"};
     const bool dotted = text.back() == '.';
-    const long division = Number(text.substr(1, text.size() - 1 - (dotted ? 1 : 0)), 1, 128, line, column);
+    const long division =
+        Number(text.substr(1, text.size() - 1 - (dotted ? 1 : 0)), 1, 128, line, column);
     long d = unit_ / division;
     if (dotted) d += d / 2;
-    if (d > 65535) throw TCompileError{line, column, "length '" + text + "' is longer than 65535 units"};
+    if (d > 65535)
+      throw TCompileError{line, column, "length '" + text + "' is longer than 65535 units"};
     return d;
   }
 
@@ -318,11 +332,14 @@ class TSongCompiler {
     const std::string& text = token.text;
     if (text == "<" || text == ">") {
       const int next = v.octave + (text == ">" ? 1 : -1);
-      if (next < 1 || next > 8) throw TCompileError{line, token.column, "octave " + std::to_string(next) + " is outside 1 .. 8"};
+      if (next < 1 || next > 8)
+        throw TCompileError{line, token.column,
+                            "octave " + std::to_string(next) + " is outside 1 .. 8"};
       v.octave = next;
       return;
     }
-    if (text.size() == 2 && (text[0] == 'o' || text[0] == 'O') && std::isdigit(static_cast<unsigned char>(text[1]))) {
+    if (text.size() == 2 && (text[0] == 'o' || text[0] == 'O') &&
+        std::isdigit(static_cast<unsigned char>(text[1]))) {
       v.octave = static_cast<int>(Number(text.substr(1), 1, 8, line, token.column + 1));
       return;
     }
@@ -331,16 +348,19 @@ class TSongCompiler {
       return;
     }
     if (text == "[") {
-      if (v.repeats.size() >= 8) throw TCompileError{line, token.column, "repeats nest at most 8 deep"};
+      if (v.repeats.size() >= 8)
+        throw TCompileError{line, token.column, "repeats nest at most 8 deep"};
       v.repeats.push_back({v.bytes.size(), line, token.column});
       return;
     }
     if (text[0] == ']') {
       if (v.repeats.empty()) throw TCompileError{line, token.column, "] without ["};
-      const long times = text.size() == 1 ? 2 : Number(text.substr(1), 1, 255, line, token.column + 1);
+      const long times =
+          text.size() == 1 ? 2 : Number(text.substr(1), 1, 255, line, token.column + 1);
       const size_t from = v.repeats.back().at;
       v.repeats.pop_back();
-      const std::vector<uint8_t> body(v.bytes.begin() + static_cast<std::ptrdiff_t>(from), v.bytes.end());
+      const std::vector<uint8_t> body(v.bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                      v.bytes.end());
       if (v.bytes.size() + body.size() * static_cast<size_t>(times - 1) > kMaxVoiceBytes)
         throw TCompileError{line, token.column, "the repeat makes the voice longer than 16 MiB"};
       for (long i = 1; i < times; ++i) v.bytes.insert(v.bytes.end(), body.begin(), body.end());
@@ -359,7 +379,8 @@ class TSongCompiler {
       code = SynthByte(TCmd::Rest);
     } else {
       code = NoteNumber(name, v.octave, line, token.column);
-      if (code < 0) throw TCompileError{line, token.column, "unknown command or note '" + text + "'"};
+      if (code < 0)
+        throw TCompileError{line, token.column, "unknown command or note '" + text + "'"};
     }
     const long d = Duration(len, line, lenColumn);
     v.bytes.push_back(static_cast<uint8_t>(code));

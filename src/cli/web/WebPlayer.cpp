@@ -43,7 +43,6 @@ constexpr const char* kPackFile = "/game.kelvopack";
 // The pack's entry that names the page to open, when it is not the project's main page.
 constexpr const char* kStartEntry = "start.txt";
 
-
 // Everything of a run, alive from main to the closing of the page.
 struct TWebRun {
   std::unique_ptr<TKelvoSystem> System;
@@ -68,8 +67,8 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   if (key <= 0 || key > 255) return EM_FALSE;
   if (type == EMSCRIPTEN_EVENT_KEYDOWN && e->repeat) return EM_TRUE;
   TInputEvent event;
-  event.Kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? TInputEvent::TKind::KeyDown
-                                                : TInputEvent::TKind::KeyUp;
+  event.Kind =
+      type == EMSCRIPTEN_EVENT_KEYDOWN ? TInputEvent::TKind::KeyDown : TInputEvent::TKind::KeyUp;
   event.Key = key;
   Deliver(event);
   // The page does not scroll or leave for the game's keys; the browser keeps its own chords.
@@ -171,13 +170,12 @@ int Start() {
   TWebRun& run = *gRun;
   run.System = std::make_unique<TKelvoSystem>(FromPosixPath(kProgramDir));
   // Every line the game logs, and its message boxes, go to the browser's console.
-  run.System->Messages.SetSink(
-      [toConsole = TerminalReportSink([](const std::string& utf8) {
-         std::printf("%s\n", utf8.c_str());
-         std::fflush(stdout);
-       })](const TReport& report) {
-        if (!report.Detail) toConsole(report);
-      });
+  run.System->Messages.SetSink([toConsole = TerminalReportSink([](const std::string& utf8) {
+                                  std::printf("%s\n", utf8.c_str());
+                                  std::fflush(stdout);
+                                })](const TReport& report) {
+    if (!report.Detail) toConsole(report);
+  });
   InstallGraphics(*run.System);
   InstallNativeLibrary(*run.System);
   TKelvoSystem& system = *run.System;
@@ -224,7 +222,8 @@ int Start() {
   };
   screen.FormPaint();
   if (failed) return failed;
-  const std::string caption = system.Projects.getParam("title") + system.Projects.getParam("version");
+  const std::string caption =
+      system.Projects.getParam("title") + system.Projects.getParam("version");
   run.Canvas.SetTitle(caption.empty() ? "Kelvo System" : SjisToUtf8(caption));
 
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKey);
@@ -240,8 +239,9 @@ int Start() {
 }  // namespace kelvo
 
 int main() {
-  std::fprintf(stderr, "kelvo: the browser has no MIDI player and opens no other programs: "
-                       "MIDI music is silent, and a game's requests to open files are only noted here\n");
+  std::fprintf(stderr,
+               "kelvo: the browser has no MIDI player and opens no other programs: "
+               "MIDI music is silent, and a game's requests to open files are only noted here\n");
   int status = 2;
   try {
     status = kelvo::Start();

@@ -15,7 +15,8 @@ uint32_t Scale(Sint16 axis) { return static_cast<uint32_t>(int32_t{axis} + 32768
 class TSdlJoysticks : public TJoystickSource {
  public:
   TSdlJoysticks() {
-    ready_ = SdlAvailable() && Sdl().InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+    ready_ =
+        SdlAvailable() && Sdl().InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
   }
   ~TSdlJoysticks() override {
     for (int j = 0; j < kJoysticks; ++j) Close(j);
@@ -28,8 +29,10 @@ class TSdlJoysticks : public TJoystickSource {
     Sdl().GameControllerUpdate();
     if (joysticks_[joy] && !Sdl().JoystickGetAttached(joysticks_[joy])) Close(joy);
     if (!joysticks_[joy] && !Open(joy)) return false;
-    if (SDL_GameController* pad = pads_[joy]) ReadController(pad, out);
-    else ReadJoystick(joysticks_[joy], out);
+    if (SDL_GameController* pad = pads_[joy])
+      ReadController(pad, out);
+    else
+      ReadJoystick(joysticks_[joy], out);
     return true;
   }
 
@@ -46,8 +49,10 @@ class TSdlJoysticks : public TJoystickSource {
   }
 
   void Close(int joy) {
-    if (pads_[joy]) Sdl().GameControllerClose(pads_[joy]);
-    else if (joysticks_[joy]) Sdl().JoystickClose(joysticks_[joy]);
+    if (pads_[joy])
+      Sdl().GameControllerClose(pads_[joy]);
+    else if (joysticks_[joy])
+      Sdl().JoystickClose(joysticks_[joy]);
     pads_[joy] = nullptr;
     joysticks_[joy] = nullptr;
   }

@@ -62,7 +62,7 @@ class TSdlWindow : public TGameWindow {
     windowedWidth_ = kStartWidth * scale_;
     windowedHeight_ = kStartHeight * scale_;
     window_ = Sdl().CreateWindow("Kelvo System", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               windowedWidth_, windowedHeight_, 0);
+                                 windowedWidth_, windowedHeight_, 0);
     if (!window_ || !(renderer_ = Sdl().CreateRenderer(window_, -1, 0))) {
       error = Sdl().GetError();
       return false;
@@ -126,7 +126,7 @@ class TSdlWindow : public TGameWindow {
   void MoveCursor(int32_t x, int32_t y) override {
     int wx = 0, wy = 0;
     Sdl().RenderLogicalToWindow(renderer_, static_cast<float>(x) + 0.5f,
-                              static_cast<float>(y) + 0.5f, &wx, &wy);
+                                static_cast<float>(y) + 0.5f, &wx, &wy);
     Sdl().WarpMouseInWindow(window_, wx, wy);
   }
 
@@ -136,8 +136,10 @@ class TSdlWindow : public TGameWindow {
     if (hand == handShown_) return;
     handShown_ = hand;
     if (hand && !hand_) hand_ = Sdl().CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    if (hand && hand_) Sdl().SetCursor(hand_);
-    else Sdl().SetCursor(Sdl().GetDefaultCursor());
+    if (hand && hand_)
+      Sdl().SetCursor(hand_);
+    else
+      Sdl().SetCursor(Sdl().GetDefaultCursor());
   }
 
   // ---- Text input ----
@@ -147,9 +149,9 @@ class TSdlWindow : public TGameWindow {
       // The candidate window goes below the caret, in window pixels.
       int left = 0, top = 0, right = 0, bottom = 0;
       Sdl().RenderLogicalToWindow(renderer_, static_cast<float>(caret.Left),
-                                static_cast<float>(caret.Top), &left, &top);
+                                  static_cast<float>(caret.Top), &left, &top);
       Sdl().RenderLogicalToWindow(renderer_, static_cast<float>(caret.Right),
-                                static_cast<float>(caret.Bottom), &right, &bottom);
+                                  static_cast<float>(caret.Bottom), &right, &bottom);
       SDL_Rect rect{left, top, std::max(1, right - left), std::max(1, bottom - top)};
       Sdl().SetTextInputRect(&rect);
       if (!Sdl().IsTextInputActive()) Sdl().StartTextInput();
@@ -178,7 +180,8 @@ class TSdlWindow : public TGameWindow {
       // Without a window manager the window covers the desktop itself.
       SDL_Rect desktop;
       if (WithoutWindowManager(window_) &&
-          Sdl().GetDisplayBounds(std::max(0, Sdl().GetWindowDisplayIndex(window_)), &desktop) == 0) {
+          Sdl().GetDisplayBounds(std::max(0, Sdl().GetWindowDisplayIndex(window_)), &desktop) ==
+              0) {
         ownFullscreen_ = true;
         Sdl().SetWindowBordered(window_, SDL_FALSE);
         Sdl().SetWindowPosition(window_, desktop.x, desktop.y);
@@ -195,8 +198,10 @@ class TSdlWindow : public TGameWindow {
       }
       // Without a window manager nothing gives the window its size and place back.
       Sdl().SetWindowSize(window_, windowedWidth_, windowedHeight_);
-      if (placed_) Sdl().SetWindowPosition(window_, windowedX_, windowedY_);
-      else Sdl().SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      if (placed_)
+        Sdl().SetWindowPosition(window_, windowedX_, windowedY_);
+      else
+        Sdl().SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     Redraw();
   }
@@ -220,7 +225,7 @@ class TSdlWindow : public TGameWindow {
     Sdl().RenderSetLogicalSize(renderer_, width_, height_);
     if (texture_) Sdl().DestroyTexture(texture_);
     texture_ = Sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
-                                 width_, height_);
+                                   width_, height_);
   }
 
   // Shows the last picture again (the window was uncovered or changed its size).
@@ -234,7 +239,9 @@ class TSdlWindow : public TGameWindow {
   void Handle(const SDL_Event& e, TWindowEvents& sink) {
     auto reportKey = [&sink](int code, bool down) { sink.KeyChanged(code, down); };
     switch (e.type) {
-      case SDL_QUIT: sink.Closed(); break;
+      case SDL_QUIT:
+        sink.Closed();
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           sink.Closed();
@@ -257,8 +264,12 @@ class TSdlWindow : public TGameWindow {
           if (const int code = VirtualKeysOf(key).Code) sink.KeyTyped(code);
         break;
       }
-      case SDL_TEXTINPUT: sink.TextTyped(e.text.text); break;
-      case SDL_TEXTEDITING: sink.TextComposing(e.edit.text); break;
+      case SDL_TEXTINPUT:
+        sink.TextTyped(e.text.text);
+        break;
+      case SDL_TEXTEDITING:
+        sink.TextComposing(e.edit.text);
+        break;
       case SDL_MOUSEMOTION: {
         const uint32_t b = e.motion.state;
         sink.MouseMoved(e.motion.x, e.motion.y, b & SDL_BUTTON_LMASK, b & SDL_BUTTON_RMASK);
@@ -277,11 +288,13 @@ class TSdlWindow : public TGameWindow {
         break;
       }
       case SDL_MOUSEWHEEL: {
-        const int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        const int32_t notches =
+            e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         if (notches) sink.MouseWheel(notches);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 

@@ -11,7 +11,8 @@
 namespace kelvo {
 
 // The reason a window run cannot start when the system has no display to show a window on.
-inline constexpr const char* kNoDisplayMessage = "cannot open a window: no display (use --headless)";
+inline constexpr const char* kNoDisplayMessage =
+    "cannot open a window: no display (use --headless)";
 
 // The window, or nullptr with the reason in `error`: kNoDisplayMessage when there is no
 // display (SDL would only offer its off-screen or dummy video), else SDL's own message.

@@ -29,9 +29,11 @@ F Loaded(const char* library, const char* name) {
 
 bool WithoutWindowManager(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto wmInfo = Loaded<decltype(&SDL_GetWindowWMInfo)>("libSDL2-2.0.so.0", "SDL_GetWindowWMInfo");
+  const auto wmInfo =
+      Loaded<decltype(&SDL_GetWindowWMInfo)>("libSDL2-2.0.so.0", "SDL_GetWindowWMInfo");
   const auto internAtom = Loaded<decltype(&XInternAtom)>("libX11.so.6", "XInternAtom");
-  const auto getProperty = Loaded<decltype(&XGetWindowProperty)>("libX11.so.6", "XGetWindowProperty");
+  const auto getProperty =
+      Loaded<decltype(&XGetWindowProperty)>("libX11.so.6", "XGetWindowProperty");
   const auto free = Loaded<decltype(&XFree)>("libX11.so.6", "XFree");
   if (!wmInfo || !internAtom || !getProperty || !free) return false;
   SDL_SysWMinfo info;
@@ -45,8 +47,8 @@ bool WithoutWindowManager(SDL_Window* window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int result = getProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                 XA_WINDOW, &type, &format, &count, &after, &data);
+  const int result = getProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                 &type, &format, &count, &after, &data);
   const bool managed = result == Success && data && count == 1;
   if (data) free(data);
   return !managed;

@@ -42,7 +42,8 @@ std::vector<uint32_t> CodePoints(const std::string& utf8) {
       continue;
     }
     uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (int k = 1; k <= extra; ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     out.push_back(cp);
     i += static_cast<size_t>(extra) + 1;
   }
@@ -59,8 +60,8 @@ int LayOut(const TStbFont& font, const std::vector<uint32_t>& text, std::vector<
     stbtt_GetCodepointHMetrics(&font.Info, static_cast<int>(text[i]), &advance, &bearing);
     pen += static_cast<float>(advance) * font.Scale;
     if (i + 1 < text.size())
-      pen += static_cast<float>(stbtt_GetCodepointKernAdvance(
-                 &font.Info, static_cast<int>(text[i]), static_cast<int>(text[i + 1]))) *
+      pen += static_cast<float>(stbtt_GetCodepointKernAdvance(&font.Info, static_cast<int>(text[i]),
+                                                              static_cast<int>(text[i + 1]))) *
              font.Scale;
   }
   return static_cast<int>(std::ceil(pen)) + (font.Style.Bold ? 1 : 0);
@@ -102,7 +103,8 @@ void* TFontRenderer::FontFor(const TFontChoice& choice) {
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&font->Info, &ascent, &descent, &gap);
     font->Ascent = static_cast<int>(std::ceil(static_cast<float>(ascent) * font->Scale));
-    font->Height = font->Ascent - static_cast<int>(std::floor(static_cast<float>(descent) * font->Scale));
+    font->Height =
+        font->Ascent - static_cast<int>(std::floor(static_cast<float>(descent) * font->Scale));
     it = open_.emplace(key, font.release()).first;
   }
   auto* font = static_cast<TStbFont*>(it->second);
@@ -136,13 +138,14 @@ void TFontRenderer::DrawText(TSurface& surface, int64_t x, int64_t y, std::strin
   std::vector<uint8_t> coverage(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   auto cover = [&](int px, int py, int value) {
     if (px < 0 || py < 0 || px >= w || py >= h) return;
-    uint8_t& c = coverage[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
+    uint8_t& c =
+        coverage[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)];
     c = static_cast<uint8_t>(std::max<int>(c, value));
   };
   for (size_t i = 0; i < points.size(); ++i) {
     int gw = 0, gh = 0, gx = 0, gy = 0;
-    unsigned char* glyph = stbtt_GetCodepointBitmap(&font->Info, font->Scale, font->Scale,
-                                                    static_cast<int>(points[i]), &gw, &gh, &gx, &gy);
+    unsigned char* glyph = stbtt_GetCodepointBitmap(
+        &font->Info, font->Scale, font->Scale, static_cast<int>(points[i]), &gw, &gh, &gx, &gy);
     if (!glyph) continue;
     for (int row = 0; row < gh; ++row)
       for (int col = 0; col < gw; ++col) {

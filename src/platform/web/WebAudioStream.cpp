@@ -4,9 +4,8 @@
 
 // The page's side (pre.js keeps the state in Module.kelvoAudio): opens the context, plays the
 // ring resampled to the context's rate, and counts the samples of the ring it has played.
-EM_JS(int, kelvo_audio_start, (const uint8_t* ring, int length), {
-  return Module.kelvoAudio.start(ring, length) ? 1 : 0;
-});
+EM_JS(int, kelvo_audio_start, (const uint8_t* ring, int length),
+      { return Module.kelvoAudio.start(ring, length) ? 1 : 0; });
 EM_JS(void, kelvo_audio_stop, (), { Module.kelvoAudio.stop(); });
 EM_JS(double, kelvo_audio_played, (), { return Module.kelvoAudio.played(); });
 EM_JS(int, kelvo_audio_running, (), { return Module.kelvoAudio.running() ? 1 : 0; });
@@ -15,7 +14,6 @@ EM_JS(void, kelvo_audio_begin, (double from), { Module.kelvoAudio.begin(from); }
 
 namespace kelvo {
 namespace {
-
 
 class TWebAudioStream : public TAudioStream {
  public:
