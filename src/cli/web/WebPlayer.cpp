@@ -30,10 +30,12 @@
 #include "resources/KelvoSystem.h"
 #include "sound/SoundSystem.h"
 
+// clang-format off
 EM_JS(void, kelvo_set_state, (const char* state), {
   Module.kelvoState = UTF8ToString(state);
   if (Module.onKelvoState) Module.onKelvoState(Module.kelvoState);
 });
+// clang-format on
 
 namespace kelvo {
 namespace {
@@ -151,11 +153,13 @@ bool Unpack() {
     return false;
   }
   // The font files travel in the pack; the face table finds them where they are installed.
+  // clang-format off
   EM_ASM({
     FS.mkdirTree('/usr/share/fonts/opentype');
     if (FS.analyzePath('/kelvo/fonts').exists)
       FS.symlink('/kelvo/fonts', '/usr/share/fonts/opentype/ipafont-gothic');
   });
+  // clang-format on
   return true;
 }
 

@@ -4,13 +4,24 @@
 
 // The page's side (pre.js keeps the state in Module.kelvoAudio): opens the context, plays the
 // ring resampled to the context's rate, and counts the samples of the ring it has played.
-EM_JS(int, kelvo_audio_start, (const uint8_t* ring, int length),
-      { return Module.kelvoAudio.start(ring, length) ? 1 : 0; });
+// clang-format off
+EM_JS(int, kelvo_audio_start, (const uint8_t* ring, int length), {
+  return Module.kelvoAudio.start(ring, length) ? 1 : 0;
+});
+// clang-format on
+// clang-format off
 EM_JS(void, kelvo_audio_stop, (), { Module.kelvoAudio.stop(); });
+// clang-format on
+// clang-format off
 EM_JS(double, kelvo_audio_played, (), { return Module.kelvoAudio.played(); });
+// clang-format on
+// clang-format off
 EM_JS(int, kelvo_audio_running, (), { return Module.kelvoAudio.running() ? 1 : 0; });
+// clang-format on
 // From here on the ring plays from sample `from` (the count so far, as the clock gave it).
+// clang-format off
 EM_JS(void, kelvo_audio_begin, (double from), { Module.kelvoAudio.begin(from); });
+// clang-format on
 
 namespace kelvo {
 namespace {

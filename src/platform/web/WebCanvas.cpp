@@ -8,23 +8,26 @@
 
 // Puts the RGBA pixels on the canvas, resizing it (and its place in the page) when the
 // picture's size changed.
+// clang-format off
 EM_JS(void, kelvo_canvas_put, (const uint32_t* pixels, int width, int height), {
   var canvas = Module.canvas;
-  if (canvas.width != = width || canvas.height != = height) {
+  if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
   }
   if (Module.kelvoFit) Module.kelvoFit();
   var context = Module.kelvoContext || (Module.kelvoContext = canvas.getContext('2d'));
-  var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width,
-                            height);
+  var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
+                            width, height);
   context.putImageData(image, 0, 0);
   Module.kelvoFrames = (Module.kelvoFrames || 0) + 1;
 });
+// clang-format on
+// clang-format off
 EM_JS(void, kelvo_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
+// clang-format on
 
 namespace kelvo {
-namespace {}  // namespace
 
 void TWebCanvas::Present(const TSurface& picture, int32_t width, int32_t height) {
   width = std::min(width, picture.Width());

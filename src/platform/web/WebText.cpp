@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 // Both answer a buffer of malloc (freed by the caller) and its length in *length.
+// clang-format off
 EM_JS(char*, kelvo_sjis_to_utf8, (const char* bytes, int count, int* length), {
   var text = new TextDecoder('shift_jis').decode(HEAPU8.subarray(bytes, bytes + count));
   var size = lengthBytesUTF8(text) + 1;
@@ -13,6 +14,8 @@ EM_JS(char*, kelvo_sjis_to_utf8, (const char* bytes, int count, int* length), {
   HEAP32[length >> 2] = size - 1;
   return out;
 });
+// clang-format on
+// clang-format off
 EM_JS(char*, kelvo_utf8_to_sjis, (const char* bytes, int count, int* length), {
   var table = Module.kelvoSjisTable;
   if (!table) {
@@ -25,11 +28,11 @@ EM_JS(char*, kelvo_utf8_to_sjis, (const char* bytes, int count, int* length), {
     for (var b = 0xE0; b <= 0xEC; b++) leads.push(b);
     for (var b = 0xFA; b <= 0xFC; b++) leads.push(b);
     for (var b = 0xED; b <= 0xF9; b++) leads.push(b);
-    leads.forEach(function(lead) {
+    leads.forEach(function (lead) {
       for (var trail = 0x40; trail <= 0xFC; trail++) {
-        if (trail == = 0x7F) continue;
-        var c = decoder.decode(new Uint8Array([ lead, trail ]));
-        if (c.length == = 1 && c != = '\ufffd' && !table.has(c)) table.set(c, [ lead, trail ]);
+        if (trail === 0x7F) continue;
+        var c = decoder.decode(new Uint8Array([lead, trail]));
+        if (c.length === 1 && c !== '\ufffd' && !table.has(c)) table.set(c, [lead, trail]);
       }
     });
     for (var k = 0xA1; k <= 0xDF; k++) table.set(String.fromCharCode(0xFF61 + k - 0xA1), [k]);
@@ -38,26 +41,17 @@ EM_JS(char*, kelvo_utf8_to_sjis, (const char* bytes, int count, int* length), {
   var out = [];
   for (var i = 0; i < text.length; i++) {
     var c = text.charCodeAt(i);
-    if (c < 0x80) {
-      out.push(c);
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      i++;
-      out.push(0x3F);
-      continue;
-    }  // no CP932 outside the BMP
+    if (c < 0x80) { out.push(c); continue; }
+    if (c >= 0xD800 && c <= 0xDBFF) { i++; out.push(0x3F); continue; }  // no CP932 outside the BMP
     var code = table.get(text[i]);
-    if (code)
-      out.push.apply(out, code);
-    else
-      out.push(0x3F);
+    if (code) out.push.apply(out, code); else out.push(0x3F);
   }
   var buffer = _malloc(out.length + 1);
   HEAPU8.set(out, buffer);
   HEAP32[length >> 2] = out.length;
   return buffer;
 });
+// clang-format on
 
 namespace kelvo {
 namespace {
