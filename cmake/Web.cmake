@@ -33,7 +33,8 @@ endforeach()
 
 # The player of app/ without its windows: the frame loop's host and the input it delivers.
 add_library(kelvo_web_app STATIC
-  src/app/Player.cpp src/app/EditorSaves.cpp src/app/ScriptedDevices.cpp src/app/InputScript.cpp)
+  src/app/Player.cpp src/app/PlayBoot.cpp src/app/EditorSaves.cpp src/app/ScriptedDevices.cpp
+  src/app/InputScript.cpp)
 target_link_libraries(kelvo_web_app PUBLIC kelvo_core)
 
 file(GLOB KELVO_WEB_SOURCES CONFIGURE_DEPENDS src/cli/web/*.cpp src/platform/web/Web*.cpp)

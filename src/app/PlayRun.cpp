@@ -8,6 +8,7 @@
 #include "app/Captures.h"
 #include "app/MainWindow.h"
 #include "app/PageChecks.h"
+#include "app/PlayBoot.h"
 #include "app/Player.h"
 #include "app/Reloader.h"
 #include "app/Timers.h"
@@ -120,20 +121,9 @@ int RunPlay(TKelvoSystem& system, const TPlaySettings& settings, TWindowDevices*
       !settings.Page.empty() && LowerCaseSjis(ExtractFileExt(settings.Page)) == ".kelvo";
   int failed = 0;
   screen.StartSystem = [&] {
-    try {
-      sound.StartSystem();  // the tone table comes before the kernel
-    } catch (...) {
-      // Without a tone table the game runs without music.
-      WriteTerminalMessage("kelvo: ", CaughtErrorText());
-    }
     std::vector<std::string> args;
     if (!settings.Page.empty() && !classPage) args.push_back(settings.Page);
-    startSystem(system, args);
-    try {
-      startProject(system);
-    } catch (...) {
-      WriteTerminalMessage("kelvo: the kernel did not boot: ", CaughtErrorText());
-      system.Boot.Booting = false;
+    if (!BootForPlay(system, sound, args)) {
       failed = 2;
       return;
     }

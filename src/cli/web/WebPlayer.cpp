@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PlayBoot.h"
 #include "app/Player.h"
 #include "app/Timers.h"
 #include "graphics/Graphics.h"
@@ -202,19 +203,9 @@ int Start() {
   int failed = 0;
   TFormScr& screen = graphics.Screen;
   screen.StartSystem = [&] {
-    try {
-      sound.StartSystem();
-    } catch (...) {
-      WriteTerminalMessage("kelvo: ", CaughtErrorText());
-    }
     std::vector<std::string> args;
     if (!page.empty()) args.push_back(page);
-    startSystem(system, args);
-    try {
-      startProject(system);
-    } catch (...) {
-      WriteTerminalMessage("kelvo: the kernel did not boot: ", CaughtErrorText());
-      system.Boot.Booting = false;
+    if (!BootForPlay(system, sound, args)) {
       failed = 2;
       return;
     }
