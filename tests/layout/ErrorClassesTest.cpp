@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "layout/SourceTree.h"
 #include "support/ScratchDir.h"
 
 namespace kelvo::testing {
@@ -28,14 +27,7 @@ std::vector<std::string> ErrorClassFaults(const fs::path& srcRoot) {
   static const std::set<std::string> kAllowedThrows = {"bad_alloc", "logic_error", "out_of_range"};
   std::map<std::string, std::pair<std::string, std::string>> bases;  // class -> base, file
   std::vector<std::string> faults;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(srcRoot)) {
-    const std::string ext = entry.path().extension().string();
-    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".inc")) continue;
-    const std::string relative = fs::relative(entry.path(), srcRoot).generic_string();
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string source = text.str();
+  for (const auto& [relative, source] : SourceFiles(srcRoot, {".h", ".cpp", ".inc"})) {
     for (std::sregex_iterator m(source.begin(), source.end(), kErrorClass), end; m != end; ++m)
       bases[(*m)[1]] = {(*m)[2], relative};
     for (std::sregex_iterator m(source.begin(), source.end(), kLibraryThrow), end; m != end; ++m)

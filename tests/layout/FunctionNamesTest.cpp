@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "layout/SourceTree.h"
 #include "support/ScratchDir.h"
 
 namespace kelvo::testing {
@@ -21,17 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The names of DesignNames.txt: one per line, # starts a comment.
 std::set<std::string> DesignNames(const fs::path& listFile) {
   std::set<std::string> names;
-  std::istringstream lines(ReadWhole(listFile));
+  std::istringstream lines(ReadWholeFile(listFile));
   for (std::string line; std::getline(lines, line);) {
     line = line.substr(0, line.find('#'));
     std::erase_if(line, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
@@ -81,11 +74,9 @@ std::vector<std::string> LowerCaseFunctions(const fs::path& srcRoot,
       "if",       "while",  "for",    "switch",   "catch",   "throw",
       "new",      "delete", "else",   "case",     "bool"};
   std::vector<std::string> faults;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(srcRoot)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
-    const std::string relative = fs::relative(entry.path(), srcRoot).generic_string();
+  for (const auto& [relative, text] : SourceFiles(srcRoot, {".h"})) {
     if (relative.starts_with("modules/")) continue;  // the C interface of module libraries
-    const std::string code = CodeOnly(ReadWhole(entry.path()));
+    const std::string code = CodeOnly(text);
     std::set<std::string> seen;
     for (std::sregex_iterator m(code.begin(), code.end(), kDeclaration), end; m != end; ++m) {
       const std::string type = (*m)[1], name = (*m)[2];

@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "layout/SourceTree.h"
 #include "support/ScratchDir.h"
 
 namespace kelvo::testing {
@@ -52,18 +53,14 @@ std::vector<std::string> ForbiddenIncludes(const fs::path& srcRoot) {
   static const std::regex kQuoted(R"(^\s*#\s*include\s*"([^"]+)\")");
   static const std::regex kAngled(R"(^\s*#\s*include\s*<([^>]+)>)");
   std::vector<std::string> faults;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(srcRoot)) {
-    const std::string ext = entry.path().extension().string();
-    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c" && ext != ".inc"))
-      continue;
-    const std::string relative = fs::relative(entry.path(), srcRoot).generic_string();
+  for (const auto& [relative, text] : SourceFiles(srcRoot, {".h", ".cpp", ".c", ".inc"})) {
     const std::string folder = relative.substr(0, relative.find('/'));
     const auto own = kLayerRank.find(folder);
     if (own == kLayerRank.end()) {
       faults.push_back(relative + ": lies in no layer");
       continue;
     }
-    std::ifstream in(entry.path());
+    std::istringstream in(text);
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {

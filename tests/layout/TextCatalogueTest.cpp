@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "layout/SourceTree.h"
 #include "support/ScratchDir.h"
 
 namespace kelvo::testing {
@@ -74,16 +73,9 @@ std::vector<std::string> NonAsciiLiterals(const std::string& source) {
 // One line per fault: "FILE: \"LITERAL\"".
 std::vector<std::string> TextsOutsideTheCatalogue(const fs::path& srcRoot) {
   std::vector<std::string> faults;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(srcRoot)) {
-    const std::string ext = entry.path().extension().string();
-    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".inc" && ext != ".c"))
-      continue;
-    const std::string relative = fs::relative(entry.path(), srcRoot).generic_string();
+  for (const auto& [relative, text] : SourceFiles(srcRoot, {".h", ".cpp", ".inc", ".c"})) {
     if (kAllowed.count(relative)) continue;
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    for (const std::string& literal : NonAsciiLiterals(text.str()))
+    for (const std::string& literal : NonAsciiLiterals(text))
       faults.push_back(relative + ": \"" + literal + "\"");
   }
   std::sort(faults.begin(), faults.end());
