@@ -28,13 +28,12 @@ thread_local std::exception_ptr forwardedError;
 // `offset` and `top` its only operand: the state of the method's own path at that point.
 // The call's cells must hold the receiver and the arguments as the call left them.
 void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int32_t argCount,
-                 const uint8_t* returnIP, int32_t returnEntry, TScriptValue top,
-                 uint32_t offset) {
+                 const uint8_t* returnIP, int32_t returnEntry, TScriptValue top, uint32_t offset) {
   const TCodeBlock& code = *callee.Code;
   TScriptValue* const thisCell = callSp + argCount;
   const int32_t locals = callee.LocalNames.Count();
-  auto* frame = new (callSp - TFrame::kCells) TFrame{
-      &callee, &code, returnIP, thisCell, p.Frame, argCount, locals, p.Point, returnEntry};
+  auto* frame = new (callSp - TFrame::kCells)
+      TFrame{&callee, &code, returnIP, thisCell, p.Frame, argCount, locals, p.Point, returnEntry};
   TScriptValue* local0 = frame->Local0();
   for (int32_t k = 0; k < locals; ++k) ClearCell(local0[-k]);  // dead stack: no release
   TScriptValue* const sp = frame->OperandTop() - 1;
@@ -48,11 +47,10 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
 // After the native (returned or raised): the operands it was given go, the arguments move
 // back above them, the receiver's cell gets the call's unit of the receiver back, and the
 // native's value becomes the method's operand, at the instruction at `offset`.
-[[gnu::noinline]] void LeaveInMethod(TProcess& p, TNormalFunction& callee,
-                                     const TForwardCall& fw, TScriptValue* callSp,
-                                     int32_t argCount, const TScriptValue& receiver,
-                                     const uint8_t* returnIP, int32_t returnEntry,
-                                     uint32_t offset) {
+[[gnu::noinline]] void LeaveInMethod(TProcess& p, TNormalFunction& callee, const TForwardCall& fw,
+                                     TScriptValue* callSp, int32_t argCount,
+                                     const TScriptValue& receiver, const uint8_t* returnIP,
+                                     int32_t returnEntry, uint32_t offset) {
   TScriptValue* const thisCell = callSp + argCount;
   const int32_t operands = fw.OperandCount;
   ReleaseCells(thisCell - operands, thisCell);
@@ -90,8 +88,7 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   // arguments.
   const int64_t room = TFrame::kCells + callee.LocalNames.Count() + 1 + n + TProcess::kPushSlack;
   if (argCount != fw.Params || p.Budget < fw.Instructions || fw.Native->ReadsFrame ||
-      fw.MemberSlots > self->MemberCount || self->RefCount <= 0 ||
-      callSp - p.StackBase() < room)
+      fw.MemberSlots > self->MemberCount || self->RefCount <= 0 || callSp - p.StackBase() < room)
     return TForwardOutcome::NotTaken;
   for (int32_t i = 0; i < argCount; ++i)
     if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
@@ -130,8 +127,7 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   // leaves the process inside the method, and so does a value whose release (the method's
   // Pop) could raise.
   if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
-    LeaveInMethod(p, callee, fw, callSp, argCount, receiver, returnIP, returnEntry,
-                  fw.AfterOffset);
+    LeaveInMethod(p, callee, fw, callSp, argCount, receiver, returnIP, returnEntry, fw.AfterOffset);
     return TForwardOutcome::Entered;
   }
   p.Budget -= fw.After;
