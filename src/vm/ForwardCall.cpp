@@ -44,13 +44,19 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
   p.ThisCell = thisCell;
 }
 
+// Where the caller goes on, as the method's frame records it: the entry after the call
+// (a call is never a block's last instruction) and its code.
+const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
+  const TExecForm& caller = *p.Frame->Code->Exec;
+  return caller.CodeAt(caller.Entries.data() + callEntry + 1);
+}
+
 // After the native (returned or raised): the operands it was given go, the arguments move
 // back above them, the receiver's cell gets the call's unit of the receiver back, and the
 // native's value becomes the method's operand, at the instruction at `offset`.
 [[gnu::noinline]] void LeaveInMethod(TProcess& p, TNormalFunction& callee, const TForwardCall& fw,
-                                     TScriptValue* callSp, int32_t argCount,
-                                     const TScriptValue& receiver, const uint8_t* returnIP,
-                                     int32_t returnEntry, uint32_t offset) {
+                                     TScriptValue* callSp, int32_t argCount, TInstance* self,
+                                     int32_t callEntry, uint32_t offset) {
   TScriptValue* const thisCell = callSp + argCount;
   const int32_t operands = fw.OperandCount;
   ReleaseCells(thisCell - operands, thisCell);
@@ -59,6 +65,7 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
     ClearCell(callSp[i - operands]);
   }
   const TScriptValue value = *thisCell;
+  const TScriptValue receiver = UncountedObjectValue(self);  // with the call's unit
   if (p.StackReleased) {
     // The process was freed by its own native: every cell is released already.
     Release(receiver);
@@ -66,7 +73,19 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
   } else {
     *thisCell = receiver;
   }
-  EnterMethod(p, callee, callSp, argCount, returnIP, returnEntry, value, offset);
+  EnterMethod(p, callee, callSp, argCount, ReturnPlace(p, callEntry), callEntry + 1, value, offset);
+}
+
+// Runs the native; its error is kept for RethrowForwardedError. Apart, so that the call path
+// keeps no handler of its own.
+[[gnu::noinline]] bool RunNative(TNativeFunction& native, TScriptValue& result, int32_t n) {
+  try {
+    native.Call(result, n);
+    return true;
+  } catch (...) {
+    forwardedError = std::current_exception();
+    return false;
+  }
 }
 
 }  // namespace
@@ -74,11 +93,6 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
 TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
                             int32_t callEntry) {
   const TForwardCall& fw = callee.Code->Exec->Forward;
-  // Where the caller goes on, as the method's frame would record it (a call is never a
-  // block's last instruction).
-  const TExecForm& caller = *p.Frame->Code->Exec;
-  const int32_t returnEntry = callEntry + 1;
-  const uint8_t* const returnIP = caller.CodeAt(caller.Entries.data() + returnEntry);
   TScriptValue* const callSp = p.SP;
   TScriptValue* const thisCell = callSp + argCount;
   TInstance* const self = thisCell->Object;  // the call instructions checked for an object
@@ -93,53 +107,48 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   for (int32_t i = 0; i < argCount; ++i)
     if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
 
-  const TScriptValue receiver = *thisCell;
   ++self->RefCount;  // the call's unit
   if (operands > 0) {
     for (int32_t i = 0; i < argCount; ++i) callSp[i - operands] = callSp[i];
     for (int32_t k = 0; k < operands; ++k) {
       const TForwardCall::TOperand& o = fw.Operands[k];
-      TScriptValue v;
-      if (o.Kind == TForwardCall::faThis) {
-        v = receiver;
-      } else if (o.Kind == TForwardCall::faMember) {
-        v = self->Members()[o.Value];
+      TScriptValue& cell = thisCell[-1 - k];
+      if (o.Kind == TForwardCall::faMember) {
+        cell = self->Members()[o.Value];
+        AddRef(cell);
+      } else if (o.Kind == TForwardCall::faThis) {
+        cell = UncountedObjectValue(self);
+        ++self->RefCount;
       } else {
-        v.Tag = o.Tag;
-        v.Raw = static_cast<uint32_t>(o.Value);
+        cell.Tag = o.Tag;
+        cell.Raw = static_cast<uint32_t>(o.Value);
       }
-      AddRef(v);
-      thisCell[-1 - k] = v;
     }
   }
   TScriptValue* const args = thisCell - n;
   p.SP = args;
   p.Budget -= fw.Before;
-  try {
-    fw.Native->Call(*thisCell, n);
-  } catch (...) {
-    forwardedError = std::current_exception();
-    LeaveInMethod(p, callee, fw, callSp, argCount, receiver, returnIP, returnEntry,
-                  fw.NativeCallOffset);
+  if (!RunNative(*fw.Native, *thisCell, n)) {
+    LeaveInMethod(p, callee, fw, callSp, argCount, self, callEntry, fw.NativeCallOffset);
     return TForwardOutcome::Raised;
   }
   // A native that suspended, halted (freeing the process halts it too) or spent the budget
   // leaves the process inside the method, and so does a value whose release (the method's
   // Pop) could raise.
   if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
-    LeaveInMethod(p, callee, fw, callSp, argCount, receiver, returnIP, returnEntry, fw.AfterOffset);
+    LeaveInMethod(p, callee, fw, callSp, argCount, self, callEntry, fw.AfterOffset);
     return TForwardOutcome::Entered;
   }
   p.Budget -= fw.After;
   ReleaseCells(args, thisCell);  // what the method's NativeCall and Ret release
   if (fw.ReturnsThis) {
     Release(*thisCell);  // Pop; then this, with the call's unit, is the value
-    *thisCell = receiver;
+    *thisCell = UncountedObjectValue(self);
   } else {
-    Release(receiver);  // the call's unit; the native's value stays in the receiver's cell
+    Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
   }
   p.SP = thisCell;
-  p.IP = returnIP;
+  p.IP = ReturnPlace(p, callEntry);
   return TForwardOutcome::Returned;
 }
 
