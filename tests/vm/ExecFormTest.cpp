@@ -87,15 +87,18 @@ class ExecFormTest : public SystemFixture {
     cls->BindNative("_n_twice", [](TScriptValue& r, int32_t n) {
       if (n >= 1) SetInt(r, 2 * ValToInt(ArgAt(r, 1)));
     });
-    // The natives of the forwarding methods. pair(a, b): 100a + b, needs both. same(x): 1 when
-    // x is the receiver. where(): the name (symbol) of the calling method, which it reads from
+    // The natives of the forwarding methods. pair(a, b): 100a + b (wrapped), needs both. same(x): 1
+    // when x is the receiver. where(): the name (symbol) of the calling method, which it reads from
     // the frame (and says so). depth(): the frames of the calling process, read without saying
     // so, to see which way the call went. spend(): ends the slice, as breakExec does.
     // check(x, k): k, or an error for a negative k.
     cls->BindNative(
         "_n_pair",
         [](TScriptValue& r, int32_t) {
-          SetInt(r, 100 * ValToInt(ArgAt(r, 1)) + ValToInt(ArgAt(r, 2)));
+          // Wrapping, as the machine's integers do.
+          const uint32_t a = static_cast<uint32_t>(ValToInt(ArgAt(r, 1)));
+          const uint32_t b = static_cast<uint32_t>(ValToInt(ArgAt(r, 2)));
+          SetInt(r, static_cast<int32_t>(100u * a + b));
         },
         2);
     cls->BindNative("_n_same", [](TScriptValue& r, int32_t n) {
