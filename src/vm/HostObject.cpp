@@ -47,28 +47,11 @@ THostObject::THostObject(THostRegistry& registry, THostKind kind)
 
 THostObject::~THostObject() { registry_.Unregister(handle_); }
 
-void THostObject::Reregister() {
-  registry_.Unregister(handle_);  // nothing when it was withdrawn
-  handle_ = registry_.Register(this);
-}
-
-uint32_t THostRegistry::Register(THostObject* object) {
-  uint32_t handle = table_.Add(object);
-  if (handle == 0) throw EScriptError(Say(TText::TooManyHostObjects));
-  return handle;
-}
+void THostRegistry::ThrowTooManyObjects() { throw EScriptError(Say(TText::TooManyHostObjects)); }
 
 void THostRegistry::Free(uint32_t handle) {
   THostObject* object = table_.Find(handle);
   if (object && object->owned_) delete object;  // its destructor unregisters it
-}
-
-THostObject* THostRegistry::Withdraw(uint32_t handle) {
-  THostObject* object = table_.Find(handle);
-  if (!object || !object->owned_) return nullptr;
-  table_.Remove(handle);
-  object->owned_ = false;
-  return object;
 }
 
 THostRegistry::~THostRegistry() {
