@@ -64,6 +64,14 @@ bool BootForCommand(TKelvoSystem& system, const char* command) {
   }
 }
 
+void EndForExit(std::unique_ptr<TKelvoSystem> system) {
+  // One system is kept per process; a command that ended another would destroy it whole.
+  static TKelvoSystem* kept = nullptr;
+  if (kept) return;
+  system->CloseForExit();
+  kept = system.release();
+}
+
 bool HasKernel(const TKelvoSystem& system) {
   return FileExists(ResolvePath(kKernelFile, system.ProgramDir()));
 }
