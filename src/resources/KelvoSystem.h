@@ -85,6 +85,10 @@ class TKelvoSystem : public TScriptCaller {
   bool CompileClass(TRTTI& cls, const std::string& source, bool report) override {
     return Driver.CompileClass(cls, source, report);
   }
+  bool CompileClassReading(TRTTI& cls, const std::function<std::string()>& readSource,
+                           bool report) override {
+    return Driver.CompileClassReading(cls, readSource, report);
+  }
 
   // The performance analyzer every phase bracket of the system uses; it outlives them all.
   TTimeAnalyzer Tm1;
