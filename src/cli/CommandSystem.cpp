@@ -44,7 +44,8 @@ void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath) {
 
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
-  system->Messages.SetSink(TerminalReportSink());
+  // Without a log file only message boxes leave: no detail report is shown.
+  system->Messages.SetSink(TerminalReportSink(), false);
   system->ShowPathsForPeople();
   InstallGraphics(*system);
   InstallNativeLibrary(*system);
