@@ -153,7 +153,8 @@ TNativeBindings TCoreNatives::ObjectNatives() {
          if (!p || !p->Frame || !p->Frame->Function) return;  // main code: the receiver
          const std::string name = p->Frame->Function->GetName();
          SetString(vm, r, name);
-       }},
+       },
+       /*ReadsFrame=*/true},
       {"setMapPat", 0, nothing},
       {"rnd", 0,
        [this, &vm](TScriptValue& r, int32_t n) {

@@ -52,7 +52,7 @@ void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
       const TNativeBinding* native =
           system.Natives ? system.Natives->Find(row.ClassName, name) : nullptr;
       if (native && native->Callback)
-        cls->BindNative(name, native->Callback, native->MinArgs);
+        cls->BindNative(name, native->Callback, native->MinArgs, native->ReadsFrame);
       else
         cls->BindNative(name, TNativeFunction::Placeholder());
     }

@@ -3,6 +3,7 @@
 // instruction alone.
 #include "vm/ExecForm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -254,6 +255,7 @@ class TTranslator {
       e.Span = static_cast<uint8_t>(e.Span + test.Span);
       e.Handler = handlers ? handlers[e.Form] : nullptr;
     }
+    form->Forward = FindForward();
     form->EntryOfWord = std::move(entryOfWord_);
     return form;
   }
@@ -506,6 +508,61 @@ class TTranslator {
     return Single(i);
   }
 
+  // The native function the NativeCall at i names, when the registry has it.
+  TNativeFunction* NativeAt(size_t i) const {
+    THostObject* h = hosts_ ? hosts_->Find(static_cast<uint32_t>(Word(i, 2))) : nullptr;
+    if (!h || h->HostKind() != THostKind::Function) return nullptr;
+    return AsNative(static_cast<TFunction*>(h));
+  }
+
+  // The block as a forwarding body (ExecForm.h), or a plan without a native.
+  TForwardCall FindForward() const {
+    TForwardCall fw;
+    if (Op(0) != Op_PushThis) return fw;
+    size_t i = 1;
+    int32_t operands = 0;
+    TForwardCall::TOperand kept[TForwardCall::kMaxOperands];
+    uint32_t memberSlots = 0;
+    for (TOperand v;; ++i) {
+      TForwardCall::TOperand operand;
+      if (Op(i) == Op_PushThis) {
+        operand.Kind = TForwardCall::faThis;
+      } else if (ValueAt(i, v) && v.kind == okConst) {
+        operand = {TForwardCall::faConst, v.tag, v.value};
+      } else if (ValueAt(i, v) && v.kind == okMember && v.value >= 0) {
+        operand = {TForwardCall::faMember, 0, v.value};
+        memberSlots = std::max(memberSlots, static_cast<uint32_t>(v.value) + 1);
+      } else {
+        break;
+      }
+      if (operands == TForwardCall::kMaxOperands) return fw;
+      kept[operands++] = operand;
+    }
+    int32_t params = 0;
+    for (TOperand v; ValueAt(i, v) && v.kind == okArg && v.value == params; ++i) ++params;
+    if (Op(i) != Op_NativeCall || Word(i, 1) != operands + params) return fw;
+    TNativeFunction* native = NativeAt(i);
+    if (!native) return fw;
+    if (Op(i + 1) == Op_Ret) {
+      fw.After = 1;
+    } else if (Op(i + 1) == Op_Pop && Op(i + 2) == Op_PushThis && Op(i + 3) == Op_Ret) {
+      fw.After = 3;
+      fw.ReturnsThis = true;
+    } else {
+      return fw;
+    }
+    fw.Native = native;
+    fw.OperandCount = operands;
+    fw.Params = params;
+    std::copy(kept, kept + operands, fw.Operands);
+    fw.Before = static_cast<int32_t>(i) + 1;
+    fw.Instructions = fw.Before + fw.After;
+    fw.MemberSlots = memberSlots;
+    fw.NativeCallOffset = instrs_[i].offset;
+    fw.AfterOffset = instrs_[i + 1].offset;
+    return fw;
+  }
+
   // The instruction alone.
   TExecEntry Single(size_t i) const {
     TOperand v;
@@ -590,13 +647,10 @@ class TTranslator {
       case Op_Ret:
         return Entry(xoRet, 1);
       case Op_NativeCall: {
-        THostObject* h = hosts_ ? hosts_->Find(static_cast<uint32_t>(Word(i, 2))) : nullptr;
-        if (!h || h->HostKind() != THostKind::Function) return Entry(xoCode, 1);
-        auto* f = static_cast<TFunction*>(h);
-        if (!f->IsNative()) return Entry(xoCode, 1);
+        TNativeFunction* native = NativeAt(i);
+        if (!native) return Entry(xoCode, 1);
         e = Entry(xoNativeCall, 1);
         e.A = Word(i, 1);
-        TNativeFunction* native = static_cast<TNativeFunction*>(f);
         static_assert(sizeof native <= sizeof e.C + sizeof e.D, "a pointer fits two words");
         std::memcpy(&e.C, &native, sizeof native);
         return e;

@@ -203,6 +203,36 @@ inline constexpr uint8_t kLess = 1, kEqual = 2, kGreater = 4, kUnordered = 8;
 //   comparison's outcomes turned round, so that going on still means "outcome in Mask").
 inline constexpr int32_t kJumpKeepsNothing = 0, kJumpKeepsFalse = 1, kJumpKeepsTrue = 2;
 
+// A method whose whole body hands values to one native and returns:
+//   return native(operands, a0, ..., am-1);        PushThis; operands; arguments; NativeCall
+//                                                  n; Ret
+//   native(operands, a0, ..., am-1); return this;  ... NativeCall n; Pop; PushThis; Ret
+// where the operands are this, members of this or numeric (or null) constants, and a0 to
+// am-1 are the method's first m arguments in order. The kernel's collection and string
+// methods are written so. A call of such a method may run the native from the call site,
+// without a frame (ForwardCall.h).
+class TNativeFunction;
+struct TForwardCall {
+  static constexpr int kMaxOperands = 4;
+  enum TOperandKind : uint8_t { faThis, faMember, faConst };
+  struct TOperand {
+    TOperandKind Kind = faConst;
+    uint8_t Tag = 0;    // a constant's tag
+    int32_t Value = 0;  // member slot or constant payload
+  };
+  TNativeFunction* Native = nullptr;  // nullptr when the block is not such a body
+  int32_t OperandCount = 0;           // the native's arguments before the method's ones
+  int32_t Params = 0;                 // the method's arguments passed on (m)
+  TOperand Operands[kMaxOperands];
+  bool ReturnsThis = false;       // the native's value is dropped and this returned
+  int32_t Before = 0;             // instructions up to and including the NativeCall
+  int32_t After = 0;              // instructions after it, through the Ret
+  int32_t Instructions = 0;       // Before + After: the method's whole run
+  uint32_t MemberSlots = 0;       // one past the highest member slot read (0: none)
+  uint32_t NativeCallOffset = 0;  // byte offsets of the NativeCall
+  uint32_t AfterOffset = 0;       // and of the instruction after it
+};
+
 struct TExecForm {
   std::vector<TExecEntry> Entries;
   // The entry of the instruction that starts at each code word, -1 inside instructions.
@@ -211,6 +241,8 @@ struct TExecForm {
   size_t CodeSize = 0;
   // A form this one replaced; kept until the block dies.
   TExecFormPtr Replaced;
+  // The block as a forwarding body, when it is one.
+  TForwardCall Forward;
 
   // The entry of the instruction at `ip` (an instruction start inside the block).
   const TExecEntry* EntryAt(const uint8_t* ip) const {
@@ -231,7 +263,6 @@ TExecFormPtr BuildExecForm(const TCodeBlock& block, const void* const* handlers 
 void RetireExecForm(const TCodeBlock& block);
 
 // The native function of a NativeCall entry.
-class TNativeFunction;
 inline TNativeFunction* NativeOf(const TExecEntry& e) {
   TNativeFunction* f;
   std::memcpy(&f, &e.C, sizeof f);

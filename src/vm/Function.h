@@ -100,6 +100,8 @@ struct TNativeBinding {
   std::string Name;
   int32_t MinArgs = 0;
   TNativeCallback Callback;
+  // The callback looks at the frame of the method that called it (currentFunc).
+  bool ReadsFrame = false;
 };
 
 // Calls a native's callback as the machine does, unless the call passed fewer than `minArgs`
@@ -128,6 +130,9 @@ class TNativeFunction : public TFunction {
   TNativeCallback Callback;
   // The least number of arguments the callback needs (0 for the placeholder).
   int32_t MinArgs = 0;
+  // The callback looks at the calling method's frame: a method that only forwards to it is
+  // always called with its frame (ForwardCall.h).
+  bool ReadsFrame = false;
 };
 
 // The bytecode function behind a function pointer, or nullptr for natives.

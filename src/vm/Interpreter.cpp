@@ -39,10 +39,12 @@
 #include "vm/Conversions.h"
 #include "vm/ElementList.h"
 #include "vm/ExecForm.h"
+#include "vm/ForwardCall.h"
 #include "vm/HostAccess.h"
 #include "vm/Interpreter.h"
 #include "platform/Texts.h"
 #include "vm/Process.h"
+#include "vm/StackCells.h"
 #include "vm/Strings.h"
 #include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
@@ -105,23 +107,8 @@ struct TBudgetKeeper {
   int32_t saved;
 };
 
-// Releases and clears the cells [from, to).
-void DropCells(TScriptValue* from, TScriptValue* to) {
-  for (TScriptValue* cell = from; cell < to; ++cell) {
-    TScriptValue old = *cell;
-    ClearCell(*cell);
-    Release(old);
-  }
-}
-
 // ---- Helpers of the entry forms ----
 
-// A value whose count the fast paths may take and give back: anything but an object
-// reference, or a reference to a live record that cells hold (count above 0). Releasing such
-// a value once can neither raise nor leave a count below 0.
-inline bool Countable(const TScriptValue& v) {
-  return v.Tag != vkObject || (v.Object && v.Object->RefCount > 0);
-}
 // A value a fast path may store into a variable: countable, and not a pointer.
 inline bool Storable(const TScriptValue& v) { return v.Tag != vkRef && Countable(v); }
 

@@ -189,11 +189,13 @@ void TRTTI::ResetClass() {
   MainCode.reset();
 }
 
-bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs) {
+bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs,
+                       bool readsFrame) {
   TFunction* f = FirstMethodNamed(name);
   if (TNativeFunction* native = AsNative(f)) {
     native->Callback = std::move(callback);
     native->MinArgs = minArgs;
+    native->ReadsFrame = readsFrame;
     return true;
   }
   if (!f) vm_.Diagnostics().ReportError(Say(TText::NativeUndefined, Name, name));

@@ -103,7 +103,8 @@ class TRTTI : public THostObject {
   // Sets the callback of the first method of that name, with the least number of arguments it
   // needs; shows "クラス" + name + "のnative関数" + name + "は未定義です" when there is none.
   // Answers whether it bound.
-  bool BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs = 0);
+  bool BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs = 0,
+                  bool readsFrame = false);
 
   std::string Name;      // the class name
   std::string FullName;  // the full dotted resource name ("classes.lang.String")

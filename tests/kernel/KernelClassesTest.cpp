@@ -1,5 +1,6 @@
 // The kernel class library where a test must look inside the machine: string bodies,
-// processes, the Object helpers, and Boot running the page's objects a step at a time. What
+// processes, the Object helpers, Boot running the page's objects a step at a time, and the
+// collection methods in every slicing of the budget. What
 // scripts alone can show is tested by the scripts in tests/scripts/kernel/.
 #include <gtest/gtest.h>
 
@@ -113,6 +114,76 @@ TEST_F(KernelClassesTest, BootRunsEachObjectOnceAStepAndDropsTheDead) {
   EXPECT_TRUE(boxes.empty()) << Boxes();
   FreeProcess(process);
   boot->DestroyInstance(*root);
+}
+
+// The table, array and string methods that only forward to a native run it from the call
+// site when the slice covers them. A slice of 1 never does: every other slicing must stop at
+// the instructions where it stood after as many instructions, with the same result and the
+// same error report.
+TEST_F(KernelClassesTest, CollectionMethodsStopWhereTheirFramesWouldInEverySlicing) {
+  AddClass("Worker", R"(extends Object;
+function tables() {
+  var h, a, i, s;
+  h = new HashTable(); a = new Array();
+  for (i = 0; i < 12; i++) { a.add("k" + i); h.put(a.get(i), i); }
+  s = h.size() + a.size();
+  for (i = 0; i < 12; i++) s = s + h.get(a.get(i)) + a.get(i).length();
+  h.startFind(); while (h.hasNext()) s = s + h.get(h.nextKey());
+  return s;
+}
+function broken() {
+  var h, a;
+  h = new HashTable(); h.put("a", 1);
+  a = new Array(); a.add(h.get("a"));
+  return a.get(h.size() + 2);
+}
+)");
+  TRTTI* worker = ClassOf(system->Tree.Lookup("Worker"));
+  ASSERT_NE(worker, nullptr);
+  struct TSlicedRun {
+    std::vector<std::string> stops;  // method and offset after each slice
+    std::string result;
+    Lines boxes;
+  };
+  auto run = [&](const char* method, int32_t slice) {
+    TSlicedRun out;
+    boxes.clear();
+    TInstance* self = worker->NewInstance();
+    TProcess* p = CreateProcess(system->Vm, self, method);
+    while (!p->Halted) {
+      kelvo::Run(p, slice);
+      if (p->Halted) break;
+      const TFrame* f = p->Frame;
+      out.stops.push_back((f->Function ? f->Function->GetName() : "main") + "@" +
+                          std::to_string(p->IP - f->Code->Code.data()));
+    }
+    out.result = p->ResultCell ? SjisToUtf8(ValToText(system->Vm, *p->ResultCell)) : "(none)";
+    for (const std::string& b : boxes) out.boxes.push_back(SjisToUtf8(b));
+    FreeProcess(p);
+    worker->DestroyInstance(*self);
+    return out;
+  };
+  for (const char* method : {"tables", "broken"}) {
+    SCOPED_TRACE(method);
+    const TSlicedRun reference = run(method, 1);
+    for (int32_t slice : {2, 3, 5, 7, 0}) {
+      SCOPED_TRACE(slice);
+      const TSlicedRun sliced = run(method, slice);
+      EXPECT_EQ(sliced.result, reference.result);
+      EXPECT_EQ(sliced.boxes, reference.boxes);
+      for (size_t k = 0; k < sliced.stops.size(); ++k) {
+        const size_t after = (k + 1) * static_cast<size_t>(slice) - 1;
+        ASSERT_LT(after, reference.stops.size());
+        EXPECT_EQ(sliced.stops[k], reference.stops[after]) << "stop " << k;
+      }
+    }
+  }
+  // 12 + 12, the values 0..11 (66) and the lengths (10 * 2 + 2 * 3), then the values again.
+  EXPECT_EQ(run("tables", 0).result, "182");
+  const TSlicedRun broken = run("broken", 0);
+  ASSERT_EQ(broken.boxes.size(), 1u);
+  EXPECT_EQ(broken.boxes[0].rfind("List index out of bounds (3)\n  at Array.get (", 0), 0u)
+      << broken.boxes[0];
 }
 
 }  // namespace

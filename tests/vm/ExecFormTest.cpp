@@ -15,6 +15,7 @@
 
 #include "code/Instructions.h"
 #include "support/SystemFixture.h"
+#include "values/ScriptError.h"
 #include "vm/ExecForm.h"
 #include "vm/Process.h"
 
@@ -86,6 +87,41 @@ class ExecFormTest : public SystemFixture {
     cls->BindNative("_n_twice", [](TScriptValue& r, int32_t n) {
       if (n >= 1) SetInt(r, 2 * ValToInt(ArgAt(r, 1)));
     });
+    // The natives of the forwarding methods. pair(a, b): 100a + b (wrapped), needs both. same(x): 1
+    // when x is the receiver. where(): the name (symbol) of the calling method, which it reads from
+    // the frame (and says so). depth(): the frames of the calling process, read without saying
+    // so, to see which way the call went. spend(): ends the slice, as breakExec does.
+    // check(x, k): k, or an error for a negative k.
+    cls->BindNative(
+        "_n_pair",
+        [](TScriptValue& r, int32_t) {
+          // Wrapping, as the machine's integers do.
+          const uint32_t a = static_cast<uint32_t>(ValToInt(ArgAt(r, 1)));
+          const uint32_t b = static_cast<uint32_t>(ValToInt(ArgAt(r, 2)));
+          SetInt(r, static_cast<int32_t>(100u * a + b));
+        },
+        2);
+    cls->BindNative("_n_same", [](TScriptValue& r, int32_t n) {
+      SetInt(r, n >= 1 && ArgAt(r, 1).Tag == vkObject && ArgAt(r, 1).Object == r.Object);
+    });
+    TRunState& rs = system->Vm.RunState();
+    cls->BindNative(
+        "_n_where",
+        [&rs](TScriptValue& r, int32_t) { SetInt(r, rs.CurrentProcess->Frame->Function->Name); }, 0,
+        /*readsFrame=*/true);
+    cls->BindNative("_n_depth", [&rs](TScriptValue& r, int32_t) {
+      SetInt(r, PlaceOf(rs.CurrentProcess).depth);
+    });
+    auto spend = [&rs](TScriptValue&, int32_t) { rs.CurrentProcess->Budget = 0; };
+    cls->BindNative("_n_spend", spend);
+    cls->BindNative("_n_spendFramed", spend, 0, /*readsFrame=*/true);
+    cls->BindNative(
+        "_n_check",
+        [](TScriptValue& r, int32_t) {
+          if (ValToInt(ArgAt(r, 2)) < 0) throw EScriptError("negative");
+          SetInt(r, ValToInt(ArgAt(r, 2)));
+        },
+        2);
     SetObject(other, cls->NewInstance());
   }
   ~ExecFormTest() override { SetNull(other); }
@@ -324,6 +360,44 @@ function callOnArgument(a) { r1 = 2; r2 = a.f(); }
 function deep(n) { return deep(n + 1) + 1; }
 function natives(a) { r1 = _n_twice(a); r2 = _n_twice(3) + 1; r3 = _n_twice(); _n_unbound(); r4 = 1; }
 
+native _n_pair;
+native _n_same;
+native _n_where;
+native _n_depth;
+native _n_spend;
+native _n_spendFramed;
+native _n_check;
+
+// Methods that only forward to a native.
+function fwdGet(k) { return _n_pair(u, k); }
+function fwdPut(k, c) {
+  _n_pair(k, c);
+  return this;
+}
+function fwdConst() { return _n_pair(3, 0.5); }
+function fwdSame() { return _n_same(this, v); }
+function fwdNothing() { return _n_twice(); }
+function fwdWhere() { return _n_where(); }
+function fwdCheck(k) { return _n_check(u, k); }
+function fwdDepth() { return _n_depth(); }
+function fwdSpend() { return _n_spend(); }
+function fwdSpendFramed() { return _n_spendFramed(); }
+
+function forwarding(a) {
+  var i, s;
+  r1 = fwdGet(a); r2 = fwdPut(a, 2); r3 = fwdConst(); r4 = fwdSame(); r5 = fwdNothing();
+  r6 = fwdWhere(); r7 = fwdGet(); r8 = fwdGet(a, 1, 2); r9 = other.fwdGet(4);
+  r10 = other.fwdPut(1, 2); r11 = fwdPut(1);
+  s = 0;
+  for (i = 0; i < 30; i++) s = s + fwdGet(i);
+  return s;
+}
+function forwardError(a) { r1 = fwdCheck(a); r2 = fwdCheck(-a); r3 = 1; }
+function probeDepth() { r1 = fwdDepth(); r2 = fwdDepth(); }
+function spendBoth() {
+  r1 = fwdSpend(); r1 = fwdSpend(); r2 = fwdSpendFramed(); r2 = fwdSpendFramed(); r3 = 1;
+}
+
 function run() { return operands(w); }
 function runObjects() { return objects(w); }
 function runStatements() { return statements(w); }
@@ -332,6 +406,8 @@ function runCalls() { return calls(w); }
 function runErrors1() { return divideByZero(w); }
 function runErrors2() { return callOnArgument(w); }
 function runNatives() { return natives(w); }
+function runForwarding() { return forwarding(w); }
+function runForwardError() { return forwardError(w); }
 )";
 }
 
@@ -390,6 +466,8 @@ TEST_F(ExecFormTest, RunTimeErrorsAgreeInEverySlicing) {
       // Natives called through the form: results, the receiver when nothing is passed, and
       // the placeholder's error at the unbound one.
       {"runNatives", IntValue(21), "native関数が実装されていません"},
+      // A forwarding method's native that raises, called without the method's frame.
+      {"runForwardError", IntValue(4), "negative"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
@@ -409,6 +487,90 @@ TEST_F(ExecFormTest, NativeCallsGiveTheirResults) {
   EXPECT_EQ(member("r3"), "<self>");  // no argument: the receiver is the value
   EXPECT_EQ(member("r4"), "null");    // not reached: the unbound native raised
   EXPECT_EQ(out.selfCount, 2);        // held by the test and by r3: every other cell let go
+}
+
+// Methods that only forward to a native run it from the call site when the budget covers
+// them (ForwardCall.h); a slice of 1 never does, so the slicings compare that path with the
+// method's own frame.
+TEST_F(ExecFormTest, ForwardingMethodsAgreeWithTheirFramesInEverySlicing) {
+  for (const TInputs& in : NumberInputs()) {
+    SCOPED_TRACE(Describe(in.u, nullptr) + " " + Describe(in.v, nullptr) + " " +
+                 Describe(in.w, nullptr));
+    ExpectSameInEverySlicing("runForwarding", in);
+  }
+  const TOutcome out = RunInSlices("runForwarding", {IntValue(1), IntValue(2), IntValue(3)}, 0);
+  auto member = [&](const char* name) { return out.members.at(cls->MemberSlot(name)); };
+  EXPECT_EQ(member("r1"), "103");
+  EXPECT_EQ(member("r2"), "<self>");  // native(...); return this;
+  EXPECT_EQ(member("r3"), "300");     // constants
+  EXPECT_EQ(member("r4"), "1");       // this passed on
+  EXPECT_EQ(member("r5"), "<self>");  // nothing stored: the receiver
+  EXPECT_EQ(member("r6"), std::to_string(system->Vm.Symbols().SymbolOf("fwdWhere")));
+  EXPECT_EQ(member("r7"), "100");   // the missing argument is null
+  EXPECT_EQ(member("r8"), "103");   // the extra ones are dropped
+  EXPECT_EQ(member("r9"), "1104");  // other.u is 11
+  EXPECT_EQ(member("r10"), "<other>");
+  EXPECT_EQ(member("r11"), "<self>");
+  EXPECT_EQ(out.result, "3435");  // 30 * 100 + (0 + ... + 29)
+  EXPECT_TRUE(out.boxes.empty());
+}
+
+TEST_F(ExecFormTest, ForwardingMethodRunsItsNativeWithoutAFrame) {
+  // The first call makes the method's form through its frame; from then on the native sees
+  // the caller's frame alone when the budget covers the method, and the method's frame
+  // above it one instruction at a time.
+  const TOutcome whole = RunInSlices("probeDepth", {}, 0);
+  const TOutcome single = RunInSlices("probeDepth", {}, 1);
+  auto member = [&](const TOutcome& out, const char* name) {
+    return out.members.at(cls->MemberSlot(name));
+  };
+  EXPECT_EQ(member(whole, "r1"), "2");
+  EXPECT_EQ(member(whole, "r2"), "1");
+  EXPECT_EQ(member(single, "r2"), "2");
+}
+
+TEST_F(ExecFormTest, ForwardedErrorsShowTheMethodInTheTrace) {
+  const TOutcome out = RunInSlices("runForwardError", {NullValue(), NullValue(), IntValue(4)}, 0);
+  ASSERT_EQ(out.boxes.size(), 1u);
+  const std::string box = SjisToUtf8(out.boxes[0]);
+  const size_t method = box.find("\n  at Exec.fwdCheck (");
+  const size_t caller = box.find("\n  at Exec.forwardError (");
+  EXPECT_NE(method, std::string::npos) << box;
+  EXPECT_NE(caller, std::string::npos) << box;
+  EXPECT_LT(method, caller) << box;
+  EXPECT_EQ(out.end.depth, 3);  // the process ended inside fwdCheck
+}
+
+TEST_F(ExecFormTest, ANativeThatEndsTheSliceLeavesTheProcessInsideTheMethod) {
+  // Each method is called twice: the first call makes its form through its frame. The
+  // second call of fwdSpend may run its native without the frame, fwdSpendFramed's never:
+  // all four stop at the method's Ret, with its frame, having used the whole slice.
+  TScriptValue self;
+  SetObject(self, cls->NewInstance());
+  TProcess* p = CreateProcess(system->Vm, self.Object, "spendBoth");
+  const char* methods[] = {"fwdSpend", "fwdSpend", "fwdSpendFramed", "fwdSpendFramed"};
+  for (const char* method : methods) {
+    kelvo::Run(p, 0);
+    ASSERT_FALSE(p->Halted);
+    EXPECT_EQ(p->Used, TRunState::kStandardBudget);
+    EXPECT_EQ(p->Frame->Function->GetName(), method);
+    const TPlace place = PlaceOf(p);
+    EXPECT_EQ(place.depth, 2);
+    EXPECT_EQ(place.offset, 16);  // the Ret after PushThis (4 bytes) and NativeCall (12)
+  }
+  kelvo::Run(p, 0);
+  EXPECT_TRUE(p->Halted);
+  auto member = [&](const char* name) {
+    return TRTTI::MemberAt(*self.Object, cls->MemberSlot(name));
+  };
+  EXPECT_EQ(member("r1").Object, self.Object);  // nothing stored: the receiver
+  EXPECT_EQ(member("r2").Object, self.Object);
+  EXPECT_EQ(ValToInt(member("r3")), 1);
+  FreeProcess(p);
+  for (uint32_t slot = 0; slot < self.Object->MemberCount; ++slot)
+    SetNull(self.Object->Members()[slot]);
+  EXPECT_EQ(self.Object->RefCount, 1);
+  SetNull(self);
 }
 
 TEST_F(ExecFormTest, StackOverflowStopsAtTheSamePlaceInEverySlicing) {

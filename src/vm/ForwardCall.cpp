@@ -1,0 +1,160 @@
+// Calls of forwarding methods without a frame (ForwardCall.h).
+//
+// The call's cells are the native's: with the receiver's cell as the native's result cell,
+// the method's arguments move down below the operands it adds (this, members, constants),
+// so that the native finds its arguments where the method would have pushed them, and its
+// value lands where the method's return would put it. While the native runs, the call keeps
+// a unit of the receiver of its own (the native may store over the receiver's cell), and the
+// process's top is the native's lowest argument, so that whatever walks the stack meanwhile
+// (the collector, a release of the whole stack) sees every cell of the call.
+#include "vm/ForwardCall.h"
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "vm/Function.h"
+#include "vm/Process.h"
+#include "vm/StackCells.h"
+
+namespace kelvo {
+
+namespace {
+
+// The error of the native that raised, until the instruction loop raises it again.
+thread_local std::exception_ptr forwardedError;
+
+// Makes the frame the call would have made, with the method standing at the instruction at
+// `offset` and `top` its only operand: the state of the method's own path at that point.
+// The call's cells must hold the receiver and the arguments as the call left them.
+void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int32_t argCount,
+                 const uint8_t* returnIP, int32_t returnEntry, TScriptValue top, uint32_t offset) {
+  const TCodeBlock& code = *callee.Code;
+  TScriptValue* const thisCell = callSp + argCount;
+  const int32_t locals = callee.LocalNames.Count();
+  auto* frame = new (callSp - TFrame::kCells)
+      TFrame{&callee, &code, returnIP, thisCell, p.Frame, argCount, locals, p.Point, returnEntry};
+  TScriptValue* local0 = frame->Local0();
+  for (int32_t k = 0; k < locals; ++k) ClearCell(local0[-k]);  // dead stack: no release
+  TScriptValue* const sp = frame->OperandTop() - 1;
+  *sp = top;
+  p.SP = sp;
+  p.IP = code.Code.data() + offset;
+  p.Frame = frame;
+  p.ThisCell = thisCell;
+}
+
+// Where the caller goes on, as the method's frame records it: the entry after the call
+// (a call is never a block's last instruction) and its code.
+const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
+  const TExecForm& caller = *p.Frame->Code->Exec;
+  return caller.CodeAt(caller.Entries.data() + callEntry + 1);
+}
+
+// After the native (returned or raised): the operands it was given go, the arguments move
+// back above them, the receiver's cell gets the call's unit of the receiver back, and the
+// native's value becomes the method's operand, at the instruction at `offset`.
+[[gnu::noinline]] void LeaveInMethod(TProcess& p, TNormalFunction& callee, const TForwardCall& fw,
+                                     TScriptValue* callSp, int32_t argCount, TInstance* self,
+                                     int32_t callEntry, uint32_t offset) {
+  TScriptValue* const thisCell = callSp + argCount;
+  const int32_t operands = fw.OperandCount;
+  ReleaseCells(thisCell - operands, thisCell);
+  for (int32_t i = argCount - 1; operands > 0 && i >= 0; --i) {
+    callSp[i] = callSp[i - operands];
+    ClearCell(callSp[i - operands]);
+  }
+  const TScriptValue value = *thisCell;
+  const TScriptValue receiver = UncountedObjectValue(self);  // with the call's unit
+  if (p.StackReleased) {
+    // The process was freed by its own native: every cell is released already.
+    Release(receiver);
+    ClearCell(*thisCell);
+  } else {
+    *thisCell = receiver;
+  }
+  EnterMethod(p, callee, callSp, argCount, ReturnPlace(p, callEntry), callEntry + 1, value, offset);
+}
+
+// Runs the native; its error is kept for RethrowForwardedError. Apart, so that the call path
+// keeps no handler of its own.
+[[gnu::noinline]] bool RunNative(TNativeFunction& native, TScriptValue& result, int32_t n) {
+  try {
+    native.Call(result, n);
+    return true;
+  } catch (...) {
+    forwardedError = std::current_exception();
+    return false;
+  }
+}
+
+}  // namespace
+
+TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
+                            int32_t callEntry) {
+  const TForwardCall& fw = callee.Code->Exec->Forward;
+  TScriptValue* const callSp = p.SP;
+  TScriptValue* const thisCell = callSp + argCount;
+  TInstance* const self = thisCell->Object;  // the call instructions checked for an object
+  const int32_t operands = fw.OperandCount;
+  const int32_t n = operands + argCount;
+  // The room the method's own path needs: its frame, its locals, this and the native's
+  // arguments.
+  const int64_t room = TFrame::kCells + callee.LocalNames.Count() + 1 + n + TProcess::kPushSlack;
+  if (argCount != fw.Params || p.Budget < fw.Instructions || fw.Native->ReadsFrame ||
+      fw.MemberSlots > self->MemberCount || self->RefCount <= 0 || callSp - p.StackBase() < room)
+    return TForwardOutcome::NotTaken;
+  for (int32_t i = 0; i < argCount; ++i)
+    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
+
+  ++self->RefCount;  // the call's unit
+  if (operands > 0) {
+    for (int32_t i = 0; i < argCount; ++i) callSp[i - operands] = callSp[i];
+    for (int32_t k = 0; k < operands; ++k) {
+      const TForwardCall::TOperand& o = fw.Operands[k];
+      TScriptValue& cell = thisCell[-1 - k];
+      if (o.Kind == TForwardCall::faMember) {
+        cell = self->Members()[o.Value];
+        AddRef(cell);
+      } else if (o.Kind == TForwardCall::faThis) {
+        cell = UncountedObjectValue(self);
+        ++self->RefCount;
+      } else {
+        cell.Tag = o.Tag;
+        cell.Raw = static_cast<uint32_t>(o.Value);
+      }
+    }
+  }
+  TScriptValue* const args = thisCell - n;
+  p.SP = args;
+  p.Budget -= fw.Before;
+  if (!RunNative(*fw.Native, *thisCell, n)) {
+    LeaveInMethod(p, callee, fw, callSp, argCount, self, callEntry, fw.NativeCallOffset);
+    return TForwardOutcome::Raised;
+  }
+  // A native that suspended, halted (freeing the process halts it too) or spent the budget
+  // leaves the process inside the method, and so does a value whose release (the method's
+  // Pop) could raise.
+  if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
+    LeaveInMethod(p, callee, fw, callSp, argCount, self, callEntry, fw.AfterOffset);
+    return TForwardOutcome::Entered;
+  }
+  p.Budget -= fw.After;
+  ReleaseCells(args, thisCell);  // what the method's NativeCall and Ret release
+  if (fw.ReturnsThis) {
+    Release(*thisCell);  // Pop; then this, with the call's unit, is the value
+    *thisCell = UncountedObjectValue(self);
+  } else {
+    Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
+  }
+  p.SP = thisCell;
+  p.IP = ReturnPlace(p, callEntry);
+  return TForwardOutcome::Returned;
+}
+
+void RethrowForwardedError() {
+  std::exception_ptr error = std::exchange(forwardedError, nullptr);
+  std::rethrow_exception(error);
+}
+
+}  // namespace kelvo
