@@ -44,7 +44,8 @@ void UseSourceFolderAsPageFolder(TKelvoSystem& system, const char* sourcePath) {
 
 std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options) {
   auto system = std::make_unique<TKelvoSystem>(ProgramDirOf(options));
-  system->Messages.SetSink(TerminalReportSink());
+  // Without a log file only message boxes leave: no detail report is shown.
+  system->Messages.SetSink(TerminalReportSink(), false);
   system->ShowPathsForPeople();
   InstallGraphics(*system);
   InstallNativeLibrary(*system);
@@ -62,6 +63,14 @@ bool BootForCommand(TKelvoSystem& system, const char* command) {
                          CaughtErrorText());
     return false;
   }
+}
+
+void EndForExit(std::unique_ptr<TKelvoSystem> system) {
+  // One system is kept per process; a command that ended another would destroy it whole.
+  static TKelvoSystem* kept = nullptr;
+  if (kept) return;
+  system->CloseForExit();
+  kept = system.release();
 }
 
 bool HasKernel(const TKelvoSystem& system) {

@@ -33,6 +33,11 @@ std::unique_ptr<TKelvoSystem> CreateCommandSystem(const TOptions& options);
 // and answers false.
 bool BootForCommand(TKelvoSystem& system, const char* command);
 
+// Ends the command's system as the process is about to exit (TKelvoSystem::CloseForExit):
+// what must be seen outside happens, the memory is left to the exit. The system stays
+// reachable to the end, so that leak checkers do not count what the exit gives back.
+void EndForExit(std::unique_ptr<TKelvoSystem> system);
+
 // Whether the program directory holds a kernel to boot.
 bool HasKernel(const TKelvoSystem& system);
 

@@ -27,7 +27,7 @@ int RunEval(const TOptions& options, const char* path) {
   // A file without an extends clause runs on the kernel's root class, so that it can print.
   const int result =
       system->Evaluator.EvalWith(source, true, Utf8ToSjis(path), false, "classes.lang.Object");
-  system.reset();
+  EndForExit(std::move(system));
   // Output that was lost is a failed run, whatever the snippet did.
   if (!output.Finish()) return 2;
   switch (result) {

@@ -10,6 +10,7 @@ void TSymInfoList::Record(int32_t op, int32_t offset, std::string_view text) {
     RecordPosition(offset, text, -1);  // kept as the text it is
     return;
   }
+  if (indexed_ != elems_.size()) RebuildIndex();
   TTextIndex& texts = index_[op];
   if (auto found = texts.find(text); found != texts.end()) {
     elems_[static_cast<size_t>(found->second)].Addresses.push_back(offset);
@@ -17,6 +18,7 @@ void TSymInfoList::Record(int32_t op, int32_t offset, std::string_view text) {
   }
   texts.emplace(std::string(text), static_cast<int32_t>(elems_.size()));
   elems_.push_back({{offset}, op, std::string(text)});
+  indexed_ = elems_.size();
 }
 
 void TSymInfoList::RebuildIndex() {
@@ -24,6 +26,7 @@ void TSymInfoList::RebuildIndex() {
   // The first entry of an opcode and text is the one Record extends.
   for (size_t i = 0; i < elems_.size(); ++i)
     index_[elems_[i].Op].try_emplace(elems_[i].Text, static_cast<int32_t>(i));
+  indexed_ = elems_.size();
 }
 
 void TSymInfoList::RecordPosition(int32_t offset, std::string_view name, int32_t source) {
@@ -77,7 +80,10 @@ void TSymInfoList::Load(TByteReader& in) {
   elems_ = std::move(elems);
   positions_.clear();
   positionNames_.clear();
-  RebuildIndex();
+  // The index is made when an entry is next recorded: a loaded block that only runs never
+  // needs it.
+  index_.clear();
+  indexed_ = 0;
 }
 
 }  // namespace kelvo

@@ -69,8 +69,9 @@ class TSymInfoList {
   std::vector<TPositionEntry> positions_;
   std::vector<std::string> positionNames_;  // the names of the positions
   // For each opcode, the entry of each text, so that a block with many names is recorded in
-  // linear time.
+  // linear time; it covers the first indexed_ entries (all of them, or none after a load).
   std::unordered_map<int32_t, TTextIndex> index_;
+  size_t indexed_ = 0;
 };
 
 }  // namespace kelvo

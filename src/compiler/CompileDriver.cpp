@@ -54,16 +54,38 @@ std::string TCompileDriver::DisplayPath(const std::string& path) const {
 
 bool TCompileDriver::CompileClass(TRTTI& cls, std::string_view source, bool report,
                                   std::string_view sourceName, std::string_view defaultParent) {
-  std::string classFile;
-  if (!cls.Src.empty()) {
+  return Compile(
+      cls, [source] { return std::string(source); }, report, sourceName, defaultParent);
+}
+
+bool TCompileDriver::CompileClassReading(TRTTI& cls, const std::function<std::string()>& readSource,
+                                         bool report) {
+  return Compile(cls, readSource, report, {}, {});
+}
+
+bool TCompileDriver::Compile(TRTTI& cls, const std::function<std::string()>& readSource,
+                             bool report, std::string_view sourceName,
+                             std::string_view defaultParent) {
+  // "Compiling" is told once, before the class file is tried, or else after the source was
+  // read: a source that cannot be read is reported alone.
+  bool told = false;
+  auto tell = [&] {
+    if (told || cls.Src.empty()) return;
+    told = true;
     std::string shown = DisplayPath(cls.Src);
     diagnostics_.DetailLine("Compiling " + shown);
     if (statusText_) statusText_(Say(TText::CompilingFile, shown));
-    if (UseClassFiles && !programDir_.empty()) {
-      classFile = ClassFileOf(cls.Src);
-      if (FileExists(classFile) && LoadFromClassFile(cls, classFile)) return false;
+  };
+  std::string classFile;
+  if (!cls.Src.empty() && UseClassFiles && !programDir_.empty()) {
+    classFile = ClassFileOf(cls.Src);
+    if (FileExists(classFile)) {
+      tell();
+      if (LoadFromClassFile(cls, classFile)) return false;
     }
   }
+  const std::string source = readSource();
+  tell();
   bool failed =
       CompileSource(cls, source, report, cls.Src.empty() ? sourceName : cls.Src, defaultParent);
   if (!failed && !classFile.empty() && cls.Compiled) SaveClassFile(cls, classFile);

@@ -49,6 +49,9 @@ class TCompileDriver {
   // satisfied (std::bad_alloc) is no compile error: it passes through to the caller.
   bool CompileClass(TRTTI& cls, std::string_view source, bool report,
                     std::string_view sourceName = {}, std::string_view defaultParent = {});
+  // The same for a class whose source file (its Src) `readSource` reads: the source is read
+  // only when no class file fits it. What `readSource` raises passes through.
+  bool CompileClassReading(TRTTI& cls, const std::function<std::string()>& readSource, bool report);
   // Removes the class file kept for the source file `src`, for a file about to be rewritten
   // within the time resolution of file ages.
   void ForgetClassFile(const std::string& src) const;
@@ -62,6 +65,8 @@ class TCompileDriver {
                                      int64_t offset);
 
  private:
+  bool Compile(TRTTI& cls, const std::function<std::string()>& readSource, bool report,
+               std::string_view sourceName, std::string_view defaultParent);
   bool LoadFromClassFile(TRTTI& cls, const std::string& classFile);
   std::string ClassFileOf(const std::string& src) const;
   bool CompileSource(TRTTI& cls, std::string_view source, bool report, std::string_view sourceName,

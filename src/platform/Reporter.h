@@ -31,11 +31,16 @@ class Reporter {
  public:
   using Sink = std::function<void(const TReport& report)>;
 
-  void SetSink(Sink sink) { sink_ = std::move(sink); }
+  // `takesDetail` false: the sink shows no detail reports, so they are dropped before their
+  // texts are rewritten for people.
+  void SetSink(Sink sink, bool takesDetail = true) {
+    sink_ = std::move(sink);
+    takesDetail_ = takesDetail;
+  }
   // The sink set now: a window puts its boxes after it, and sets it back when it goes.
   const Sink& CurrentSink() const { return sink_; }
   void Deliver(const TReport& report) const {
-    if (!sink_) return;
+    if (!sink_ || (report.Detail && !takesDetail_)) return;
     if (!forPeople_ || report.Game) {
       sink_(report);
       return;
@@ -56,6 +61,7 @@ class Reporter {
 
  private:
   Sink sink_;
+  bool takesDetail_ = true;
   Rewrite forPeople_;
 };
 

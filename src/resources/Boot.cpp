@@ -75,16 +75,36 @@ int32_t hashCode(TKelvoSystem& system, const std::string& file) {
                                SizeLimitText(kMaxHashedFileBytes) + ", not read");
   if (!bytes) return 0;  // missing (or unreadable, or too large)
   system.Diagnostics.DetailLine("hashCode .." + file);
-  TScriptRandom& random = system.Random;
+  return static_cast<int32_t>(HashBytes(*bytes, system.Random));
+}
+
+uint32_t HashBytes(std::string_view bytes, TScriptRandom& random) {
+  // Each byte seeds the generator afresh, so the draws of one byte do not depend on those of
+  // the byte before: the j-th draw after seeding with s is s * M^j mod 2^30, computed straight
+  // from the seed with the powers of the multiplier, without a chain through the state.
+  constexpr uint32_t kMask = TScriptRandom::kStateMask;
+  constexpr uint32_t m1 = TScriptRandom::kMultiplier;
+  constexpr uint32_t m2 = m1 * m1, m3 = m2 * m1, m4 = m3 * m1, m5 = m4 * m1, m6 = m5 * m1;
   uint32_t h = 0;
-  for (size_t i = 0; i < bytes->size(); ++i) {
-    const uint32_t b = static_cast<uint8_t>((*bytes)[i]);
-    random.Seed(b * static_cast<uint32_t>(i));
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t seeded =
+        (static_cast<uint8_t>(bytes[i]) * static_cast<uint32_t>(i)) ^ TScriptRandom::kSeedMask;
+    // The second draw picks how many more are summed: 1 to 4.
+    const uint32_t more = ((seeded * m2) & kMask) / kDrawThird;
+    h += (seeded * m3) & kMask;
+    h += more >= 1 ? (seeded * m4) & kMask : 0;
+    h += more >= 2 ? (seeded * m5) & kMask : 0;
+    h += more >= 3 ? (seeded * m6) & kMask : 0;
+  }
+  // The generator is left where the last byte's draws put it.
+  if (n > 0) {
+    random.Seed(static_cast<uint8_t>(bytes[n - 1]) * static_cast<uint32_t>(n - 1));
     random.Draw();
     const uint32_t draws = 1 + random.Draw() / kDrawThird;
-    for (uint32_t k = 0; k < draws; ++k) h += random.Draw();
+    for (uint32_t k = 0; k < draws; ++k) random.Draw();
   }
-  return static_cast<int32_t>(h);
+  return h;
 }
 
 int32_t hashId(TScriptRandom& random, int32_t h) {

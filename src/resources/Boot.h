@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct TBootState {
 // missing, with a log line that says so.
 inline constexpr size_t kMaxHashedFileBytes = size_t{256} << 20;
 int32_t hashCode(TKelvoSystem& system, const std::string& file);
+// The sum hashCode makes of a file's bytes, leaving `random` as the draws for the last byte do.
+uint32_t HashBytes(std::string_view bytes, TScriptRandom& random);
 // The fifth draw after seeding the generator with h: the short id the About window shows.
 int32_t hashId(TScriptRandom& random, int32_t h);
 

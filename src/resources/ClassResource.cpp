@@ -41,8 +41,14 @@ TScriptValue* TClassResource::valueCell() { return &rtti_->SelfCell; }
 void TClassResource::initStep(TInitContext& context) {
   if (!rtti_->Compiled) {
     rtti_->ResetClass();
-    const std::string source = LoadJoinedLines(Tree().Diagnostics(), src());
-    if (TScriptCaller* caller = Tree().Caller()) caller->CompileClass(*rtti_, source, true);
+    // The source is read only when the class is not loaded from its class file; a source
+    // that cannot be read is reported and raises.
+    TDiagnostics& diagnostics = Tree().Diagnostics();
+    auto readSource = [&diagnostics, this] { return LoadJoinedLines(diagnostics, src()); };
+    if (TScriptCaller* caller = Tree().Caller())
+      caller->CompileClassReading(*rtti_, readSource, true);
+    else
+      readSource();
   }
   if (rtti_->CompileFailed)
     ++context.failed;

@@ -378,8 +378,12 @@ bool generatePage(TKelvoSystem& system) {
   const int64_t cacheStamp = FileWriteStamp(file);
   if (cacheStamp >= 0 && FileWriteStamp(page) <= cacheStamp) {
     if (std::optional<std::string> bytes = ReadFileBytes(file, kMaxSourceBytes)) {
-      text = JoinTextLines(*bytes);
-      text += "\r\n";
+      if (EndsEveryLineWithCrLf(*bytes)) {
+        text = std::move(*bytes);  // as it was written: joining its lines gives it back
+      } else {
+        text = JoinTextLines(*bytes);
+        text += "\r\n";
+      }
       if (text.size() < mark.size() || text.compare(text.size() - mark.size(), mark.size(), mark))
         text.clear();
       inFile = !text.empty();

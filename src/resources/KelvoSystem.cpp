@@ -51,7 +51,14 @@ void TKelvoSystem::SetStatusTextHook(std::function<void(const std::string&)> hoo
   statusText_ = std::move(hook);
 }
 
-TKelvoSystem::~TKelvoSystem() {
+TKelvoSystem::~TKelvoSystem() { CloseDown(); }
+
+void TKelvoSystem::CloseForExit() {
+  CloseDown();
+  Vm.Hosts().CloseForExit();
+}
+
+void TKelvoSystem::CloseDown() {
   // No snippet runs while the system is torn down, and no class or record is freed before the
   // machine goes: the tree's globals and the processes the natives made release what they
   // hold into records that are all still there. The natives go right after the tree.

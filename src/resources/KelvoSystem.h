@@ -51,6 +51,13 @@ class TKelvoSystem : public TScriptCaller {
 
   const std::string& ProgramDir() const { return programDir_; }
 
+  // Ends the system for a process that exits right after: everything the destructor does that
+  // is seen outside the process happens (the tree disposed, the natives and the graphics
+  // closed, files being written flushed and closed), but the memory of the classes, their
+  // records and code, the grammar and the rest is left for the exit to give back. Nothing runs
+  // on the system afterwards; destroying it later is still sound.
+  void CloseForExit();
+
   // A root holding only the empty global list "usrglobal": enough to compile and run classes
   // that need no kernel.
   void UseEmptyRoot();
@@ -77,6 +84,10 @@ class TKelvoSystem : public TScriptCaller {
                 TScriptValue& into) override;
   bool CompileClass(TRTTI& cls, const std::string& source, bool report) override {
     return Driver.CompileClass(cls, source, report);
+  }
+  bool CompileClassReading(TRTTI& cls, const std::function<std::string()>& readSource,
+                           bool report) override {
+    return Driver.CompileClassReading(cls, readSource, report);
   }
 
   // The performance analyzer every phase bracket of the system uses; it outlives them all.
@@ -113,6 +124,9 @@ class TKelvoSystem : public TScriptCaller {
   TPrjManager Projects{*this};
 
  private:
+  // The destructor's steps before the members go; a second call does nothing more.
+  void CloseDown();
+
   std::string programDir_;
   std::function<void(const std::string&)> statusText_;
 };

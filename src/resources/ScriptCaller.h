@@ -2,6 +2,7 @@
 // What the resource tree needs of the script machine: evaluating a source snippet, making an
 // object, and compiling a class. The snippet evaluator and the compile driver provide it; the tree
 // calls nothing while none is installed (snippets do not run, classes stay uncompiled).
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ class TScriptCaller {
   // The compile driver: compiles `source` into the class (or loads its class file), setting
   // Compiled or CompileFailed; with `report` errors are reported. Answers whether it failed.
   virtual bool CompileClass(TRTTI& cls, const std::string& source, bool report) = 0;
+  // The same for a class with a source file, read (by `readSource`, which raises when it
+  // cannot) only when the class is not loaded from a class file that fits the source.
+  virtual bool CompileClassReading(TRTTI& cls, const std::function<std::string()>& readSource,
+                                   bool report) {
+    return CompileClass(cls, readSource(), report);
+  }
 };
 
 }  // namespace kelvo

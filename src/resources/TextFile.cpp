@@ -1,5 +1,7 @@
 #include "resources/TextFile.h"
 
+#include <cstring>
+
 #include "platform/Files.h"
 #include "platform/ShiftJis.h"
 #include "vm/Diagnostics.h"
@@ -76,6 +78,21 @@ std::string JoinTextLines(std::string_view text) {
     first = false;
   });
   return joined;
+}
+
+bool EndsEveryLineWithCrLf(std::string_view text) {
+  if (!text.ends_with("\r\n")) return false;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  // Every LF follows a CR, and there are as many CRs as LFs: no CR stands alone.
+  size_t lineFeeds = 0;
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));
+       ++p, ++lineFeeds)
+    if (p == begin || p[-1] != '\r') return false;
+  size_t returns = 0;
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', end - p))); ++p)
+    ++returns;
+  return returns == lineFeeds;
 }
 
 std::string LoadJoinedLines(TDiagnostics& diagnostics, const std::string& path) {

@@ -23,6 +23,9 @@ std::vector<std::string> SplitTextLines(std::string_view text);
 // The lines of the text joined with CR LF (no line end after the last): the text a class is
 // compiled from, whatever line ends its file has.
 std::string JoinTextLines(std::string_view text);
+// Whether every line of the text ends in CR LF, the last one too: such a text is its lines
+// joined with CR LF and a last CR LF, so it need not be joined again.
+bool EndsEveryLineWithCrLf(std::string_view text);
 
 // The file's lines, each followed by CR LF. A missing file shows path + "が見つかりません",
 // a file above kMaxSourceBytes (64 MiB) path + "は大きすぎるため読み込めません", a pipe or a

@@ -40,20 +40,31 @@ constexpr int32_t kPeriods[TEnveloper::kNotes] = {
     85,   80,   76,   71,   67,   64,   60,   57,   53,   50,   48,   45,   42,   40,   38,   36,
     34,   32,   30,   28,   27,   25,   24,   22,   21,   20,   19,   18,   17,   16,   15,   14};
 
-struct TTables {
+// The vibrato's sine, made when a song first asks for vibrato (most runs never play one).
+struct TSineTable {
   std::array<int8_t, 2048> sine;
-  std::array<int32_t, TEnveloper::kNotes> steps;
-  TTables() {
+  TSineTable() {
     for (int i = 0; i < 2048; ++i)
       sine[i] = static_cast<int8_t>(std::trunc(std::sin(i * 6.2831852 / 2048) * 127));
+  }
+};
+
+const int8_t* Sine() {
+  static const TSineTable table;
+  return table.sine.data();
+}
+
+struct TStepTable {
+  std::array<int32_t, TEnveloper::kNotes> steps;
+  TStepTable() {
     for (int n = 0; n < TEnveloper::kNotes; ++n)
       steps[n] = static_cast<int32_t>(std::trunc(7330908160.0 / kPeriods[n] * 65536.0 / 44100.0));
   }
 };
 
-const TTables& Tables() {
-  static const TTables tables;
-  return tables;
+const int32_t* Steps() {
+  static const TStepTable table;
+  return table.steps.data();
 }
 
 // Hands the ring's samples from `from` up to `to` (wrapping at its end) to the sink.
@@ -76,15 +87,12 @@ inline int32_t I32(const uint8_t* p) {
 
 }  // namespace
 
-const int8_t* TEnveloper::SineTable() { return Tables().sine.data(); }
-const int32_t* TEnveloper::StepTable() { return Tables().steps.data(); }
+const int8_t* TEnveloper::SineTable() { return Sine(); }
+const int32_t* TEnveloper::StepTable() { return Steps(); }
 const int32_t* TEnveloper::PeriodTable() { return kPeriods; }
 
 TEnveloper::TEnveloper(TAudioStream& device, std::string programDir)
-    : TSoundGenerator(device),
-      programDir_(std::move(programDir)),
-      sine_(Tables().sine.data()),
-      steps_(Tables().steps.data()) {
+    : TSoundGenerator(device), programDir_(std::move(programDir)), sine_(nullptr), steps_(Steps()) {
   for (auto& env : EnvTables)
     for (int j = 0; j < kEnvLevels; ++j) env[j] = static_cast<uint8_t>((31 - j) / 2);
   for (TVoice& voice : Voices) voice.WaveData = ToneTable[0];
@@ -431,6 +439,7 @@ void TEnveloper::Execute(int v, int32_t& jumps) {
     case TSynthCommand::Vibrato:
       x.VibRestart = static_cast<int8_t>(p[1]);
       x.VibSpeed = static_cast<int8_t>(p[2]) * 65536;
+      if (!sine_) sine_ = Sine();  // before the first sample that reads it
       x.VibDepth = static_cast<int8_t>(p[3]);
       break;
     case TSynthCommand::OneShot:

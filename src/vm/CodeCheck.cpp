@@ -18,7 +18,7 @@ bool IsJump(int32_t op) {
 bool Sound(const std::vector<uint8_t>& code) {
   const size_t size = code.size();
   if (size == 0) return false;
-  std::vector<bool> starts(size + 1, false);
+  std::vector<uint8_t> starts(size + 1, 0);  // bytes, not bits: set and read once each
   struct Jump {
     size_t from;
     int64_t target;
@@ -32,7 +32,7 @@ bool Sound(const std::vector<uint8_t>& code) {
     const uint32_t length = InstructionLength(code.data(), size, at);
     if (length == 0) return false;  // an invalid opcode, or an instruction cut off
     const int32_t op = static_cast<int32_t>(ReadCodeWord(code.data(), at));
-    starts[at] = true;
+    starts[at] = 1;
     if (IsJump(op)) {
       const int32_t offset = static_cast<int32_t>(ReadCodeWord(code.data(), at + 4));
       jumps.push_back({at, static_cast<int64_t>(at) + offset});

@@ -160,18 +160,25 @@ constexpr bool LoopsFollowTests() {
 }
 static_assert(LoopsFollowTests());
 
-struct TInstr {
-  uint32_t offset;
-  int32_t op;
-  uint32_t length;
-};
-
 // A simple operand: a variable or a numeric (or null) constant.
 struct TOperand {
   TOperandKind kind;
   int32_t value;  // index, slot or constant payload
   uint8_t tag;    // the constant's tag
 };
+
+// An instruction of the block: 12 bytes, since a block may hold millions of them.
+struct TInstr {
+  uint32_t offset;
+  // The value the instruction pushes when it is a simple operand (decoded once: the forms
+  // look at each instruction several times): its index, slot or constant payload, its kind
+  // (kNoKind when it is none) and a constant's tag.
+  int32_t value;
+  int16_t op;  // -1 for an invalid opcode
+  TOperandKind kind;
+  uint8_t tag;
+};
+static_assert(sizeof(TInstr) == 12);
 
 uint8_t CompareMask(int32_t op) {
   switch (op) {
@@ -207,24 +214,35 @@ class TTranslator {
  public:
   TTranslator(const TCodeBlock& block, const THostRegistry* hosts)
       : code_(block.Code.data()), size_(block.Code.size()), hosts_(hosts) {
+    entryOfWord_.assign(size_ / 4 + 1, -1);
+    // Room for the most instructions the block can hold (one word each): what is not used is
+    // never touched, and the list is not copied while it grows.
+    instrs_.reserve(size_ / 4);
     for (size_t at = 0; at + 4 <= size_;) {
       const int32_t op = static_cast<int32_t>(ReadCodeWord(code_, at));
       const uint32_t length = IsValidOpcode(op) ? InstructionLength(code_, size_, at) : 0;
-      instrs_.push_back({static_cast<uint32_t>(at), op, length});
+      entryOfWord_[at / 4] = static_cast<int32_t>(instrs_.size());
+      TInstr& instr = instrs_.emplace_back(
+          TInstr{static_cast<uint32_t>(at), 0, static_cast<int16_t>(length ? op : -1), kNoKind, 0});
+      if (TOperand v; DecodeValue(instr, v)) {
+        instr.value = v.value;
+        instr.kind = v.kind;
+        instr.tag = v.tag;
+      }
       if (length == 0) break;  // an invalid opcode: nothing after it can be decoded
       at += length;
     }
-    entryOfWord_.assign(size_ / 4 + 1, -1);
-    for (size_t i = 0; i < instrs_.size(); ++i)
-      entryOfWord_[instrs_[i].offset / 4] = static_cast<int32_t>(i);
   }
 
   TExecFormPtr Build(const void* const* handlers) {
     TExecFormPtr form(new TExecForm);
     form->CodeBase = code_;
     form->CodeSize = size_;
-    form->Entries.resize(instrs_.size());
-    for (size_t i = 0; i < instrs_.size(); ++i) form->Entries[i] = Choose(i);
+    form->Entries.reserve(instrs_.size());
+    for (size_t i = 0; i < instrs_.size(); ++i) {
+      TExecEntry& e = form->Entries.emplace_back(Choose(i));
+      e.Handler = handlers ? handlers[e.Form] : nullptr;
+    }
     // Second pass: a local's step and Jump back to a test of the same local become one loop
     // form (the test's entry is complete now).
     for (size_t i = 0; i < instrs_.size(); ++i) {
@@ -235,8 +253,8 @@ class TTranslator {
       e.Form = static_cast<uint8_t>(LoopOf(test.Form));
       e.D = e.C;
       e.Span = static_cast<uint8_t>(e.Span + test.Span);
+      e.Handler = handlers ? handlers[e.Form] : nullptr;
     }
-    for (TExecEntry& e : form->Entries) e.Handler = handlers ? handlers[e.Form] : nullptr;
     form->Forward = FindForward();
     form->EntryOfWord = std::move(entryOfWord_);
     return form;
@@ -253,27 +271,36 @@ class TTranslator {
     return entryOfWord_[static_cast<size_t>(target) / 4] - static_cast<int32_t>(from);
   }
 
-  // The value the instruction at i pushes, when it is a simple operand.
-  bool ValueAt(size_t i, TOperand& v) const {
-    switch (Op(i)) {
+  // The value the instruction pushes, when it is a simple operand.
+  bool DecodeValue(const TInstr& instr, TOperand& v) const {
+    auto word = [&](int k) {
+      return static_cast<int32_t>(ReadCodeWord(code_, instr.offset + 4 * k));
+    };
+    switch (instr.op) {
       case Op_LocalValPtr_Deref:
-        v = {okLocal, Word(i, 1), 0};
+        v = {okLocal, word(1), 0};
         return true;
       case Op_ArgValPtr_Deref:
-        v = {okArg, Word(i, 1), 0};
+        v = {okArg, word(1), 0};
         return true;
       case Op_PushThis_SMemberValPtr_Deref:
-        v = {okMember, Word(i, 2), 0};
+        v = {okMember, word(2), 0};
         return true;
       case Op_Push: {
-        const uint8_t* cell = code_ + instrs_[i].offset + 4;
+        const uint8_t* cell = code_ + instr.offset + 4;
         if (cell[0] > vkFloat || cell[1] || cell[2] || cell[3]) return false;
-        v = {okConst, cell[0] == vkNull ? 0 : Word(i, 2), cell[0]};
+        v = {okConst, cell[0] == vkNull ? 0 : word(2), cell[0]};
         return true;
       }
       default:
         return false;
     }
+  }
+  // The value the instruction at i pushes, when it is a simple operand.
+  bool ValueAt(size_t i, TOperand& v) const {
+    if (i >= instrs_.size() || instrs_[i].kind == kNoKind) return false;
+    v = {instrs_[i].kind, instrs_[i].value, instrs_[i].tag};
+    return true;
   }
   bool VariableAt(size_t i, TOperand& v) const { return ValueAt(i, v) && v.kind != okConst; }
   // The handle of the global cell that the Push or Push_Deref at i names.

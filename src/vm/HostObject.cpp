@@ -54,6 +54,34 @@ void THostRegistry::Free(uint32_t handle) {
   if (object && object->owned_) delete object;  // its destructor unregisters it
 }
 
+void THostRegistry::CloseForExit() {
+  std::vector<THostObject*> closing;
+  table_.ForEach([&](THostObject* object) {
+    if (!object->owned_) return;
+    switch (object->HostKind()) {
+      case THostKind::Class:
+      case THostKind::Function:
+      case THostKind::String:
+      case THostKind::ElementList:
+      case THostKind::Hashtable:
+      case THostKind::Process:
+      case THostKind::Resource:
+      case THostKind::Element:
+        return;
+      case THostKind::InputStream:
+      case THostKind::OutputStream:
+      case THostKind::MemoryCard:
+      case THostKind::BinaryOutput:
+      case THostKind::BinaryInput:
+      case THostKind::Other:
+        closing.push_back(object);
+        return;
+    }
+  });
+  // Their destructors may release cells into records: the classes that own those stay.
+  for (THostObject* object : closing) delete object;  // each unregisters itself
+}
+
 THostRegistry::~THostRegistry() {
   // Objects that hold counted cells (element lists, tables, processes) release them into
   // instance records, which their classes own: classes go last.

@@ -85,6 +85,12 @@ class THostRegistry {
   }
   // Destroys an owned object. Nothing when the handle is not live or not owned.
   void Free(uint32_t handle);
+  // For a process that exits right after: destroys the owned objects that hold something
+  // outside the process's memory (files being written, cards, the native library's own
+  // objects) as the destructor would, and leaves classes, functions, strings, element lists,
+  // tables, processes, resources and markup elements, which hold only memory, to the exit.
+  // The registry stays consistent: its destructor would still free what is left.
+  void CloseForExit();
   // Takes a live object (one Find has just answered) out of the registry without destroying
   // it: its handle finds nothing from now on, and the caller owns the object (to keep it for
   // reuse). False, and nothing changes, when the registry does not own it.

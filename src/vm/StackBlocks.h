@@ -4,6 +4,11 @@
 // back, up to a few, because short processes come and go often (every destructor and
 // collector hook runs in one). A reused block is not cleared: a new process clears the cells
 // it starts with, and code never reads a cell below its stack top.
+//
+// Blocks are reserved kChunkBlocks at a time, in one mapping: a page of many thousand placed
+// objects starts as many processes, and a mapping of its own for each would cost a system
+// call apiece. A block freed beyond the few kept has its pages given back to the system, and
+// its addresses wait for the next process; the mappings go when the machine does.
 #include <cstddef>
 #include <vector>
 
@@ -13,22 +18,28 @@ namespace kelvo {
 
 class TStackBlocks {
  public:
-  // Blocks kept for reuse at most.
+  // Blocks kept for reuse with their pages at most.
   static constexpr size_t kSpare = 8;
+  // Blocks reserved by one mapping.
+  static constexpr size_t kChunkBlocks = 64;
 
   explicit TStackBlocks(size_t cells);
   ~TStackBlocks();
   TStackBlocks(const TStackBlocks&) = delete;
   TStackBlocks& operator=(const TStackBlocks&) = delete;
 
-  // A block of `cells` cells: a kept one, or a new zero-filled one. Raises std::bad_alloc.
+  // A block of `cells` cells: a kept one, or a zero-filled one. Raises std::bad_alloc.
   TScriptValue* Take();
-  // Keeps the block for reuse, or gives it back to the system.
+  // Keeps the block for reuse, or gives its pages back to the system.
   void Give(TScriptValue* block);
 
  private:
   size_t bytes_;
-  std::vector<TScriptValue*> spare_;
+  std::vector<TScriptValue*> spare_;  // freed blocks with their pages
+  std::vector<TScriptValue*> empty_;  // freed blocks whose pages went back (zero-filled)
+  std::vector<char*> chunks_;         // the mappings
+  char* next_ = nullptr;              // the first block of the last mapping not yet taken
+  char* end_ = nullptr;               // the end of the last mapping
 };
 
 }  // namespace kelvo

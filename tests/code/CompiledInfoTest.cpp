@@ -153,6 +153,12 @@ TEST(CompiledInfoFormat, SavesTheBlockLayoutAndLoadsItBackWithoutPositions) {
   EXPECT_TRUE(loaded->Info.Positions().empty());
   EXPECT_EQ(block.PositionAt(4), "A,0");
   EXPECT_EQ(loaded->PositionAt(4), "none");
+  // What is recorded after the load joins the loaded entry of the same opcode and text.
+  loaded->Info.Record(Op_DMemberValPtr, 20, "x");
+  loaded->Info.Record(Op_DMemberValPtr, 32, "y");
+  ASSERT_EQ(loaded->Info.Elems().size(), 2u);
+  EXPECT_EQ(loaded->Info.Elems()[0].Addresses, (std::vector<int32_t>{8, 20}));
+  EXPECT_EQ(loaded->Info.Elems()[1].Text, "y");
 }
 
 TEST(CompiledInfoFormat, ShortOrHostileDataRaisesTheReadError) {

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "code/CompiledInfo.h"
 #include "compiler/CompileDriver.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "support/ScratchDir.h"
@@ -98,6 +100,37 @@ TEST_F(ClassFileShortcutTest, ACompiledClassIsSavedAndLoadedInsteadOfCompiling) 
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->Info.PositionOf(1 << 20),
             second->FullName + "," + std::to_string(text.rfind(';')));
+}
+
+TEST_F(ClassFileShortcutTest, TheSourceIsReadOnlyWhenNoClassFileFits) {
+  const std::string text = "$w = 7;\n";
+  const std::string src = WriteSource("W.kelvo", text);
+  int reads = 0;
+  auto reader = [&reads, &text] {
+    ++reads;
+    return text;
+  };
+  auto compile = [&](const std::string& name, const std::function<std::string()>& read) {
+    TRTTI* cls = system->Vm.NewClass(name, name, src);
+    EXPECT_FALSE(system->Driver.CompileClassReading(*cls, read, true));
+    return cls;
+  };
+  // No class file yet: the source is read and compiled, and its class file written.
+  EXPECT_TRUE(compile("W1", reader)->Compiled);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(logs, std::vector<std::string>{"Compiling W.kelvo"});
+  // The class file fits: the source is not read again.
+  logs.clear();
+  EXPECT_TRUE(compile("W2", reader)->Compiled);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(logs, std::vector<std::string>{"Compiling W.kelvo"});
+  // Without its class file the source is read again; one that cannot be read raises before
+  // anything is told about compiling it.
+  DeleteFile(ClassFileOf(src));
+  logs.clear();
+  auto unreadable = []() -> std::string { throw EKelvoError("W.kelvo: cannot be read"); };
+  EXPECT_THROW(compile("W3", unreadable), EKelvoError);
+  EXPECT_TRUE(logs.empty());
 }
 
 TEST_F(ClassFileShortcutTest, ABrokenClassFileFallsBackToTheSource) {

@@ -102,6 +102,19 @@ TEST(EvalCommand, CallersAreShownAtTheirCallSites) {
   }
 }
 
+TEST(EvalCommand, FilesLeftOpenAreWrittenWhenTheRunEnds) {
+  // The program's exit leaves the system's memory to the process, but not what the scripts
+  // were writing: a writer never closed is flushed and closed as the run ends.
+  ScratchDir scratch;
+  const std::string path = WriteSource(scratch, "open.kelvo",
+                                       "w = new FileWriter(\"left_open.txt\");\n"
+                                       "w.writeLn(\"kept\");\nprint(\"done\");\n");
+  TKelvoRun r = RunKelvo({"eval", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "done\n");
+  EXPECT_EQ(ReadWholeFile(scratch.HostPath("files/left_open.txt")), "kept\r\n");
+}
+
 TEST(EvalCommand, AProgramDirectoryWithoutKernelCannotBoot) {
   ScratchDir scratch;
   const std::string path = WriteSource(scratch, "nokernel.kelvo", "$x = 1;\n");

@@ -185,6 +185,35 @@ TEST_F(BootTest, HashCodesOfFiles) {
   EXPECT_EQ(system->Random.State(), after);
 }
 
+// The checksum's rule stepped through the generator one draw at a time: for each byte b at
+// offset i, seed with b * i, draw once, draw d, then add 1 + d div (2^30 div 3) more draws.
+uint32_t HashByDraws(const std::string& bytes, TScriptRandom& random) {
+  uint32_t h = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    random.Seed(static_cast<uint8_t>(bytes[i]) * static_cast<uint32_t>(i));
+    random.Draw();
+    const uint32_t draws = 1 + random.Draw() / 357913941u;
+    for (uint32_t k = 0; k < draws; ++k) h += random.Draw();
+  }
+  return h;
+}
+
+TEST(HashBytesTest, SumsAndLeavesTheGeneratorAsDrawingByteByByteDoes) {
+  std::string everyByte;
+  for (int i = 0; i < 256 * 3; ++i) everyByte += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  std::string highBytes(5000, '\xFF');
+  for (size_t i = 0; i < highBytes.size(); i += 3) highBytes[i] = static_cast<char>(0x80 + i % 97);
+  for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"),
+                                   std::string("class X { }\r\n"), everyByte, highBytes}) {
+    TScriptRandom fast;
+    TScriptRandom stepped;
+    fast.Seed(99);
+    stepped.Seed(99);
+    EXPECT_EQ(HashBytes(bytes, fast), HashByDraws(bytes, stepped)) << bytes.size() << " bytes";
+    EXPECT_EQ(fast.State(), stepped.State()) << bytes.size() << " bytes";
+  }
+}
+
 TEST(HashIdTest, TheFifthDrawAfterSeeding) {
   TScriptRandom random;
   // Worked out by hand from the generator's rule (state XOR 123459876, then five draws).

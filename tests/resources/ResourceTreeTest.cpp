@@ -705,5 +705,19 @@ TEST(TextLines, SplitAtEveryKindOfLineEnd) {
   for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.text), c.lines) << c.text;
 }
 
+// A text taken as it is must be the text its lines joined give: every line ended by CR LF.
+TEST(TextLines, OnlyTextsOfCrLfLinesAreTakenAsJoined) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},        {"a", false},      {"a\r\n", true},     {"a\r\n\r\n", true},
+      {"\r\n", true},     {"a\r\nb", false}, {"a\nb\r\n", false}, {"a\rb\r\n", false},
+      {"a\r\r\n", false}, {"\n\r\n", false}, {"a\r\n\n", false},  {"a\n", false},
+  };
+  for (const auto& [text, taken] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    EXPECT_EQ(EndsEveryLineWithCrLf(text), taken);
+    EXPECT_EQ(JoinTextLines(text) + "\r\n" == text, taken);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

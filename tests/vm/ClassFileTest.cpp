@@ -29,6 +29,7 @@
 #include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/MachineListingNames.h"
+#include "vm/ValueEncoding.h"
 #include "vm/VirtualMachine.h"
 
 namespace kelvo {
@@ -373,6 +374,67 @@ TEST_F(ClassFileTest, SourcePositionsAreKept) {
   ASSERT_TRUE(Load(*broken.base, baseBytes, broken.lookup));
   EXPECT_THROW(Load(*broken.child, wrongCount, broken.lookup), EKelvoError);
   ExpectUntouched(*broken.child);
+}
+
+// A name that several instructions use is one entry with several addresses: every one of
+// them must get this run's value, not only the first.
+TEST_F(ClassFileTest, EveryUseOfANameIsRelinked) {
+  Program saving(baseSrc, childSrc, false);
+  saving.Build();
+  {
+    TProgWriter w(saving.vm);
+    for (int use = 0; use < 3; ++use) {
+      w.WritePush(RefValue(&saving.score), "$score");
+      w.WritePop();
+      w.WritePushThis();
+      w.WriteDMemberPtr("speed");
+      w.WritePop();
+      w.WritePushThis();
+      w.WriteSCall(saving.base->MethodIndexByName("draw"), 0, "draw");
+      w.WritePop();
+      w.WriteConstruct(*saving.other, 0);
+      w.WritePop();
+    }
+    w.WriteHalt();
+    saving.base->MainCode = saving.Finish(w);
+  }
+  const std::vector<uint8_t> bytes = ClassFileBytes(*saving.base);
+
+  Program loading(baseSrc, childSrc);  // other symbol numbers and handles than the saving run
+  ASSERT_TRUE(Load(*loading.base, bytes, loading.lookup));
+  const auto* main = dynamic_cast<const TCompiledInfo*>(loading.base->MainCode.get());
+  ASSERT_NE(main, nullptr);
+  const std::vector<uint8_t>& code = main->Code;
+  TVirtualMachine& vm = loading.vm;
+  const TEncodedValue score = EncodeValue(vm, RefValue(&loading.score));
+  std::map<int32_t, int> uses;
+  for (const TCInfoElem& elem : main->Info.Elems()) {
+    for (int32_t at : elem.Addresses) {
+      SCOPED_TRACE(std::string(OpcodeName(elem.Op)) + " at " + std::to_string(at));
+      switch (elem.Op) {
+        case Op_Push:
+          EXPECT_TRUE(std::equal(score.begin(), score.end(), code.begin() + at + 4));
+          break;
+        case Op_DMemberValPtr:
+          EXPECT_EQ(static_cast<int32_t>(ReadCodeWord(code.data(), at + 4)),
+                    vm.Symbols().Lookup("speed"));
+          break;
+        case Op_SCall:
+          EXPECT_EQ(static_cast<int32_t>(ReadCodeWord(code.data(), at + 8)),
+                    loading.base->MethodIndexByName("draw"));
+          break;
+        case Op_Constructor:
+          EXPECT_EQ(ReadCodeWord(code.data(), at + 8), loading.other->HostHandle());
+          break;
+        default:
+          continue;
+      }
+      ++uses[elem.Op];
+    }
+  }
+  const std::map<int32_t, int> expected = {
+      {Op_Push, 3}, {Op_DMemberValPtr, 3}, {Op_SCall, 3}, {Op_Constructor, 3}};
+  EXPECT_EQ(uses, expected);
 }
 
 TEST_F(ClassFileTest, ClassThatWouldExtendItselfIsBroken) {

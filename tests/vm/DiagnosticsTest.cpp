@@ -62,6 +62,25 @@ TEST(Diagnostics, ReportsButTheGamesOwnLinesLeaveRewrittenForPeople) {
   EXPECT_EQ(c.events.back(), "log:plain");
 }
 
+// A sink that shows no detail reports does not get them, and their texts are not rewritten;
+// a sink set later without saying so takes them again.
+TEST(Diagnostics, DetailReportsAreDroppedBeforeASinkThatShowsNone) {
+  Capture c;
+  int rewrites = 0;
+  c.reporter.ShowForPeople([&rewrites](const std::string& text) {
+    ++rewrites;
+    return text;
+  });
+  c.reporter.SetSink([&c](const TReport& r) { c.events.push_back(Event(r)); }, false);
+  c.diagnostics.DetailLine("summing");
+  c.diagnostics.LogLine("ready");
+  EXPECT_EQ(c.events, (std::vector<std::string>{"alive", "alive", "log:ready"}));
+  EXPECT_EQ(rewrites, 1);
+  c.reporter.SetSink([&c](const TReport& r) { c.events.push_back(Event(r)); });
+  c.diagnostics.DetailLine("compiling");
+  EXPECT_EQ(c.events.back(), "log:compiling");
+}
+
 TEST(Diagnostics, ApplicationErrorHandlerTellsSurfaceErrorsApart) {
   Capture c;
   c.diagnostics.HandleApplicationError(std::make_exception_ptr(EInvalidOperation("not ready")));
