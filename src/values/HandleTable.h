@@ -50,8 +50,11 @@ class THandleTable {
 
   // Forgets the handle; nothing for handles that are not live.
   void Remove(uint32_t handle) {
-    if (!Find(handle)) return;
-    uint32_t slot = (handle & kIndexMask) - 1;
+    if (Find(handle)) RemoveLive(handle);
+  }
+  // The same for a handle the caller has just found live.
+  void RemoveLive(uint32_t handle) {
+    const uint32_t slot = (handle & kIndexMask) - 1;
     slots_[slot].object = nullptr;
     slots_[slot].generation = (slots_[slot].generation + 1) & kGenMask;
     free_.Push(slot);

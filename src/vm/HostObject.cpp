@@ -47,16 +47,7 @@ THostObject::THostObject(THostRegistry& registry, THostKind kind)
 
 THostObject::~THostObject() { registry_.Unregister(handle_); }
 
-void THostObject::Reregister() {
-  registry_.Unregister(handle_);  // nothing when it was withdrawn
-  handle_ = registry_.Register(this);
-}
-
-uint32_t THostRegistry::Register(THostObject* object) {
-  uint32_t handle = table_.Add(object);
-  if (handle == 0) throw EScriptError(Say(TText::TooManyHostObjects));
-  return handle;
-}
+void THostRegistry::ThrowTooManyObjects() { throw EScriptError(Say(TText::TooManyHostObjects)); }
 
 void THostRegistry::Free(uint32_t handle) {
   THostObject* object = table_.Find(handle);
@@ -89,14 +80,6 @@ void THostRegistry::CloseForExit() {
   });
   // Their destructors may release cells into records: the classes that own those stay.
   for (THostObject* object : closing) delete object;  // each unregisters itself
-}
-
-THostObject* THostRegistry::Withdraw(uint32_t handle) {
-  THostObject* object = table_.Find(handle);
-  if (!object || !object->owned_) return nullptr;
-  table_.Remove(handle);
-  object->owned_ = false;
-  return object;
 }
 
 THostRegistry::~THostRegistry() {

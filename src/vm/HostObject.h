@@ -44,8 +44,9 @@ class THostObject {
 
   THostKind HostKind() const { return kind_; }
   uint32_t HostHandle() const { return handle_; }
-  // Registers an object taken out with THostRegistry::Withdraw again, under a new handle.
-  void Reregister();
+  // Registers an object taken out with THostRegistry::Withdraw again, under a new handle,
+  // owned by the registry again. Only for withdrawn objects.
+  void Readmit();
   // The name of the host object's class, the text form of a vkHost cell ("TProcess").
   virtual std::string HostClassName() const = 0;
   // Calls `visit` for each value the object holds for scripts (an array's elements, a
@@ -90,17 +91,33 @@ class THostRegistry {
   // tables, processes, resources and markup elements, which hold only memory, to the exit.
   // The registry stays consistent: its destructor would still free what is left.
   void CloseForExit();
-  // Takes an owned object out of the registry without destroying it: its handle finds
-  // nothing from now on, and the caller owns the object (to keep it for reuse). nullptr when
-  // the handle is not a live owned object.
-  THostObject* Withdraw(uint32_t handle);
+  // Takes a live object (one Find has just answered) out of the registry without destroying
+  // it: its handle finds nothing from now on, and the caller owns the object (to keep it for
+  // reuse). False, and nothing changes, when the registry does not own it.
+  bool Withdraw(THostObject& object) {
+    if (!object.owned_) return false;
+    table_.RemoveLive(object.handle_);
+    object.handle_ = 0;  // finds nothing, so destroying it unregisters nothing
+    object.owned_ = false;
+    return true;
+  }
 
  private:
   friend class THostObject;
-  uint32_t Register(THostObject* object);
+  uint32_t Register(THostObject* object) {
+    const uint32_t handle = table_.Add(object);
+    if (handle == 0) ThrowTooManyObjects();
+    return handle;
+  }
+  [[noreturn]] static void ThrowTooManyObjects();
   void Unregister(uint32_t handle) { table_.Remove(handle); }
 
   THandleTable<THostObject, 9> table_;
 };
+
+inline void THostObject::Readmit() {
+  handle_ = registry_.Register(this);
+  owned_ = true;
+}
 
 }  // namespace kelvo

@@ -17,6 +17,7 @@ TInstance* TRTTI::NewInstance() {
     HasPool = true;
   }
   ++InstantiationCount;
+  SettleHandedOut();
 
   // The first reusable record from the start of the pool, found among the candidates.
   // Records kept over a reset have another layout and are never reused.
@@ -37,9 +38,13 @@ TInstance* TRTTI::NewInstance() {
   // another reusable one: destructors that keep bringing each other back must not loop).
   if (inst->RefCount == 0 && !DestroyInstance(*inst)) inst = AppendRecord();
 
-  // Handed out unreferenced: reusable until its creator stores it.
+  // Handed out unreferenced: reusable until its creator stores it, which is the common case,
+  // so it is not a candidate until the next NewInstance finds it unreferenced still. (A
+  // destructor run above may have handed out a record of its own.)
   inst->RefCount = 0;
-  ReuseCandidates.Set(inst->PoolIndex);
+  ReuseCandidates.Reset(inst->PoolIndex);
+  SettleHandedOut();
+  HandedOut = inst;
   inst->Mark = 0;
   inst->Class = this;
   TScriptValue* members = inst->Members();

@@ -182,6 +182,7 @@ void TRTTI::ResetClass() {
   Instances.swap(kept);
   for (size_t i = 0; i < Instances.size(); ++i) Instances[i]->PoolIndex = static_cast<uint32_t>(i);
   // The kept records are all held: none is a candidate.
+  HandedOut = nullptr;
   ReuseCandidates.Clear();
   ReuseCandidates.Grow(Instances.size());
   HasPool = !Instances.empty();

@@ -95,6 +95,11 @@ class TRTTI : public THostObject {
   bool DestroyInstance(TInstance& inst);
   // Called when a record's count falls to 0 or below: NewInstance considers it again.
   void NoteReusable(const TInstance& inst) { ReuseCandidates.Set(inst.PoolIndex); }
+  // The record handed out last becomes a candidate when it is still unreferenced.
+  void SettleHandedOut() {
+    if (HandedOut && HandedOut->RefCount <= 0) NoteReusable(*HandedOut);
+    HandedOut = nullptr;
+  }
   // DestroyInstance of every record with RefCount >= 0, in pool order.
   void ForgetValues();
   // Back to the uncompiled state: members and methods cleared (functions without users are
@@ -130,10 +135,12 @@ class TRTTI : public THostObject {
   TResource* Resource = nullptr;  // the class's resource in the tree, or none
   int32_t GcMarkHint = -1;        // slot hint of the collector's "gc_mark" lookup
   // The pool indexes of records that may be reusable: every record whose count is 0 or below
-  // is among them (a record enters when its count falls, or when it is handed out with count
-  // 0). A candidate found held, or of an older layout, leaves when NewInstance meets it, so
-  // each entry is looked at a bounded number of times.
+  // is among them (a record enters when its count falls), except the one NewInstance handed
+  // out last, which enters at the next NewInstance if its creator never stored it. A
+  // candidate found held, or of an older layout, leaves when NewInstance meets it, so each
+  // entry is looked at a bounded number of times.
   TFirstFitBitmap ReuseCandidates;
+  TInstance* HandedOut = nullptr;
 
  private:
   [[noreturn]] static void ThrowMethodIndex(int32_t index);

@@ -57,16 +57,28 @@ TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
 
 TfString* TStringBodies::Take(THostRegistry& hosts) {
   if (kept_.empty()) return hosts.Adopt(std::make_unique<TfString>(hosts, std::string()));
-  std::unique_ptr<TfString> body = std::move(kept_.back());
+  TfString* body = kept_.back();
   kept_.pop_back();
   body->Text.clear();
-  body->Reregister();
-  return hosts.Adopt(std::move(body));
+  try {
+    body->Readmit();
+  } catch (...) {
+    delete body;
+    throw;
+  }
+  return body;
 }
 
-void TStringBodies::Keep(std::unique_ptr<TfString> body) {
+void TStringBodies::Keep(TfString* body) {
   if (kept_.size() < kKept && body->Text.capacity() <= kLargestKept)
-    kept_.push_back(std::move(body));
+    kept_.push_back(body);
+  else
+    delete body;
+}
+
+void TStringBodies::Clear() {
+  for (TfString* body : kept_) delete body;
+  kept_.clear();
 }
 
 TInstance* NewString(TVirtualMachine& vm, std::string_view text) {
@@ -133,8 +145,7 @@ void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
   if (slot < 0) return;
   TScriptValue& body = inst.Members()[slot];
   if (TfString* str = BodyIn(vm, body)) {
-    if (vm.Hosts().Withdraw(str->HostHandle()))
-      vm.StringBodies().Keep(std::unique_ptr<TfString>(str));
+    if (vm.Hosts().Withdraw(*str)) vm.StringBodies().Keep(str);
   }
   if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count
 }

@@ -56,15 +56,19 @@ class TStringBodies {
  public:
   static constexpr size_t kKept = 256;
   static constexpr size_t kLargestKept = 4096;  // bytes of text capacity
+  TStringBodies() { kept_.reserve(kKept); }     // keeping never allocates
+  TStringBodies(const TStringBodies&) = delete;
+  TStringBodies& operator=(const TStringBodies&) = delete;
+  ~TStringBodies() { Clear(); }
   // A body registered under a new handle and owned by the registry, with empty text.
   TfString* Take(THostRegistry& hosts);
-  // Keeps the body, withdrawn from the registry, or destroys it.
-  void Keep(std::unique_ptr<TfString> body);
+  // Keeps the body, withdrawn from the registry (its own from now on), or destroys it.
+  void Keep(TfString* body);
   // Destroys the kept bodies (before the registry goes).
-  void Clear() { kept_.clear(); }
+  void Clear();
 
  private:
-  std::vector<std::unique_ptr<TfString>> kept_;
+  std::vector<TfString*> kept_;
 };
 
 }  // namespace kelvo

@@ -97,6 +97,31 @@ TEST_F(CountingTest, StringsStartUncounted) {
   EXPECT_EQ(Text(freed), "");
 }
 
+// A dropped string gives its body back when its record is reused, and the next string takes
+// that body under a new handle: the old handle, kept anywhere, must reach nothing. Bodies too
+// large to keep are destroyed instead.
+TEST_F(CountingTest, AFinalizedStringsBodyHandleStaysDead) {
+  for (const std::string& text : {std::string("old"), std::string(5000, 'x')}) {
+    SCOPED_TRACE(text.size());
+    TScriptValue old = Str(text);
+    TInstance* const record = old.Object;
+    const TScriptValue oldBody = Member(old, "_body");
+    SetNull(old);                    // count 0: finalized when its record is reused
+    TScriptValue reused = Str("a");  // the record of `old`; its body is given back here
+    EXPECT_EQ(reused.Object, record);
+    TScriptValue next = Str("b");  // takes a kept body, if `old`'s was kept
+    EXPECT_EQ(StringBody(vm, oldBody), nullptr);
+    const size_t hosts = vm.Hosts().Live();
+    FreeStringBody(vm, oldBody);  // through the dead handle: frees nothing
+    EXPECT_EQ(vm.Hosts().Live(), hosts);
+    EXPECT_NE(GetHost(Member(next, "_body")), GetHost(oldBody));
+    EXPECT_EQ(Text(reused), "a");
+    EXPECT_EQ(Text(next), "b");
+    SetNull(reused);
+    SetNull(next);
+  }
+}
+
 class InstancePoolTest : public VmFixture {
  protected:
   InstancePoolTest() { vm.SetRunner(&runner); }
