@@ -13,7 +13,7 @@
 // Each block lies in a span one page longer than the block, and begins a number of cache
 // lines into it that differs from block to block. A process touches the top of its stack at
 // every step; were all blocks a whole number of pages apart, the tops of thousands of
-// processes stepped in turn would fall on the same few sets of every cache level and evict
+// processes stepped in turn would fall on the same few sets of the caches and evict
 // each other.
 #include <cstddef>
 #include <cstdint>
