@@ -37,6 +37,8 @@ class TSymInfoList {
   // Records the source position "name,source" at a code offset (Record keeps the text of an
   // Op_Point entry whole, as a name without a source).
   void RecordPosition(int32_t offset, std::string_view name, int32_t source);
+  // Room for that many more positions.
+  void ReservePositions(size_t more) { positions_.reserve(positions_.size() + more); }
 
   const std::vector<TCInfoElem>& Elems() const { return elems_; }
   const std::vector<TPositionEntry>& Positions() const { return positions_; }

@@ -106,18 +106,25 @@ std::string ToPosixPath(std::string_view systemPath) {
   const bool absolute = !p.empty() && (p[0] == '\\' || p[0] == '/');
 
   // Components split at single-byte backslashes and slashes; a trail byte never splits.
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  for (size_t i = 0; i <= p.size();) {
-    bool end = i == p.size();
-    if (end || p[i] == '\\' || p[i] == '/') {
-      if (i > start) components.push_back(p.substr(start, i - start));
-      if (end) break;
-      start = ++i;
-    } else {
-      i += IsLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < p.size() ? 2 : 1;
+  const auto splitComponents = [p](auto&& each) {
+    size_t start = 0;
+    bool ascii = true;
+    for (size_t i = 0; i <= p.size();) {
+      const bool end = i == p.size();
+      const unsigned char c = end ? 0 : static_cast<unsigned char>(p[i]);
+      if (end || c == '\\' || c == '/') {
+        if (i > start) each(p.substr(start, i - start), ascii);
+        if (end) break;
+        start = ++i;
+        ascii = true;
+      } else if (c < 0x80) {
+        ++i;
+      } else {
+        ascii = false;
+        i += IsLeadByte(c) && i + 1 < p.size() ? 2 : 1;
+      }
     }
-  }
+  };
 
   // Most paths name entries as they are written: one look at the whole path settles them
   // (an entry is found only when every directory on its way is), and the walk below would
@@ -125,20 +132,18 @@ std::string ToPosixPath(std::string_view systemPath) {
   // Built in place: a component of single-byte characters reads the same in both encodings.
   std::string written = absolute ? "/" : "";
   written.reserve(p.size() + 1);
-  for (std::string_view component : components) {
+  splitComponents([&written](std::string_view component, bool ascii) {
     if (!written.empty() && written.back() != '/') written += '/';
-    const bool ascii = std::all_of(component.begin(), component.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii)
       written += component;
     else
       written += SjisToUtf8(component);
-  }
+  });
   if (!written.empty() && EntryExists(written)) return written;
 
   std::string out = absolute ? "/" : "";
   bool lookUp = true;
-  for (std::string_view component : components) {
+  splitComponents([&out, &lookUp](std::string_view component, bool) {
     const std::string name = SjisToUtf8(component);
     std::string candidate = Join(out, name);
     if (lookUp && name != "." && name != ".." && !EntryExists(candidate)) {
@@ -148,7 +153,7 @@ std::string ToPosixPath(std::string_view systemPath) {
         lookUp = false;  // nothing below a missing entry can exist
     }
     out = std::move(candidate);
-  }
+  });
   return out.empty() ? "." : out;
 }
 
