@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/TextKeys.h"
+
 namespace kelvo {
 
 class TByteReader;
@@ -59,11 +61,7 @@ class TSymInfoList {
   void Load(TByteReader& in);
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  using TTextIndex = std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>>;
+  using TTextIndex = TTextKeyMap<int32_t>;
 
   void RebuildIndex();
 
