@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/TextKeys.h"
+
 namespace kelvo {
 
 class TByteReader;
@@ -37,6 +39,8 @@ class TSymInfoList {
   // Records the source position "name,source" at a code offset (Record keeps the text of an
   // Op_Point entry whole, as a name without a source).
   void RecordPosition(int32_t offset, std::string_view name, int32_t source);
+  // Room for that many more positions.
+  void ReservePositions(size_t more) { positions_.reserve(positions_.size() + more); }
 
   const std::vector<TCInfoElem>& Elems() const { return elems_; }
   const std::vector<TPositionEntry>& Positions() const { return positions_; }
@@ -57,11 +61,7 @@ class TSymInfoList {
   void Load(TByteReader& in);
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  using TTextIndex = std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>>;
+  using TTextIndex = TTextKeyMap<int32_t>;
 
   void RebuildIndex();
 

@@ -54,9 +54,63 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::s
   return best;
 }
 
+std::string_view WithoutDrive(std::string_view systemPath) {
+  if (systemPath.size() >= 2 && IsAsciiLetter(systemPath[0]) && systemPath[1] == ':')
+    systemPath.remove_prefix(2);
+  return systemPath;
+}
+
+bool StartsAtRoot(std::string_view p) { return !p.empty() && (p[0] == '\\' || p[0] == '/'); }
+
+// Calls each(component, ascii) for the components of a path without its drive, split at
+// single-byte backslashes and slashes (a trail byte never splits); `ascii` tells a component
+// of single-byte characters, which reads the same in Shift-JIS and UTF-8.
+template <class F>
+void ForEachComponent(std::string_view p, F&& each) {
+  size_t start = 0;
+  bool ascii = true;
+  for (size_t i = 0; i <= p.size();) {
+    const bool end = i == p.size();
+    const unsigned char c = end ? 0 : static_cast<unsigned char>(p[i]);
+    if (end || c == '\\' || c == '/') {
+      if (i > start) each(p.substr(start, i - start), ascii);
+      if (end) break;
+      start = ++i;
+      ascii = true;
+    } else if (c < 0x80) {
+      ++i;
+    } else {
+      ascii = false;
+      i += IsLeadByte(c) && i + 1 < p.size() ? 2 : 1;
+    }
+  }
+}
+
+// The host path of a system path as it is written, without looking at the disk: what
+// ToPosixPath answers whenever an entry exists under it. "" for an empty path, one with a
+// NUL byte, or one of no components.
+std::string WrittenPosixPath(std::string_view systemPath) {
+  if (systemPath.empty() || systemPath.find('\0') != std::string_view::npos) return {};
+  const std::string_view p = WithoutDrive(systemPath);
+  std::string written = StartsAtRoot(p) ? "/" : "";
+  written.reserve(p.size() + 1);
+  ForEachComponent(p, [&written](std::string_view component, bool ascii) {
+    if (!written.empty() && written.back() != '/') written += '/';
+    if (ascii)
+      written += component;
+    else
+      written += SjisToUtf8(component);
+  });
+  return written;
+}
+
+// Most paths name entries as they are written: the call is tried on that path first, and
+// only when it fails on the one ToPosixPath finds (letter case corrected), if that differs.
 bool StatPath(std::string_view path, struct stat& st) {
+  const std::string written = WrittenPosixPath(path);
+  if (!written.empty() && ::stat(written.c_str(), &st) == 0) return true;
   const std::string posix = ToPosixPath(path);
-  return !posix.empty() && ::stat(posix.c_str(), &st) == 0;
+  return posix != written && !posix.empty() && ::stat(posix.c_str(), &st) == 0;
 }
 
 // One character of a Shift-JIS name as a comparable unit: a single byte (ASCII letters
@@ -100,45 +154,16 @@ bool MatchChars(const std::vector<unsigned>& name, const std::vector<unsigned>& 
 }  // namespace
 
 std::string ToPosixPath(std::string_view systemPath) {
-  if (systemPath.empty() || systemPath.find('\0') != std::string_view::npos) return {};
-  std::string_view p = systemPath;
-  if (p.size() >= 2 && IsAsciiLetter(p[0]) && p[1] == ':') p.remove_prefix(2);
-  const bool absolute = !p.empty() && (p[0] == '\\' || p[0] == '/');
-
-  // Components split at single-byte backslashes and slashes; a trail byte never splits.
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  for (size_t i = 0; i <= p.size();) {
-    bool end = i == p.size();
-    if (end || p[i] == '\\' || p[i] == '/') {
-      if (i > start) components.push_back(p.substr(start, i - start));
-      if (end) break;
-      start = ++i;
-    } else {
-      i += IsLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < p.size() ? 2 : 1;
-    }
-  }
-
-  // Most paths name entries as they are written: one look at the whole path settles them
-  // (an entry is found only when every directory on its way is), and the walk below would
-  // keep every component as it is.
-  // Built in place: a component of single-byte characters reads the same in both encodings.
-  std::string written = absolute ? "/" : "";
-  written.reserve(p.size() + 1);
-  for (std::string_view component : components) {
-    if (!written.empty() && written.back() != '/') written += '/';
-    const bool ascii = std::all_of(component.begin(), component.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-      written += component;
-    else
-      written += SjisToUtf8(component);
-  }
+  // One look at the path as written settles most paths (an entry is found only when every
+  // directory on its way is); the walk below corrects the letter case of each component.
+  const std::string written = WrittenPosixPath(systemPath);
   if (!written.empty() && EntryExists(written)) return written;
+  if (systemPath.empty() || systemPath.find('\0') != std::string_view::npos) return {};
 
-  std::string out = absolute ? "/" : "";
+  const std::string_view p = WithoutDrive(systemPath);
+  std::string out = StartsAtRoot(p) ? "/" : "";
   bool lookUp = true;
-  for (std::string_view component : components) {
+  ForEachComponent(p, [&out, &lookUp](std::string_view component, bool) {
     const std::string name = SjisToUtf8(component);
     std::string candidate = Join(out, name);
     if (lookUp && name != "." && name != ".." && !EntryExists(candidate)) {
@@ -148,7 +173,7 @@ std::string ToPosixPath(std::string_view systemPath) {
         lookUp = false;  // nothing below a missing entry can exist
     }
     out = std::move(candidate);
-  }
+  });
   return out.empty() ? "." : out;
 }
 
@@ -258,8 +283,14 @@ std::optional<std::string> ReadFileBytes(std::string_view path, size_t limit,
     if (problem) *problem = why;
     return std::nullopt;
   };
+  // Opened as written first, as StatPath looks.
   TReadProblem opened = TReadProblem::None;
-  const int fd = OpenRegularFile(ToPosixPath(path), O_RDONLY, &opened);
+  const std::string written = WrittenPosixPath(path);
+  int fd = written.empty() ? -1 : OpenRegularFile(written, O_RDONLY, &opened);
+  if (fd < 0) {
+    const std::string posix = ToPosixPath(path);
+    if (written.empty() || posix != written) fd = OpenRegularFile(posix, O_RDONLY, &opened);
+  }
   if (fd < 0) return fail(opened);
   struct FdCloser {
     int fd;

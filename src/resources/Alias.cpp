@@ -8,7 +8,7 @@ namespace kelvo {
 void TAlias::Add(std::string_view name, TClassResource* cls) { byKey_[LowerCaseSjis(name)] = cls; }
 
 TClassResource* TAlias::Get(std::string_view name) const {
-  auto found = byKey_.find(LowerCaseSjis(name));
+  auto found = FindFolded(byKey_, name);
   return found == byKey_.end() ? nullptr : found->second;
 }
 

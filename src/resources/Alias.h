@@ -3,7 +3,8 @@
 // ignoring ASCII letter case; the first entry of a name wins.
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "platform/TextKeys.h"
 
 namespace kelvo {
 
@@ -23,7 +24,7 @@ class TAlias {
   size_t Count() const { return byKey_.size(); }
 
  private:
-  std::unordered_map<std::string, TClassResource*> byKey_;  // by lower-cased name
+  TTextKeyMap<TClassResource*> byKey_;  // by lower-cased name
 };
 
 }  // namespace kelvo

@@ -81,16 +81,33 @@ int32_t hashCode(TKelvoSystem& system, const std::string& file) {
 uint32_t HashBytes(std::string_view bytes, TScriptRandom& random) {
   // Each byte seeds the generator afresh, so the draws of one byte do not depend on those of
   // the byte before: the j-th draw after seeding with s is s * M^j mod 2^30, computed straight
-  // from the seed with the powers of the multiplier, without a chain through the state.
+  // from the seed with the powers of the multiplier, without a chain through the state. The
+  // second draw picks how many more are summed (1 to 4): one more for each third of the
+  // draws' range it reaches. The sum wraps, so its order does not matter: four bytes go at
+  // once, in the lanes of a vector, and the choices are masks rather than branches (which the
+  // processor could not predict: they follow the draws).
   constexpr uint32_t kMask = TScriptRandom::kStateMask;
   constexpr uint32_t m1 = TScriptRandom::kMultiplier;
   constexpr uint32_t m2 = m1 * m1, m3 = m2 * m1, m4 = m3 * m1, m5 = m4 * m1, m6 = m5 * m1;
-  uint32_t h = 0;
+  using TLanes = uint32_t __attribute__((vector_size(16)));
   const size_t n = bytes.size();
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t seeded =
-        (static_cast<uint8_t>(bytes[i]) * static_cast<uint32_t>(i)) ^ TScriptRandom::kSeedMask;
-    // The second draw picks how many more are summed: 1 to 4.
+  const auto byte = [&bytes](size_t i) -> uint32_t { return static_cast<uint8_t>(bytes[i]); };
+  TLanes sums = {0, 0, 0, 0};
+  TLanes offsets = {0, 1, 2, 3};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4, offsets += 4) {
+    const TLanes b = {byte(i), byte(i + 1), byte(i + 2), byte(i + 3)};
+    const TLanes seeded = (b * offsets) ^ TScriptRandom::kSeedMask;
+    const TLanes second = (seeded * m2) & kMask;
+    // A comparison gives all ones in the lanes where it holds.
+    sums += (seeded * m3) & kMask;
+    sums += (seeded * m4) & kMask & reinterpret_cast<TLanes>(second >= kDrawThird);
+    sums += (seeded * m5) & kMask & reinterpret_cast<TLanes>(second >= 2 * kDrawThird);
+    sums += (seeded * m6) & kMask & reinterpret_cast<TLanes>(second >= 3 * kDrawThird);
+  }
+  uint32_t h = sums[0] + sums[1] + sums[2] + sums[3];
+  for (; i < n; ++i) {
+    const uint32_t seeded = (byte(i) * static_cast<uint32_t>(i)) ^ TScriptRandom::kSeedMask;
     const uint32_t more = ((seeded * m2) & kMask) / kDrawThird;
     h += (seeded * m3) & kMask;
     h += more >= 1 ? (seeded * m4) & kMask : 0;

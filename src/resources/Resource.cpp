@@ -178,7 +178,7 @@ void TResourceList::Renamed(TResource& child, const std::string& oldKey) {
 }
 
 TResource* TResourceList::findChild(std::string_view name) const {
-  auto bucket = byName_.find(LowerCaseSjis(name));
+  auto bucket = FindFolded(byName_, name);
   return bucket == byName_.end() ? nullptr : bucket->second.front();
 }
 

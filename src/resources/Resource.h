@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/TextKeys.h"
 #include "values/ScriptValue.h"
 #include "vm/HostObject.h"
 
@@ -189,7 +190,7 @@ class TResourceList : public TResource {
   size_t first_ = 0;
   // The children by lower-case name, each name's children in list order: findChild answers
   // the first of them without walking the list.
-  std::unordered_map<std::string, std::vector<TResource*>> byName_;
+  TTextKeyMap<std::vector<TResource*>> byName_;
 };
 
 // Walks a list's children by index; remove() steps back and destroys the child last returned.

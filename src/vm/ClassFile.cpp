@@ -98,22 +98,17 @@ void SavePositions(const TCompiledInfo* block, TByteWriter& out) {
   }
 }
 
-using TBlockPositions = std::vector<std::pair<int32_t, int32_t>>;
-
-TBlockPositions ReadPositions(TByteReader& in) {
-  TBlockPositions positions(static_cast<size_t>(in.ReadCount(8)));
-  for (auto& [offset, source] : positions) {
-    offset = in.ReadInt();
-    source = in.ReadInt();
-  }
-  return positions;
-}
-
-void AddPositions(TCodeBlock* block, const TRTTI& cls, const TBlockPositions& positions) {
+// Reads the source positions of a block (saved by SavePositions) into it; a native's list is
+// read past.
+void ReadPositions(TByteReader& in, TCodeBlock* block, const TRTTI& cls) {
+  const int32_t count = in.ReadCount(8);
   auto* info = dynamic_cast<TCompiledInfo*>(block);
-  if (!info) return;
-  for (const auto& [offset, source] : positions)
-    info->Info.RecordPosition(offset, cls.FullName, source);
+  if (info) info->Info.ReservePositions(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t offset = in.ReadInt();
+    const int32_t source = in.ReadInt();
+    if (info) info->Info.RecordPosition(offset, cls.FullName, source);
+  }
 }
 
 }  // namespace
@@ -188,10 +183,10 @@ bool LoadClassFile(TRTTI& cls, TByteReader& in, TRelinkLookup& lookup) {
   if (in.AtEnd()) return false;
   if (in.ReadInt() != kPositionsTag || in.ReadInt() != functionCount + 1) Corrupted(cls);
   for (TFunction* f : inFileOrder) {
-    const TBlockPositions positions = ReadPositions(in);
-    if (TNormalFunction* body = AsBytecode(f)) AddPositions(body->Code.get(), cls, positions);
+    TNormalFunction* body = AsBytecode(f);
+    ReadPositions(in, body ? body->Code.get() : nullptr, cls);
   }
-  AddPositions(mainCode.get(), cls, ReadPositions(in));
+  ReadPositions(in, mainCode.get(), cls);
   if (in.AtEnd()) return false;
   if (in.ReadInt() != kSourceTag) Corrupted(cls);
   if (in.ReadString() != cls.Src) return false;

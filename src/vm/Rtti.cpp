@@ -63,8 +63,7 @@ TFunction* TRTTI::FindMethod(int32_t symbol, int32_t& hint) const {
 int32_t TRTTI::MethodIndexByName(std::string_view name) const {
   int32_t symbol = vm_.Symbols().Lookup(name);
   if (symbol < 0) return -1;
-  auto found = firstMethodIndex_.find(symbol);
-  return found != firstMethodIndex_.end() ? found->second : -1;
+  return firstMethodIndex_.Find(symbol);
 }
 
 TFunction* TRTTI::FirstMethodNamed(std::string_view name) const {
@@ -103,19 +102,19 @@ TFunction* TRTTI::DestructorOf() {
 }
 
 void TRTTI::AppendMethod(TFunction* function) {
-  firstMethodIndex_.try_emplace(function->Name, static_cast<int32_t>(Methods.size()));
+  firstMethodIndex_.TryEmplace(function->Name, static_cast<int32_t>(Methods.size()));
   Methods.push_back(function);
   ++function->Users;
   NoConstructor = NoDestructor = false;  // the new one may be the first
 }
 
 void TRTTI::EnterMethod(TFunction* function) {
-  auto found = firstMethodIndex_.find(function->Name);
-  if (found == firstMethodIndex_.end()) {
+  const int32_t found = firstMethodIndex_.Find(function->Name);
+  if (found < 0) {
     AppendMethod(function);
     return;
   }
-  TFunction*& slot = Methods[static_cast<size_t>(found->second)];
+  TFunction*& slot = Methods[static_cast<size_t>(found)];
   --slot->Users;
   slot = function;
   ++function->Users;
@@ -124,6 +123,15 @@ void TRTTI::EnterMethod(TFunction* function) {
 
 void TRTTI::InheritMethods() {
   if (!Parent) return;
+  if (Methods.empty() && firstMethodIndex_.Size() == 0) {
+    // The usual case, a class whose table begins with its parent's: the parent's index
+    // holds for it as it is.
+    Methods = Parent->Methods;
+    firstMethodIndex_ = Parent->firstMethodIndex_;
+    for (TFunction* function : Methods) ++function->Users;
+    NoConstructor = NoDestructor = false;
+    return;
+  }
   for (TFunction* function : Parent->Methods) AppendMethod(function);
 }
 
@@ -164,7 +172,7 @@ void TRTTI::ResetClass() {
   MemberNames.Clear();
   std::vector<TFunction*> methods;
   methods.swap(Methods);
-  firstMethodIndex_.clear();
+  firstMethodIndex_.Clear();
   CachedConstructor = nullptr;
   CachedDestructor = nullptr;
   NoConstructor = NoDestructor = false;

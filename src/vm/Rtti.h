@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "code/CodeBlock.h"
@@ -21,6 +20,7 @@
 #include "vm/Function.h"
 #include "vm/HostObject.h"
 #include "vm/RapidStringList.h"
+#include "vm/SymbolIndexMap.h"
 
 namespace kelvo {
 
@@ -153,7 +153,7 @@ class TRTTI : public THostObject {
   TVirtualMachine& vm_;
   // For each method name (symbol), the index of the first function with it in Methods.
   // Every change of the table goes through the methods above, which keep it.
-  std::unordered_map<int32_t, int32_t> firstMethodIndex_;
+  TSymbolIndexMap firstMethodIndex_;
 };
 
 }  // namespace kelvo
