@@ -34,14 +34,20 @@ constexpr uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// The class of a text: FNV-1a over its bytes, mixed.
+// What a text is filed by, in one pass: its class (FNV-1a over its bytes, mixed) and the sum
+// of its bytes, which picks its bucket.
 constexpr uint64_t kTextSeed = 0xcbf29ce484222325;
 constexpr uint64_t kTextPrime = 0x100000001b3;
-uint64_t TextHash(std::string_view text) {
+TfString::TKeyHashes TextHashes(std::string_view text) {
+  uint32_t sum = 0;
   uint64_t h = kTextSeed;
-  for (unsigned char c : text) h = (h ^ c) * kTextPrime;
-  return Mix(h);
+  for (unsigned char c : text) {
+    sum += c;
+    h = (h ^ c) * kTextPrime;
+  }
+  return {Mix(h), sum};
 }
+uint64_t TextHash(std::string_view text) { return TextHashes(text).TextClass; }
 
 // The class of a number: an integer and a float of the same value share it (they are equal
 // keys when they share a bucket); 0.0 and -0.0 too.
@@ -57,11 +63,6 @@ uint64_t NumberClass(const TScriptValue& v) {
 // Sums and products wrap alike, so the bytes are summed first and scaled once.
 uint32_t ScaledByteSum(uint32_t byteSum) {
   return (byteSum * kTagFactor * kScramble) & TAbstractHashtable::kHashMask;
-}
-uint32_t ByteSumHash(std::string_view text) {
-  uint32_t sum = 0;
-  for (unsigned char c : text) sum += c;
-  return ScaledByteSum(sum);
 }
 
 uint64_t CellClass(const TScriptValue& v) {
@@ -272,26 +273,38 @@ void TAbstractHashtable::Clear() {
 
 // ---- The two kinds ----
 
+namespace {
+
+// The byte sum and text class of a string's text: worked out once for each body, since the
+// text does not change while a string holds it.
+const TfString::TKeyHashes& KeyHashesOf(TfString& body) {
+  if (!body.KeyHashesKnown) {
+    body.KeyHashes = TextHashes(body.Text);
+    body.KeyHashesKnown = true;
+  }
+  return body.KeyHashes;
+}
+
+}  // namespace
+
 uint32_t THashtable::Hash(const TScriptValue& key) const {
   TInstance* inst = GetObject(key);
   if (!IsStringObject(vm_, inst)) return CellHash(key);
-  return ByteSumHash(StringTextView(vm_, *inst));
+  TfString* body = StringBodyOf(vm_, *inst);
+  return ScaledByteSum(body ? KeyHashesOf(*body).ByteSum : 0);
 }
 
 TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
   TKeyPlace place;
   TInstance* inst = GetObject(key);
-  if (IsStringObject(vm_, inst)) {
-    // Hash's byte sum for the bucket, and the class of the text, in one pass.
-    place.Text = StringTextView(vm_, *inst);
-    uint32_t sum = 0;
-    uint64_t h = kTextSeed;
-    for (unsigned char c : place.Text) {
-      sum += c;
-      h = (h ^ c) * kTextPrime;
+  if (inst && inst->Class == vm_.StringClass()) {
+    TfString::TKeyHashes hashes = TextHashes({});  // a string without a body has no text
+    if (TfString* body = StringBodyOf(vm_, *inst)) {
+      place.Text = body->Text;
+      hashes = KeyHashesOf(*body);
     }
-    place.Bucket = static_cast<int32_t>(ScaledByteSum(sum) / kBucketSpan);
-    place.Own = Mix(h);
+    place.Bucket = static_cast<int32_t>(ScaledByteSum(hashes.ByteSum) / kBucketSpan);
+    place.Own = hashes.TextClass;
     place.IsText = true;
     return place;
   }
