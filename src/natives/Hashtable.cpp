@@ -298,11 +298,10 @@ TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
   TKeyPlace place;
   TInstance* inst = GetObject(key);
   if (inst && inst->Class == vm_.StringClass()) {
-    TfString::TKeyHashes hashes = TextHashes({});  // a string without a body has no text
-    if (TfString* body = StringBodyOf(vm_, *inst)) {
-      place.Text = body->Text;
-      hashes = KeyHashesOf(*body);
-    }
+    TfString* body = StringBodyOf(vm_, *inst);
+    if (body) place.Text = body->Text;
+    // A string without a body has no text.
+    const TfString::TKeyHashes hashes = body ? KeyHashesOf(*body) : TextHashes({});
     place.Bucket = static_cast<int32_t>(ScaledByteSum(hashes.ByteSum) / kBucketSpan);
     place.Own = hashes.TextClass;
     place.IsText = true;
