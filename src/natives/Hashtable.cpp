@@ -111,8 +111,10 @@ uint32_t TAbstractHashtable::SlotHash(uint64_t cls, int32_t bucket) {
   return static_cast<uint32_t>(Mix(cls + kBucketStep * static_cast<uint64_t>(bucket + 1)));
 }
 
-uint32_t TAbstractHashtable::Probe(const TKeyPlace& place, uint64_t cls, const TScriptValue& key,
-                                   uint32_t best) const {
+[[gnu::always_inline]] inline uint32_t TAbstractHashtable::Probe(const TKeyPlace& place,
+                                                                 uint64_t cls,
+                                                                 const TScriptValue& key,
+                                                                 uint32_t best) const {
   if (slots_.empty()) return best;
   const int32_t bucket = place.Bucket;
   const uint32_t h = SlotHash(cls, bucket);
@@ -121,8 +123,12 @@ uint32_t TAbstractHashtable::Probe(const TKeyPlace& place, uint64_t cls, const T
   // later entry of the same class, and the first equal entry of the bucket is the answer.
   for (size_t i = h & mask; slots_[i].Bucket != kEmpty; i = (i + 1) & mask) {
     const TSlot& s = slots_[i];
-    if (s.Hash == h && s.Bucket == bucket && s.Pos < best &&
-        Matches(buckets_[bucket][s.Pos], key, place))
+    if (s.Hash != h || s.Bucket != bucket || s.Pos >= best) continue;
+    // The very object looked up equals itself in both kinds of table.
+    const TEntry& entry = buckets_[bucket][s.Pos];
+    if ((key.Tag == vkObject && key.Object && entry.Key.Tag == vkObject &&
+         entry.Key.Object == key.Object) ||
+        Matches(entry, key, place))
       best = s.Pos;
   }
   return best;
@@ -342,10 +348,9 @@ bool THashtable::KeysEqual(const TScriptValue& entryKey, const TScriptValue& key
 
 bool THashtable::Matches(const TEntry& entry, const TScriptValue& key,
                          const TKeyPlace& place) const {
-  // Both strings: by their texts, as ValCompare compares them; the very same string needs no
-  // look at its text.
-  if (entry.IsText && place.IsText)
-    return entry.Key.Object == key.Object || StringTextView(vm_, *entry.Key.Object) == place.Text;
+  // Both strings: by their texts, as ValCompare compares them (the very same string matched
+  // before this is asked).
+  if (entry.IsText && place.IsText) return StringTextView(vm_, *entry.Key.Object) == place.Text;
   return KeysEqual(entry.Key, key);
 }
 
