@@ -115,12 +115,12 @@ class ExecFormTest : public SystemFixture {
     auto spend = [&rs](TScriptValue&, int32_t) { rs.CurrentProcess->Budget = 0; };
     cls->BindNative("_n_spend", spend);
     cls->BindNative("_n_spendFramed", spend, 0, /*readsFrame=*/true);
-    // sum3(a, b, c): a + 10b + 100c, needs all three.
+    // sum3(a, b, c): a + 10b + 100c (wrapped), needs all three.
     cls->BindNative(
         "_n_sum3",
         [](TScriptValue& r, int32_t) {
-          SetInt(r,
-                 ValToInt(ArgAt(r, 1)) + 10 * ValToInt(ArgAt(r, 2)) + 100 * ValToInt(ArgAt(r, 3)));
+          auto arg = [&r](int32_t i) { return static_cast<uint32_t>(ValToInt(ArgAt(r, i))); };
+          SetInt(r, static_cast<int32_t>(arg(1) + 10u * arg(2) + 100u * arg(3)));
         },
         3);
     cls->BindNative(
@@ -389,7 +389,7 @@ function fwdNothing() { return _n_twice(); }
 function fwdWhere() { return _n_where(); }
 function fwdCheck(k) { return _n_check(u, k); }
 // One member and zero to two arguments: the shapes the call path unrolls.
-function fwdMember() { return _n_twice(u); }
+function fwdMember() { return _n_same(u); }
 function fwdMemberThis(k) {
   _n_pair(u, k);
   return this;
@@ -529,7 +529,7 @@ TEST_F(ExecFormTest, ForwardingMethodsAgreeWithTheirFramesInEverySlicing) {
   EXPECT_EQ(member("r9"), "1104");  // other.u is 11
   EXPECT_EQ(member("r10"), "<other>");
   EXPECT_EQ(member("r11"), "<self>");
-  EXPECT_EQ(member("r12"), "2");
+  EXPECT_EQ(member("r12"), "0");  // u is not the receiver
   EXPECT_EQ(member("r13"), "<self>");
   EXPECT_EQ(member("r14"), "231");  // 1 + 10 * 3 + 100 * 2
   EXPECT_EQ(member("r15"), "41");   // other.u is 11; the missing argument is null
