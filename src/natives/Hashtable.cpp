@@ -34,14 +34,20 @@ constexpr uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// The class of a text: FNV-1a over its bytes, mixed.
+// What a text is filed by, in one pass: its class (FNV-1a over its bytes, mixed) and the sum
+// of its bytes, which picks its bucket.
 constexpr uint64_t kTextSeed = 0xcbf29ce484222325;
 constexpr uint64_t kTextPrime = 0x100000001b3;
-uint64_t TextHash(std::string_view text) {
+TfString::TKeyHashes TextHashes(std::string_view text) {
+  uint32_t sum = 0;
   uint64_t h = kTextSeed;
-  for (unsigned char c : text) h = (h ^ c) * kTextPrime;
-  return Mix(h);
+  for (unsigned char c : text) {
+    sum += c;
+    h = (h ^ c) * kTextPrime;
+  }
+  return {Mix(h), sum};
 }
+uint64_t TextHash(std::string_view text) { return TextHashes(text).TextClass; }
 
 // The class of a number: an integer and a float of the same value share it (they are equal
 // keys when they share a bucket); 0.0 and -0.0 too.
@@ -57,11 +63,6 @@ uint64_t NumberClass(const TScriptValue& v) {
 // Sums and products wrap alike, so the bytes are summed first and scaled once.
 uint32_t ScaledByteSum(uint32_t byteSum) {
   return (byteSum * kTagFactor * kScramble) & TAbstractHashtable::kHashMask;
-}
-uint32_t ByteSumHash(std::string_view text) {
-  uint32_t sum = 0;
-  for (unsigned char c : text) sum += c;
-  return ScaledByteSum(sum);
 }
 
 uint64_t CellClass(const TScriptValue& v) {
@@ -110,8 +111,10 @@ uint32_t TAbstractHashtable::SlotHash(uint64_t cls, int32_t bucket) {
   return static_cast<uint32_t>(Mix(cls + kBucketStep * static_cast<uint64_t>(bucket + 1)));
 }
 
-uint32_t TAbstractHashtable::Probe(const TKeyPlace& place, uint64_t cls, const TScriptValue& key,
-                                   uint32_t best) const {
+[[gnu::always_inline]] inline uint32_t TAbstractHashtable::Probe(const TKeyPlace& place,
+                                                                 uint64_t cls,
+                                                                 const TScriptValue& key,
+                                                                 uint32_t best) const {
   if (slots_.empty()) return best;
   const int32_t bucket = place.Bucket;
   const uint32_t h = SlotHash(cls, bucket);
@@ -120,8 +123,12 @@ uint32_t TAbstractHashtable::Probe(const TKeyPlace& place, uint64_t cls, const T
   // later entry of the same class, and the first equal entry of the bucket is the answer.
   for (size_t i = h & mask; slots_[i].Bucket != kEmpty; i = (i + 1) & mask) {
     const TSlot& s = slots_[i];
-    if (s.Hash == h && s.Bucket == bucket && s.Pos < best &&
-        Matches(buckets_[bucket][s.Pos], key, place))
+    if (s.Hash != h || s.Bucket != bucket || s.Pos >= best) continue;
+    // The very object looked up equals itself in both kinds of table.
+    const TEntry& entry = buckets_[bucket][s.Pos];
+    if ((key.Tag == vkObject && key.Object && entry.Key.Tag == vkObject &&
+         entry.Key.Object == key.Object) ||
+        Matches(entry, key, place))
       best = s.Pos;
   }
   return best;
@@ -272,26 +279,37 @@ void TAbstractHashtable::Clear() {
 
 // ---- The two kinds ----
 
+namespace {
+
+// The byte sum and text class of a string's text: worked out once for each body, since the
+// text does not change while a string holds it.
+const TfString::TKeyHashes& KeyHashesOf(TfString& body) {
+  if (!body.KeyHashesKnown) {
+    body.KeyHashes = TextHashes(body.Text);
+    body.KeyHashesKnown = true;
+  }
+  return body.KeyHashes;
+}
+
+}  // namespace
+
 uint32_t THashtable::Hash(const TScriptValue& key) const {
   TInstance* inst = GetObject(key);
   if (!IsStringObject(vm_, inst)) return CellHash(key);
-  return ByteSumHash(StringTextView(vm_, *inst));
+  TfString* body = StringBodyOf(vm_, *inst);
+  return ScaledByteSum(body ? KeyHashesOf(*body).ByteSum : 0);
 }
 
 TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
   TKeyPlace place;
   TInstance* inst = GetObject(key);
-  if (IsStringObject(vm_, inst)) {
-    // Hash's byte sum for the bucket, and the class of the text, in one pass.
-    place.Text = StringTextView(vm_, *inst);
-    uint32_t sum = 0;
-    uint64_t h = kTextSeed;
-    for (unsigned char c : place.Text) {
-      sum += c;
-      h = (h ^ c) * kTextPrime;
-    }
-    place.Bucket = static_cast<int32_t>(ScaledByteSum(sum) / kBucketSpan);
-    place.Own = Mix(h);
+  if (inst && inst->Class == vm_.StringClass()) {
+    TfString* body = StringBodyOf(vm_, *inst);
+    if (body) place.Text = body->Text;
+    // A string without a body has no text.
+    const TfString::TKeyHashes hashes = body ? KeyHashesOf(*body) : TextHashes({});
+    place.Bucket = static_cast<int32_t>(ScaledByteSum(hashes.ByteSum) / kBucketSpan);
+    place.Own = hashes.TextClass;
     place.IsText = true;
     return place;
   }
@@ -330,10 +348,9 @@ bool THashtable::KeysEqual(const TScriptValue& entryKey, const TScriptValue& key
 
 bool THashtable::Matches(const TEntry& entry, const TScriptValue& key,
                          const TKeyPlace& place) const {
-  // Both strings: by their texts, as ValCompare compares them; the very same string needs no
-  // look at its text.
-  if (entry.IsText && place.IsText)
-    return entry.Key.Object == key.Object || StringTextView(vm_, *entry.Key.Object) == place.Text;
+  // Both strings: by their texts, as ValCompare compares them (the very same string matched
+  // before this is asked).
+  if (entry.IsText && place.IsText) return StringTextView(vm_, *entry.Key.Object) == place.Text;
   return KeysEqual(entry.Key, key);
 }
 

@@ -68,7 +68,8 @@ class TAbstractHashtable : public THostObject {
   // The class of the key's text, as a string entry with that text is filed (used only when
   // Place says TextProbed).
   virtual uint64_t TextClass(const TScriptValue& key) const { return 0; }
-  // KeysEqual(entry.Key, key), told what Place found out about the key.
+  // KeysEqual(entry.Key, key), told what Place found out about the key. The lookups match an
+  // entry holding the very object looked up without asking.
   virtual bool Matches(const TEntry& entry, const TScriptValue& key, const TKeyPlace& place) const {
     return KeysEqual(entry.Key, key);
   }

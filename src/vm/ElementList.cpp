@@ -13,10 +13,7 @@ TElementList::~TElementList() {
   }
 }
 
-TScriptValue& TElementList::At(int64_t index) {
-  if (index < 0 || static_cast<uint64_t>(index) >= cells_.size()) throw EListIndexError(index);
-  return cells_[static_cast<size_t>(index)];
-}
+void TElementList::ThrowIndex(int64_t index) { throw EListIndexError(index); }
 
 void TElementList::Insert(int64_t index, const TScriptValue& v) {
   if (index < 0 || static_cast<uint64_t>(index) > cells_.size()) throw EListIndexError(index);

@@ -26,7 +26,11 @@ class TElementList : public THostObject {
 
   size_t Count() const { return cells_.size(); }
   // The element cell at the index; the host's list index error outside the list.
-  TScriptValue& At(int64_t index);
+  TScriptValue& At(int64_t index) {
+    if (index < 0 || static_cast<uint64_t>(index) >= cells_.size()) [[unlikely]]
+      ThrowIndex(index);
+    return cells_[static_cast<size_t>(index)];
+  }
   // A new element cell holding a counted copy of v, inserted at the index (0 … Count()).
   void Insert(int64_t index, const TScriptValue& v);
   void Add(const TScriptValue& v) {
@@ -45,6 +49,8 @@ class TElementList : public THostObject {
   }
 
  private:
+  [[noreturn]] static void ThrowIndex(int64_t index);
+
   std::vector<TScriptValue> cells_;
   int64_t& liveCells_;
 };

@@ -555,6 +555,8 @@ class TTranslator {
     fw.OperandCount = operands;
     fw.Params = params;
     std::copy(kept, kept + operands, fw.Operands);
+    fw.OneMember = operands == 1 && kept[0].Kind == TForwardCall::faMember &&
+                   params <= TForwardCall::kMaxShapedParams;
     fw.Before = static_cast<int32_t>(i) + 1;
     fw.Instructions = fw.Before + fw.After;
     fw.MemberSlots = memberSlots;

@@ -224,6 +224,10 @@ struct TForwardCall {
   int32_t OperandCount = 0;           // the native's arguments before the method's ones
   int32_t Params = 0;                 // the method's arguments passed on (m)
   TOperand Operands[kMaxOperands];
+  // The operands are one member of this (`_n_get(_t, k)`: the kernel's tables and arrays)
+  // and Params is at most kMaxShapedParams: the call path has a form of its own for these.
+  bool OneMember = false;
+  static constexpr int32_t kMaxShapedParams = 2;
   bool ReturnsThis = false;       // the native's value is dropped and this returned
   int32_t Before = 0;             // instructions up to and including the NativeCall
   int32_t After = 0;              // instructions after it, through the Ret

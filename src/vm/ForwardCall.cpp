@@ -88,21 +88,25 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
   }
 }
 
-}  // namespace
-
-TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
-                            int32_t callEntry) {
-  const TForwardCall& fw = callee.Code->Exec->Forward;
+// The call, for any body (kShape < 0) or for a body whose one operand is a member of this,
+// called with kShape arguments (TForwardCall::OneMember): the same steps, which the compiler
+// unrolls for the second kind.
+template <int32_t kShape>
+[[gnu::always_inline]] inline TForwardOutcome Forward(TProcess& p, TNormalFunction& callee,
+                                                      const TForwardCall& fw, int32_t argCount,
+                                                      int32_t callEntry) {
+  constexpr bool kOneMember = kShape >= 0;
+  if constexpr (kOneMember) argCount = kShape;
   TScriptValue* const callSp = p.SP;
   TScriptValue* const thisCell = callSp + argCount;
   TInstance* const self = thisCell->Object;  // the call instructions checked for an object
-  const int32_t operands = fw.OperandCount;
+  const int32_t operands = kOneMember ? 1 : fw.OperandCount;
   const int32_t n = operands + argCount;
   // The room the method's own path needs: its frame, its locals, this and the native's
   // arguments.
   const int64_t room = TFrame::kCells + callee.LocalNames.Count() + 1 + n + TProcess::kPushSlack;
-  if (argCount != fw.Params || p.Budget < fw.Instructions || fw.Native->ReadsFrame ||
-      fw.MemberSlots > self->MemberCount || self->RefCount <= 0 || callSp - p.StackBase() < room)
+  if (p.Budget < fw.Instructions || fw.Native->ReadsFrame || fw.MemberSlots > self->MemberCount ||
+      self->RefCount <= 0 || callSp - p.StackBase() < room)
     return TForwardOutcome::NotTaken;
   for (int32_t i = 0; i < argCount; ++i)
     if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
@@ -113,7 +117,7 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
     for (int32_t k = 0; k < operands; ++k) {
       const TForwardCall::TOperand& o = fw.Operands[k];
       TScriptValue& cell = thisCell[-1 - k];
-      if (o.Kind == TForwardCall::faMember) {
+      if (kOneMember || o.Kind == TForwardCall::faMember) {
         cell = self->Members()[o.Value];
         AddRef(cell);
       } else if (o.Kind == TForwardCall::faThis) {
@@ -150,6 +154,26 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   p.SP = thisCell;
   p.IP = ReturnPlace(p, callEntry);
   return TForwardOutcome::Returned;
+}
+
+}  // namespace
+
+TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
+                            int32_t callEntry) {
+  const TForwardCall& fw = callee.Code->Exec->Forward;
+  if (argCount != fw.Params) return TForwardOutcome::NotTaken;
+  static_assert(TForwardCall::kMaxShapedParams == 2);
+  if (fw.OneMember) {
+    switch (argCount) {
+      case 0:
+        return Forward<0>(p, callee, fw, argCount, callEntry);
+      case 1:
+        return Forward<1>(p, callee, fw, argCount, callEntry);
+      case 2:
+        return Forward<2>(p, callee, fw, argCount, callEntry);
+    }
+  }
+  return Forward<-1>(p, callee, fw, argCount, callEntry);
 }
 
 void RethrowForwardedError() {

@@ -28,7 +28,7 @@ namespace {
 }
 
 // The body a string instance holds, or nullptr.
-const TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
+TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
   const int32_t slot = BodySlot(vm, inst);
   return slot >= 0 ? BodyIn(vm, inst.Members()[slot]) : nullptr;
 }
@@ -60,6 +60,7 @@ TfString* TStringBodies::Take(THostRegistry& hosts) {
   TfString* body = kept_.back();
   kept_.pop_back();
   body->Text.clear();
+  body->KeyHashesKnown = false;
   try {
     body->Readmit();
   } catch (...) {
@@ -120,6 +121,10 @@ void SetString(TVirtualMachine& vm, TScriptValue& dst, std::string_view text) {
 
 bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst) {
   return inst && inst->Class == vm.StringClass();
+}
+
+TfString* StringBodyOf(const TVirtualMachine& vm, const TInstance& inst) {
+  return BodyOf(vm, inst);
 }
 
 TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) {

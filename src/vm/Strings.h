@@ -21,7 +21,19 @@ class TfString : public THostObject {
       : THostObject(registry, kHostKind), Text(std::move(text)) {}
   std::string HostClassName() const override { return "TfString"; }
 
+  // The text never changes while a string holds the body: it is written when the string is
+  // made, and again only after the body was given back and taken for a new string (Take
+  // forgets the hashes then).
   std::string Text;
+
+  // What the hash tables file a string key by (natives/Hashtable.cpp), worked out the first
+  // time the body's string is used as a key and kept for the later uses.
+  struct TKeyHashes {
+    uint64_t TextClass = 0;
+    uint32_t ByteSum = 0;
+  };
+  bool KeyHashesKnown = false;
+  TKeyHashes KeyHashes;
 };
 
 // A new string instance with count 0 (the caller stores it with a counted store). Raises the
@@ -40,6 +52,8 @@ bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst);
 std::string StringText(const TVirtualMachine& vm, const TInstance& inst);
 // The same without a copy: valid until the string's body changes or goes.
 std::string_view StringTextView(const TVirtualMachine& vm, const TInstance& inst);
+// The body of a string instance, or nullptr when its "_body" holds none.
+TfString* StringBodyOf(const TVirtualMachine& vm, const TInstance& inst);
 // The string body a "_body" value refers to, or nullptr.
 TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body);
 // Frees the string body a "_body" value refers to (the String class's _free_body native).

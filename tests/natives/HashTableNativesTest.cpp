@@ -339,6 +339,33 @@ TEST_F(HashTableNativesTest, ANumberTakesOverTheEntryOfItsText) {
   Release(text);
 }
 
+// A string's hashes are kept with its body; a dropped string's body taken for a new string of
+// another text is hashed by the new text.
+TEST_F(HashTableNativesTest, ABodyTakenForANewStringIsHashedByItsNewText) {
+  TScriptValue t = NewTable(false);
+  TScriptValue old = Str("ab");
+  const TfString* body = StringBodyOf(vm, *old.Object);
+  EXPECT_EQ(Get(t, old), "null");  // the lookup works out the hashes of "ab"
+  Release(old);
+  TScriptValue reused;
+  for (int i = 0; i < 8 && !reused.Object; ++i) {
+    TScriptValue s = Str("zzz");
+    if (StringBodyOf(vm, *s.Object) == body)
+      reused = s;
+    else
+      Release(s);
+  }
+  ASSERT_TRUE(reused.Object) << "the body of a dropped string is taken again";
+  TScriptValue other = Str("zzz");
+  ASSERT_NE(Table(t).BucketOf(other), 30) << "\"ab\" is in bucket 30";
+  EXPECT_EQ(Table(t).BucketOf(reused), Table(t).BucketOf(other));
+  Put(t, reused, IntValue(7));
+  EXPECT_EQ(Get(t, other), "7");
+  Release(Op("_n_destroy", {t}));
+  Release(reused);
+  Release(other);
+}
+
 // The classes of the machine and one root object: the collector marks and sweeps every class
 // and starts from that object.
 class OneRoot : public TGcRoots {

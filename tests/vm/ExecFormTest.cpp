@@ -115,6 +115,14 @@ class ExecFormTest : public SystemFixture {
     auto spend = [&rs](TScriptValue&, int32_t) { rs.CurrentProcess->Budget = 0; };
     cls->BindNative("_n_spend", spend);
     cls->BindNative("_n_spendFramed", spend, 0, /*readsFrame=*/true);
+    // sum3(a, b, c): a + 10b + 100c (wrapped), needs all three.
+    cls->BindNative(
+        "_n_sum3",
+        [](TScriptValue& r, int32_t) {
+          auto arg = [&r](int32_t i) { return static_cast<uint32_t>(ValToInt(ArgAt(r, i))); };
+          SetInt(r, static_cast<int32_t>(arg(1) + 10u * arg(2) + 100u * arg(3)));
+        },
+        3);
     cls->BindNative(
         "_n_check",
         [](TScriptValue& r, int32_t) {
@@ -367,6 +375,7 @@ native _n_depth;
 native _n_spend;
 native _n_spendFramed;
 native _n_check;
+native _n_sum3;
 
 // Methods that only forward to a native.
 function fwdGet(k) { return _n_pair(u, k); }
@@ -379,6 +388,13 @@ function fwdSame() { return _n_same(this, v); }
 function fwdNothing() { return _n_twice(); }
 function fwdWhere() { return _n_where(); }
 function fwdCheck(k) { return _n_check(u, k); }
+// One member and zero to two arguments: the shapes the call path unrolls.
+function fwdMember() { return _n_same(u); }
+function fwdMemberThis(k) {
+  _n_pair(u, k);
+  return this;
+}
+function fwdMember2(k, c) { return _n_sum3(u, k, c); }
 function fwdDepth() { return _n_depth(); }
 function fwdSpend() { return _n_spend(); }
 function fwdSpendFramed() { return _n_spendFramed(); }
@@ -388,6 +404,8 @@ function forwarding(a) {
   r1 = fwdGet(a); r2 = fwdPut(a, 2); r3 = fwdConst(); r4 = fwdSame(); r5 = fwdNothing();
   r6 = fwdWhere(); r7 = fwdGet(); r8 = fwdGet(a, 1, 2); r9 = other.fwdGet(4);
   r10 = other.fwdPut(1, 2); r11 = fwdPut(1);
+  r12 = fwdMember(); r13 = fwdMemberThis(a); r14 = fwdMember2(a, 2); r15 = other.fwdMember2(a);
+  r16 = fwdMemberThis(other); r17 = fwdMember2(other, other);
   s = 0;
   for (i = 0; i < 30; i++) s = s + fwdGet(i);
   return s;
@@ -511,7 +529,13 @@ TEST_F(ExecFormTest, ForwardingMethodsAgreeWithTheirFramesInEverySlicing) {
   EXPECT_EQ(member("r9"), "1104");  // other.u is 11
   EXPECT_EQ(member("r10"), "<other>");
   EXPECT_EQ(member("r11"), "<self>");
-  EXPECT_EQ(out.result, "3435");  // 30 * 100 + (0 + ... + 29)
+  EXPECT_EQ(member("r12"), "0");  // u is not the receiver
+  EXPECT_EQ(member("r13"), "<self>");
+  EXPECT_EQ(member("r14"), "231");  // 1 + 10 * 3 + 100 * 2
+  EXPECT_EQ(member("r15"), "41");   // other.u is 11; the missing argument is null
+  EXPECT_EQ(member("r16"), "<self>");
+  EXPECT_EQ(member("r17"), "111");  // an object is 1 as an integer
+  EXPECT_EQ(out.result, "3435");    // 30 * 100 + (0 + ... + 29)
   EXPECT_TRUE(out.boxes.empty());
 }
 
