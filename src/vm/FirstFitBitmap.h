@@ -67,7 +67,8 @@ class TFirstFitBitmap {
 
   // The smallest member, or npos when there is none.
   size_t First() const {
-    if (levels_.size() == 1) return base_[0] ? static_cast<size_t>(__builtin_ctzll(base_[0])) : npos;
+    if (levels_.size() == 1)
+      return base_[0] ? static_cast<size_t>(__builtin_ctzll(base_[0])) : npos;
     if (levels_.empty() || levels_.back()[0] == 0) return npos;
     size_t index = 0;
     for (size_t level = levels_.size(); level-- > 0;)
