@@ -635,14 +635,14 @@ class TTranslator {
         e.C = JumpDistance(i, i);
         return e;
       case Op_SCall:
-        e = Entry(xoSCall, 1);
-        e.A = Word(i, 1);
-        e.B = Word(i, 2);
-        return e;
       case Op_DCall:
-        e = Entry(xoDCall, 1);
+        // A negative count is the code handler's to refuse. D is the entry the callee
+        // returns to, kept in the callee's frame.
+        if (Word(i, 1) < 0) return Entry(xoCode, 1);
+        e = Entry(Op(i) == Op_SCall ? xoSCall : xoDCall, 1);
         e.A = Word(i, 1);
         e.B = Word(i, 2);
+        e.D = static_cast<int32_t>(i + 1);
         return e;
       case Op_Ret:
         return Entry(xoRet, 1);

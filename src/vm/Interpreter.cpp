@@ -162,8 +162,8 @@ const TExecForm* FormOf(const TCodeBlock& block, const void* const* handlers,
 // The caller's entry to go on with after a return to `ip`.
 inline const TExecEntry* ReturnEntryOf(const TExecForm* form, const TFrame* frame,
                                        const uint8_t* ip) {
-  const int32_t k = frame->ReturnEntry;
-  if (k >= 0 && static_cast<size_t>(k) < form->Entries.size()) {
+  const auto k = static_cast<uint32_t>(frame->ReturnEntry);  // -1: not known
+  if (k < form->Entries.size()) {
     const TExecEntry* e = form->Entries.data() + k;
     if (form->CodeAt(e) == ip) return e;
   }

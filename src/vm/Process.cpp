@@ -13,6 +13,7 @@
 #include "vm/Conversions.h"
 #include "vm/Diagnostics.h"
 #include "vm/Interpreter.h"
+#include "vm/StackCells.h"
 #include "platform/Texts.h"
 #include "vm/VirtualMachine.h"
 
@@ -254,20 +255,13 @@ bool ReturnFromCall(TProcess* process) {
   TFrame* frame = process->Frame;
   TScriptValue* sp = process->SP;
   if (!frame || sp >= frame->OperandTop()) ThrowMalformedCode();
-  const TScriptValue value = *sp;  // moves: no counting
-  ClearCell(*sp);
-  for (TScriptValue* cell = sp + 1; cell <= frame->Local0(); ++cell) {
-    TScriptValue old = *cell;
-    ClearCell(*cell);
-    Release(old);
-  }
+  // The value stays in its cell until every release is done: a release that raises leaves
+  // it on the stack, where ending the process releases it.
+  for (TScriptValue* cell = sp + 1; cell <= frame->Local0(); ++cell) DropObjectCell(*cell);
   TScriptValue* thisCell = frame->ThisRef;
-  for (TScriptValue* cell = thisCell - frame->ArgCount; cell <= thisCell; ++cell) {
-    TScriptValue old = *cell;
-    ClearCell(*cell);
-    Release(old);
-  }
-  *thisCell = value;
+  for (TScriptValue* cell = thisCell - frame->ArgCount; cell <= thisCell; ++cell)
+    DropObjectCell(*cell);
+  *thisCell = *sp;  // moves: no counting; the cells below the new top are dead
   process->SP = thisCell;
   process->IP = frame->ReturnIP;
   TFrame* link = frame->Link;

@@ -1,17 +1,32 @@
 #include "vm/StackBlocks.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <new>
 
 namespace kelvo {
 
-TStackBlocks::TStackBlocks(size_t cells) : bytes_(cells * sizeof(TScriptValue)) {
+namespace {
+
+constexpr size_t kCacheLine = 64;
+
+size_t PageSize() {
+  const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<size_t>(page) : 4096;
+}
+
+}  // namespace
+
+TStackBlocks::TStackBlocks(size_t cells)
+    : bytes_(cells * sizeof(TScriptValue)),
+      page_(PageSize()),
+      span_((bytes_ + page_ - 1) / page_ * page_ + page_) {
   spare_.reserve(kSpare);
 }
 
 TStackBlocks::~TStackBlocks() {
-  for (char* chunk : chunks_) munmap(chunk, bytes_ * kChunkBlocks);
+  for (char* chunk : chunks_) munmap(chunk, span_ * kChunkBlocks);
 }
 
 TScriptValue* TStackBlocks::Take() {
@@ -22,7 +37,7 @@ TScriptValue* TStackBlocks::Take() {
     return block;
   }
   if (next_ == end_) {
-    const size_t size = bytes_ * kChunkBlocks;
+    const size_t size = span_ * kChunkBlocks;
     // Room is made first: a mapping made is always recorded, and Give, which runs in
     // destructors, never needs memory to keep a block (it keeps at most every block made).
     chunks_.reserve(chunks_.size() + 1);
@@ -34,8 +49,10 @@ TScriptValue* TStackBlocks::Take() {
     end_ = next_ + size;
     chunks_.push_back(next_);
   }
-  auto* block = reinterpret_cast<TScriptValue*>(next_);
-  next_ += bytes_;
+  // Block k begins k cache lines into its span (modulo a page).
+  const size_t colour = made_++ % (page_ / kCacheLine) * kCacheLine;
+  auto* block = reinterpret_cast<TScriptValue*>(next_ + colour);
+  next_ += span_;
   return block;
 }
 
@@ -46,7 +63,10 @@ void TStackBlocks::Give(TScriptValue* block) {
     return;
   }
   // The pages go back to the system; the addresses read as zeros when they are used again.
-  madvise(block, bytes_, MADV_DONTNEED);
+  // Spans begin on a page, and a block less than a page into its span.
+  char* span = reinterpret_cast<char*>(block);
+  span -= reinterpret_cast<uintptr_t>(span) % page_;
+  madvise(span, span_, MADV_DONTNEED);
   empty_.push_back(block);
 }
 

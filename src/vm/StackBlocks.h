@@ -9,7 +9,14 @@
 // objects starts as many processes, and a mapping of its own for each would cost a system
 // call apiece. A block freed beyond the few kept has its pages given back to the system, and
 // its addresses wait for the next process; the mappings go when the machine does.
+//
+// Each block lies in a span one page longer than the block, and begins a number of cache
+// lines into it that differs from block to block. A process touches the top of its stack at
+// every step; were all blocks a whole number of pages apart, the tops of thousands of
+// processes stepped in turn would fall on the same few sets of the caches and evict
+// each other.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "values/ScriptValue.h"
@@ -35,6 +42,9 @@ class TStackBlocks {
 
  private:
   size_t bytes_;
+  size_t page_;                       // the system's page
+  size_t span_;                       // a block's share of a mapping: whole pages, one spare
+  size_t made_ = 0;                   // blocks made so far (each one's place in its span)
   std::vector<TScriptValue*> spare_;  // freed blocks with their pages
   std::vector<TScriptValue*> empty_;  // freed blocks whose pages went back (zero-filled)
   std::vector<char*> chunks_;         // the mappings

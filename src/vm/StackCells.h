@@ -12,8 +12,16 @@ inline void ReleaseCells(TScriptValue* from, TScriptValue* to) {
     Release(old);
   }
 }
-// The same, never inlined: the instruction loop calls this one, since inside its one large
-// function the loop would cost registers in every handler.
+// Releases and clears a cell that holds an object; any other cell needs no release, and is
+// left as it is.
+inline void DropObjectCell(TScriptValue& cell) {
+  if (cell.Tag != vkObject) return;
+  const TScriptValue old = cell;
+  ClearCell(cell);
+  Release(old);
+}
+// ReleaseCells, never inlined: the instruction loop calls this one, since inside its one
+// large function the loop would cost registers in every handler.
 [[gnu::noinline]] inline void DropCells(TScriptValue* from, TScriptValue* to) {
   ReleaseCells(from, to);
 }

@@ -46,7 +46,7 @@ class FusedFormTest : public InterpFixture {
 
   // The form the translator chose for the instruction at `offset`.
   std::string FormAt(const TNormalFunction* f, int64_t offset) {
-    const TExecFormPtr form = BuildExecForm(*f->Code);
+    const TExecFormPtr form = BuildExecForm(*f->Code, nullptr, &vm.Hosts());
     for (const TExecEntry& e : form->Entries)
       if (e.Offset == offset) return ExecFormName(e.Form);
     return "(none)";
@@ -141,6 +141,11 @@ struct ErrorCase {
 TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
   TNativeFunction* nat = Native(cls, "nat", [](TScriptValue&, int32_t) {});
   const uint32_t natIndex = static_cast<uint32_t>(cls->MethodIndexOf(nat));
+  // A native that leaves its argument's count spent: the release after it raises.
+  TNativeFunction* spend = Native(cls, "spend", [](TScriptValue& r, int32_t n) {
+    if (n >= 1) ArgAt(r, 1).Object->RefCount = 0;
+  });
+  const uint32_t spendHandle = H(spend);
   // m1 holds an object whose count no cell accounts for (0): releasing it takes the count
   // below 0, an error the fused forms must leave to the instruction that meets it.
   TScriptValue stray = NewObject(cls);
@@ -204,6 +209,12 @@ TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
          a.Op(Op_PushThis).Op(Op_SCall, {0, natIndex}).Op(Op_Ret);
        },
        4, "SCall", 4, "Native関数natは呼び出せません"},
+      {"release of an argument after a native", 0,
+       [spendHandle](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_PushThis_SMemberValPtr_Deref, {0, 1, 0});
+         a.Op(Op_NativeCall, {1, spendHandle}).Op(Op_Pop).PushInt(0).Op(Op_Ret);
+       },
+       20, "NativeCall", 20, "F@"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);

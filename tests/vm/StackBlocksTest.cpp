@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace kelvo {
@@ -44,6 +47,22 @@ TEST(StackBlocks, BlocksAreWholeApartAndReused) {
   EXPECT_EQ(again, sorted);
   EXPECT_EQ(zeroed, count - TStackBlocks::kSpare);
   for (TScriptValue* b : again) blocks.Give(b);
+}
+
+// The tops of blocks taken in turn lie on different cache lines of a page, so that stepping
+// many processes in turn does not make their stack tops evict each other.
+TEST(StackBlocks, TopsOfBlocksFallOnDifferentLinesOfAPage) {
+  TStackBlocks blocks(kCells);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const size_t lines = page / 64;
+  std::vector<TScriptValue*> taken;
+  std::set<uintptr_t> offsets;
+  for (size_t i = 0; i < lines; ++i) {
+    taken.push_back(blocks.Take());
+    offsets.insert(reinterpret_cast<uintptr_t>(taken.back() + kCells) % page / 64);
+  }
+  EXPECT_EQ(offsets.size(), lines);
+  for (TScriptValue* b : taken) blocks.Give(b);
 }
 
 }  // namespace
