@@ -10,6 +10,8 @@
 
 namespace kelvo {
 
+inline bool TRTTI::HasDestructor() { return !NoDestructor && DestructorOf() && vm_.Runner(); }
+
 TInstance* TRTTI::NewInstance() {
   if (!Compiled) throw EScriptError(Say(TText::ClassNotCompiledYet, IdentityText()));
   if (RecordSize < 0) {
@@ -32,21 +34,35 @@ TInstance* TRTTI::NewInstance() {
     }
     ReuseCandidates.Reset(index);
   }
-  if (!inst) inst = AppendRecord();
-  // An unreferenced instance that was never finalized is finalized now, at its reuse. When
-  // its destructor stores it somewhere, it lives on there, and a new record is taken (never
-  // another reusable one: destructors that keep bringing each other back must not loop).
-  if (inst->RefCount == 0 && !DestroyInstance(*inst)) inst = AppendRecord();
+  if (inst && inst->RefCount == 0 && !HasDestructor()) {
+    // An unreferenced instance that was never finalized, of a class without a destructor:
+    // nothing runs a script, so it is finalized and handed out again in place, without
+    // passing through the free state (count -1, a candidate, one object fewer). Its count
+    // stays 0 and its members come back null.
+    ReleaseMembers(*inst, true);
+    ReuseCandidates.Reset(inst->PoolIndex);
+    HandedOut = inst;
+    inst->Mark = 0;  // a record made during a collection may be marked and never swept
+    return inst;
+  }
+  if (!inst) {
+    inst = AppendRecord();
+  } else if (inst->RefCount == 0 && !DestroyInstance(*inst)) {
+    // Finalized now, at its reuse, its destructor stored it somewhere: it lives on there,
+    // and a new record is taken (never another reusable one: destructors that keep bringing
+    // each other back must not loop).
+    inst = AppendRecord();
+  }
 
   // Handed out unreferenced: reusable until its creator stores it, which is the common case,
   // so it is not a candidate until the next NewInstance finds it unreferenced still. (A
-  // destructor run above may have handed out a record of its own.)
+  // destructor run above may have handed out a record of its own.) A free record may hold
+  // the cells of an instance never finalized (a count taken below 0 by a faulty release).
   inst->RefCount = 0;
   ReuseCandidates.Reset(inst->PoolIndex);
   SettleHandedOut();
   HandedOut = inst;
   inst->Mark = 0;
-  inst->Class = this;
   TScriptValue* members = inst->Members();
   for (uint32_t i = 0; i < inst->MemberCount; ++i) ClearCell(members[i]);
   ++vm_.LiveInstanceCount;
@@ -71,29 +87,37 @@ TInstance* TRTTI::AppendRecord() {
 }
 
 bool TRTTI::DestroyInstance(TInstance& inst) {
-  if (DestructorOf() && vm_.Runner()) {
+  if (HasDestructor()) {
     const int32_t held = inst.RefCount;
     vm_.Runner()->RunDestructor(inst);
     // The destructor stored `this` somewhere: the object is held again and stays as it is.
     if (inst.RefCount > held) return false;
   }
+  ReleaseMembers(inst, false);
+  inst.RefCount = -1;
+  NoteReusable(inst);
+  --vm_.LiveInstanceCount;
+  return true;
+}
+
+void TRTTI::ReleaseMembers(TInstance& inst, bool leaveNull) {
   if (this == vm_.StringClass()) FreeOwnBody(vm_, inst);
   TScriptValue* members = inst.Members();
   for (uint32_t slot = 0; slot < inst.MemberCount; ++slot) {
+    const TScriptValue held = members[slot];
+    if (leaveNull) ClearCell(members[slot]);
     try {
-      Release(members[slot]);
+      Release(held);
     } catch (...) {
       // The log line names the member whose release failed; the release's own message is
       // not shown, and the members after it are not released.
       vm_.Diagnostics().ReportError(
           "Decref failed at " + Name + "." + MemberNames.NameAt(static_cast<int32_t>(slot)), false);
+      if (leaveNull)
+        while (++slot < inst.MemberCount) ClearCell(members[slot]);
       break;
     }
   }
-  inst.RefCount = -1;
-  NoteReusable(inst);
-  --vm_.LiveInstanceCount;
-  return true;
 }
 
 void TRTTI::ForgetValues() {

@@ -147,6 +147,12 @@ class TRTTI : public THostObject {
   void LoseUser(TFunction* function);
   // A new record at the end of the pool, a free slot of the current record size.
   TInstance* AppendRecord();
+  // The finalization without the destructor: a string's body goes back to the host, and
+  // the members are released in slot order (and made null when leaveNull is set; a
+  // destroyed record keeps them, for destructors that still look at it in a collection).
+  void ReleaseMembers(TInstance& inst, bool leaveNull);
+  // Whether finalizing an instance runs a destructor (the class has one and scripts run).
+  bool HasDestructor();
   void FreeRecord(TInstance* inst);
   TFunction* LastOfKind(TFunctionKind kind) const;
 

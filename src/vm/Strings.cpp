@@ -55,31 +55,12 @@ TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
 
 }  // namespace
 
-TfString* TStringBodies::Take(THostRegistry& hosts) {
-  if (kept_.empty()) return hosts.Adopt(std::make_unique<TfString>(hosts, std::string()));
-  TfString* body = kept_.back();
-  kept_.pop_back();
-  body->Text.clear();
-  body->KeyHashesKnown = false;
-  try {
-    body->Readmit();
-  } catch (...) {
-    delete body;
-    throw;
-  }
-  return body;
-}
-
-void TStringBodies::Keep(TfString* body) {
-  if (kept_.size() < kKept && body->Text.capacity() <= kLargestKept)
-    kept_.push_back(body);
-  else
-    delete body;
+TfString* TStringBodies::TakeNew(THostRegistry& hosts) {
+  return hosts.Adopt(std::make_unique<TfString>(hosts, std::string()));
 }
 
 void TStringBodies::Clear() {
-  for (TfString* body : kept_) delete body;
-  kept_.clear();
+  while (count_ > 0) delete kept_[--count_];
 }
 
 TInstance* NewString(TVirtualMachine& vm, std::string_view text) {

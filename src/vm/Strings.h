@@ -65,24 +65,45 @@ void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body);
 void FreeOwnBody(TVirtualMachine& vm, TInstance& inst);
 
 // Bodies of finalized strings, kept for new strings so that making a string costs no
-// allocation in the common case.
+// allocation in the common case. Keeping and taking one are inline: a string is made and
+// dropped for every join.
 class TStringBodies {
  public:
   static constexpr size_t kKept = 256;
   static constexpr size_t kLargestKept = 4096;  // bytes of text capacity
-  TStringBodies() { kept_.reserve(kKept); }     // keeping never allocates
+  TStringBodies() = default;
   TStringBodies(const TStringBodies&) = delete;
   TStringBodies& operator=(const TStringBodies&) = delete;
   ~TStringBodies() { Clear(); }
   // A body registered under a new handle and owned by the registry, with empty text.
-  TfString* Take(THostRegistry& hosts);
+  TfString* Take(THostRegistry& hosts) {
+    if (count_ == 0) return TakeNew(hosts);
+    TfString* body = kept_[--count_];
+    body->Text.clear();
+    body->KeyHashesKnown = false;
+    try {
+      body->Readmit();
+    } catch (...) {
+      delete body;  // the registry is full: the error goes on
+      throw;
+    }
+    return body;
+  }
   // Keeps the body, withdrawn from the registry (its own from now on), or destroys it.
-  void Keep(TfString* body);
+  void Keep(TfString* body) {
+    if (count_ < kKept && body->Text.capacity() <= kLargestKept)
+      kept_[count_++] = body;
+    else
+      delete body;
+  }
   // Destroys the kept bodies (before the registry goes).
   void Clear();
 
  private:
-  std::vector<TfString*> kept_;
+  static TfString* TakeNew(THostRegistry& hosts);
+
+  TfString* kept_[kKept];
+  size_t count_ = 0;
 };
 
 }  // namespace kelvo

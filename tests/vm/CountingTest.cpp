@@ -132,28 +132,47 @@ class InstancePoolTest : public VmFixture {
   TRTTI* node = MakeClass("Node", {"next", "value"});
 };
 
+// Finalized at its reuse, with a destructor (the record passes through the free state) and
+// without one (it is handed out again in place): either way the members are released, the
+// record comes back null with its handle, and the counters stay exact.
 TEST_F(InstancePoolTest, ReuseFinalizesTheDroppedObject) {
-  AddDestructor(node);
-  TScriptValue held = NewObject(node);
-  TScriptValue x = NewObject(node);
-  TInstance* first = x.Object;
-  const uint32_t handle = first->Handle;
-  CopyVal(Member(x, "next"), held);
-  EXPECT_EQ(held.Object->RefCount, 2);
+  for (const bool destructor : {true, false}) {
+    SCOPED_TRACE(destructor ? "destructor" : "none");
+    TRTTI* cls = MakeClass(destructor ? "Done" : "Plain", {"next", "value"});
+    if (destructor) AddDestructor(cls);
+    runner.calls.clear();
+    TScriptValue held = NewObject(node);
+    const int64_t live = vm.LiveInstanceCount;
+    TScriptValue x = NewObject(cls);
+    TInstance* first = x.Object;
+    const uint32_t handle = first->Handle;
+    CopyVal(Member(x, "next"), held);
+    SetInt(Member(x, "value"), 5);
+    EXPECT_EQ(held.Object->RefCount, 2);
 
-  SetNull(x);  // count 0: nothing runs yet
-  EXPECT_TRUE(runner.calls.empty());
-  EXPECT_EQ(held.Object->RefCount, 2);
+    SetNull(x);  // count 0: nothing runs yet
+    EXPECT_TRUE(runner.calls.empty());
+    EXPECT_EQ(held.Object->RefCount, 2);
+    first->Mark = 3;  // as a record made during a collection may be left
 
-  TInstance* again = node->NewInstance();
-  EXPECT_EQ(again, first);
-  EXPECT_EQ(again->Handle, handle);
-  EXPECT_EQ(runner.calls, std::vector<std::string>{"destructor Node#" + std::to_string(handle)});
-  EXPECT_EQ(held.Object->RefCount, 1);  // the finalized member was released
-  EXPECT_EQ(again->Members()[0].Tag, vkNull);
-  EXPECT_EQ(again->RefCount, 0);
-  EXPECT_EQ(node->InstantiationCount, 3);
-  EXPECT_EQ(vm.LiveInstanceCount, 2);
+    TInstance* again = cls->NewInstance();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->Handle, handle);
+    EXPECT_EQ(runner.calls,
+              destructor ? std::vector<std::string>{"destructor Done#" + std::to_string(handle)}
+                         : std::vector<std::string>{});
+    EXPECT_EQ(held.Object->RefCount, 1);  // the finalized member was released
+    EXPECT_EQ(again->Members()[0].Tag, vkNull);
+    EXPECT_EQ(again->Members()[1].Tag, vkNull);
+    EXPECT_EQ(again->RefCount, 0);
+    EXPECT_EQ(again->Mark, 0);
+    EXPECT_EQ(cls->InstantiationCount, 2);
+    EXPECT_EQ(vm.LiveInstanceCount, live + 1);
+    // Still the handed-out record: unstored, it is the one the next instance takes.
+    EXPECT_EQ(cls->NewInstance(), first);
+    EXPECT_EQ(vm.LiveInstanceCount, live + 1);
+    SetNull(held);
+  }
 }
 
 TEST_F(InstancePoolTest, PoolAndCounters) {
@@ -238,20 +257,39 @@ TEST_F(InstancePoolTest, ReuseTakesTheFirstReusableRecordOfALargePool) {
   for (TScriptValue& cell : held) SetNull(cell);
 }
 
+// A member whose release fails is logged and the members after it are not released: when
+// the record is destroyed (it becomes a free slot) and when it is reused in place (its cells
+// come back null all the same).
 TEST_F(InstancePoolTest, FailingMemberReleaseIsLoggedAndTheSlotFreed) {
-  TScriptValue victim = NewObject(node);
-  TScriptValue holder = NewObject(node);
-  SetInt(Member(holder, "value"), 9);
-  // An uncounted reference in the first member makes its release fail.
-  Member(holder, "next") = UncountedObjectValue(victim.Object);
-  Release(victim);
-  ClearCell(victim);
-  TInstance* h = holder.Object;
-  Release(holder);
-  node->DestroyInstance(*h);
-  EXPECT_EQ(logs, std::vector<std::string>{"Decref failed at Node.next"});
-  EXPECT_EQ(h->RefCount, -1);
-  EXPECT_EQ(vm.LiveInstanceCount, 1);  // the victim, unreferenced but not finalized
+  for (const bool reused : {false, true}) {
+    SCOPED_TRACE(reused ? "reused in place" : "destroyed");
+    logs.clear();
+    TRTTI* cls = MakeClass(reused ? "Kept" : "Gone", {"next", "value"});
+    const int64_t live = vm.LiveInstanceCount;
+    TScriptValue holder = NewObject(cls);  // the first record of the pool
+    TScriptValue victim = NewObject(cls);
+    TScriptValue other = NewObject(cls);
+    CopyVal(Member(holder, "value"), other);
+    // An uncounted reference in the first member makes its release fail.
+    Member(holder, "next") = UncountedObjectValue(victim.Object);
+    Release(victim);
+    ClearCell(victim);
+    TInstance* h = holder.Object;
+    Release(holder);
+    if (reused) {
+      EXPECT_EQ(cls->NewInstance(), h);
+      EXPECT_EQ(h->RefCount, 0);
+      EXPECT_EQ(h->Members()[0].Tag, vkNull);
+      EXPECT_EQ(h->Members()[1].Tag, vkNull);
+    } else {
+      cls->DestroyInstance(*h);
+      EXPECT_EQ(h->RefCount, -1);
+    }
+    EXPECT_EQ(logs, std::vector<std::string>{"Decref failed at " + cls->Name + ".next"});
+    EXPECT_EQ(other.Object->RefCount, 2);  // after the failing member: not released
+    // The victim, unreferenced but not finalized, the other object, and the reused record.
+    EXPECT_EQ(vm.LiveInstanceCount, live + (reused ? 3 : 2));
+  }
 }
 
 TEST_F(InstancePoolTest, ResetKeepsOnlyReferencedRecords) {
