@@ -90,30 +90,34 @@ uint32_t HashBytes(std::string_view bytes, TScriptRandom& random) {
   constexpr uint32_t m1 = TScriptRandom::kMultiplier;
   constexpr uint32_t m2 = m1 * m1, m3 = m2 * m1, m4 = m3 * m1, m5 = m4 * m1, m6 = m5 * m1;
   using TLanes = uint32_t __attribute__((vector_size(16)));
+  // The draws summed for the four bytes `b` at the positions `offsets`.
+  const auto drawn = [](TLanes b, TLanes offsets) {
+    const TLanes seeded = (b * offsets) ^ TScriptRandom::kSeedMask;
+    const TLanes second = (seeded * m2) & kMask;
+    // A comparison gives all ones in the lanes where it holds.
+    return ((seeded * m3) & kMask) +
+           ((seeded * m4) & kMask & reinterpret_cast<TLanes>(second >= kDrawThird)) +
+           ((seeded * m5) & kMask & reinterpret_cast<TLanes>(second >= 2 * kDrawThird)) +
+           ((seeded * m6) & kMask & reinterpret_cast<TLanes>(second >= 3 * kDrawThird));
+  };
   const size_t n = bytes.size();
   const auto byte = [&bytes](size_t i) -> uint32_t { return static_cast<uint8_t>(bytes[i]); };
   TLanes sums = {0, 0, 0, 0};
   TLanes offsets = {0, 1, 2, 3};
   size_t i = 0;
-  for (; i + 4 <= n; i += 4, offsets += 4) {
-    const TLanes b = {byte(i), byte(i + 1), byte(i + 2), byte(i + 3)};
-    const TLanes seeded = (b * offsets) ^ TScriptRandom::kSeedMask;
-    const TLanes second = (seeded * m2) & kMask;
-    // A comparison gives all ones in the lanes where it holds.
-    sums += (seeded * m3) & kMask;
-    sums += (seeded * m4) & kMask & reinterpret_cast<TLanes>(second >= kDrawThird);
-    sums += (seeded * m5) & kMask & reinterpret_cast<TLanes>(second >= 2 * kDrawThird);
-    sums += (seeded * m6) & kMask & reinterpret_cast<TLanes>(second >= 3 * kDrawThird);
+  for (; i + 4 <= n; i += 4, offsets += 4)
+    sums += drawn(TLanes{byte(i), byte(i + 1), byte(i + 2), byte(i + 3)}, offsets);
+  if (i < n) {
+    // The last one to three bytes: the lanes past the end count nothing.
+    TLanes b = {0, 0, 0, 0};
+    TLanes inside = {0, 0, 0, 0};
+    for (size_t k = 0; i + k < n; ++k) {
+      b[k] = byte(i + k);
+      inside[k] = ~0u;
+    }
+    sums += drawn(b, offsets) & inside;
   }
-  uint32_t h = sums[0] + sums[1] + sums[2] + sums[3];
-  for (; i < n; ++i) {
-    const uint32_t seeded = (byte(i) * static_cast<uint32_t>(i)) ^ TScriptRandom::kSeedMask;
-    const uint32_t more = ((seeded * m2) & kMask) / kDrawThird;
-    h += (seeded * m3) & kMask;
-    h += more >= 1 ? (seeded * m4) & kMask : 0;
-    h += more >= 2 ? (seeded * m5) & kMask : 0;
-    h += more >= 3 ? (seeded * m6) & kMask : 0;
-  }
+  const uint32_t h = sums[0] + sums[1] + sums[2] + sums[3];
   // The generator is left where the last byte's draws put it.
   if (n > 0) {
     random.Seed(static_cast<uint8_t>(bytes[n - 1]) * static_cast<uint32_t>(n - 1));
