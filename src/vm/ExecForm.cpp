@@ -474,10 +474,10 @@ class TTranslator {
             form = xoMulK;
             break;
           case Op_Div:
-            form = xoDivK;
-            break;
           case Op_Mod:
-            form = xoModK;
+            // An integer constant that divides every integer: the forms need not test it.
+            if (v.tag == vkInt && v.value != 0 && v.value != -1)
+              form = next == Op_Div ? xoDivK : xoModK;
             break;
           default:
             break;

@@ -3,6 +3,7 @@
 // that raises it), and a block whose code changes after it ran.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -173,9 +174,19 @@ TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
          a.Mark("x").PushInt(0).Op(Op_Ret);
        },
        0, "TestVV_MK", 0, "List index out of bounds (9)"},
+      // Only an integer constant that divides every integer is fused with its division.
       {"division by a zero constant", 1,
-       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Div).Op(Op_Ret); }, 12, "DivK", 24,
+       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Div).Op(Op_Ret); }, 12, "PushConst", 24,
        "Division by zero"},
+      {"remainder by a zero constant", 0,
+       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Mod).Op(Op_Ret); }, 12, "PushConst", 24,
+       "Division by zero"},
+      {"least integer divided by -1", 0,
+       [](Asm& a) { a.PushInt(INT32_MIN).PushInt(-1).Op(Op_Div).Op(Op_Ret); }, 12, "PushConst", 24,
+       "Integer overflow"},
+      {"remainder of the least integer by -1", 0,
+       [](Asm& a) { a.PushInt(INT32_MIN).PushInt(-1).Op(Op_Mod).Op(Op_Ret); }, 12, "PushConst", 24,
+       "Integer overflow"},
       {"store into a value that is not a pointer", 0,
        [](Asm& a) { a.PushInt(1).PushInt(2).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); }, 24,
        "Store", 24, "異常な命令が入っています"},
