@@ -99,7 +99,7 @@ constexpr bool KindsInOrder(TExecOp first, std::string_view family) {
   return true;
 }
 static_assert(KindsInOrder(xoRetV_K, "RetV") && KindsInOrder(xoThisV_K, "ThisV") &&
-              KindsInOrder(xoLoop_K, "Loop"));
+              KindsInOrder(xoThisVCall_K, "ThisVCall") && KindsInOrder(xoLoop_K, "Loop"));
 
 constexpr bool VariablesInOrder(TExecOp first, std::string_view family) {
   for (TOperandKind v : kVariables)
@@ -107,9 +107,11 @@ constexpr bool VariablesInOrder(TExecOp first, std::string_view family) {
   return true;
 }
 static_assert(VariablesInOrder(xoThisAddK_L, "ThisAddK") &&
-              VariablesInOrder(xoThisSubK_L, "ThisSubK") && VariablesInOrder(xoAddV_L, "AddV") &&
-              VariablesInOrder(xoSubV_L, "SubV") && VariablesInOrder(xoMulV_L, "MulV") &&
-              VariablesInOrder(xoAddVStore_L, "AddVStore") &&
+              VariablesInOrder(xoThisSubK_L, "ThisSubK") &&
+              VariablesInOrder(xoThisAddKCall_L, "ThisAddKCall") &&
+              VariablesInOrder(xoThisSubKCall_L, "ThisSubKCall") &&
+              VariablesInOrder(xoAddV_L, "AddV") && VariablesInOrder(xoSubV_L, "SubV") &&
+              VariablesInOrder(xoMulV_L, "MulV") && VariablesInOrder(xoAddVStore_L, "AddVStore") &&
               VariablesInOrder(xoSubVStore_L, "SubVStore") &&
               VariablesInOrder(xoMulVStore_L, "MulVStore"));
 
@@ -328,6 +330,11 @@ class TTranslator {
     return ValueAt(i, v) && v.kind == okConst && (v.tag == vkInt || v.tag == vkFloat);
   }
 
+  // A call at i of one argument (the call forms on this push exactly the receiver and it).
+  bool IsCallOfOne(size_t i) const {
+    return (Op(i) == Op_SCall || Op(i) == Op_DCall) && Word(i, 1) == 1;
+  }
+
   // The outcome mask, the jump and what the jump keeps of a test form whose comparison is
   // `compare` and whose conditional jump is the instruction at `jump` (ExecForm.h).
   void PutTest(TExecEntry& e, int32_t compare, size_t jump, size_t from) const {
@@ -467,10 +474,10 @@ class TTranslator {
             form = xoMulK;
             break;
           case Op_Div:
-            form = xoDivK;
-            break;
           case Op_Mod:
-            form = xoModK;
+            // An integer constant that divides every integer: the forms need not test it.
+            if (v.tag == vkInt && v.value != 0 && v.value != -1)
+              form = next == Op_Div ? xoDivK : xoModK;
             break;
           default:
             break;
@@ -484,14 +491,21 @@ class TTranslator {
     }
     if (op == Op_PushThis && VariableAt(i + 1, v) && NumberAt(i + 2, w) &&
         (Op(i + 3) == Op_Add || Op(i + 3) == Op_Sub)) {
-      e = Entry(OfVariable(Op(i + 3) == Op_Add ? xoThisAddK_L : xoThisSubK_L, v.kind), 4);
+      const bool add = Op(i + 3) == Op_Add;
+      const bool call = IsCallOfOne(i + 4);
+      const TExecOp first =
+          call ? (add ? xoThisAddKCall_L : xoThisSubKCall_L) : (add ? xoThisAddK_L : xoThisSubK_L);
+      e = Entry(OfVariable(first, v.kind), call ? 5 : 4);
       e.A = v.value;
       PutValue(e, w);
+      if (call) e.C = Op(i + 4) == Op_DCall;
       return e;
     }
     if (op == Op_PushThis && ValueAt(i + 1, v)) {
-      e = Entry(OfKind(xoThisV_K, v.kind), 2);
+      const bool call = IsCallOfOne(i + 2);
+      e = Entry(OfKind(call ? xoThisVCall_K : xoThisV_K, v.kind), call ? 3 : 2);
       PutValue(e, v);
+      if (call) e.C = Op(i + 2) == Op_DCall;
       return e;
     }
     if (IsArith(op) && Op(i + 1) == Op_Subst && Op(i + 2) == Op_Pop)

@@ -131,7 +131,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   KELVO_CONST_VARIABLE_KINDS(X, MulKV)                                                        \
   /* v1 v2 compare, then JumpZero, Jump_And or Jump_Or (see kJumpKeeps...) */                 \
   KELVO_OPERAND_PAIRS(X, TestVV)                                                              \
-  /* Push k; op: the top combined with a constant */                                          \
+  /* Push k; op: the top combined with a constant (DivK, ModK: an integer other than 0, -1) */ \
   X(AddK) X(SubK) X(MulK) X(DivK) X(ModK)                                                     \
   /* variable; op: the top combined with a variable (... + x) */                               \
   KELVO_VARIABLE_KINDS(X, AddV) KELVO_VARIABLE_KINDS(X, SubV) KELVO_VARIABLE_KINDS(X, MulV)   \
@@ -161,6 +161,9 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   KELVO_OPERAND_KINDS(X, ThisV)                                                               \
   /* PushThis; variable; Push k; Add or Sub (a call on this with an argument v + k or v - k) */ \
   KELVO_VARIABLE_KINDS(X, ThisAddK) KELVO_VARIABLE_KINDS(X, ThisSubK)                         \
+  /* the three above followed by the SCall or DCall of that one argument (C: 1 for DCall) */  \
+  KELVO_OPERAND_KINDS(X, ThisVCall) KELVO_VARIABLE_KINDS(X, ThisAddKCall)                     \
+  KELVO_VARIABLE_KINDS(X, ThisSubKCall)                                                       \
   /* op; Ret  (return a op b;) */                                                             \
   X(AddRet) X(SubRet) X(MulRet)
 // clang-format on

@@ -287,6 +287,38 @@ void Execute(TProcess* p) {
     BAIL();                                                           \
   ptr = thisCell->Object->Members() + (E)->f
 
+  // The method an SCall or DCall entry E calls on `receiver`, into callee: a bytecode method
+  // of an object, else BAIL.
+#define FIND_SCALLEE(E, receiver)                                     \
+  do {                                                                \
+    const TScriptValue& r_ = (receiver);                              \
+    if (r_.Tag != vkObject || !r_.Object) BAIL();                     \
+    const TRTTI* cls = r_.Object->Class;                              \
+    if (static_cast<uint32_t>((E)->B) >= cls->Methods.size()) BAIL(); \
+    TFunction* f = cls->Methods[(E)->B];                              \
+    if (f->IsNative()) BAIL();                                        \
+    callee = static_cast<TNormalFunction*>(f);                        \
+  } while (0)
+#define FIND_DCALLEE(E, receiver)                                       \
+  do {                                                                  \
+    const TScriptValue& r_ = (receiver);                                \
+    if (r_.Tag != vkObject || !r_.Object) BAIL();                       \
+    const TRTTI* cls = r_.Object->Class;                                \
+    const uint8_t* code = xf->CodeAt(E);                                \
+    int32_t hint = Word(code, 3);                                       \
+    TFunction* f;                                                       \
+    if (hint >= 0 && static_cast<size_t>(hint) < cls->Methods.size() && \
+        cls->Methods[hint]->Name == (E)->B) {                           \
+      f = cls->Methods[hint];                                           \
+    } else {                                                            \
+      f = cls->FindMethod((E)->B, hint);                                \
+      StoreWord(code, 3, hint);                                         \
+      if (!f) BAIL();                                                   \
+    }                                                                   \
+    if (f->IsNative()) BAIL();                                          \
+    callee = static_cast<TNormalFunction*>(f);                          \
+  } while (0)
+
   // ---- The code handlers (tier 1): operand checks that raise, and where to go on ----
 #define NEED(n)                      \
   if (sp + (n) > opTop) [[unlikely]] \
@@ -376,6 +408,8 @@ void Execute(TProcess* p) {
 #undef FETCH
 #undef TARGET_L
 #undef TARGET_M
+#undef FIND_SCALLEE
+#undef FIND_DCALLEE
 #undef NEED
 #undef ROOM
 #undef COUNT_OK

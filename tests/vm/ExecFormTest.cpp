@@ -358,6 +358,14 @@ function calls(a) {
   r10 = other.arg(3);
   r11 = other.fib(5) + this.fib(6);
   r12 = shifted(a); r13 = product(a); r14 = difference(a); r15 = shifted(x);
+  // A simple first argument of a call on this that takes more: the receiver and it are
+  // pushed without the call. Then calls by name on this (DCall), of a bytecode method and of
+  // a native.
+  r16 = sum3(x, a, u) + sum3(a, u, x) + sum3(u, 1, 2) + sum3(x + 1, a, 0) + sum3(a + 2, 0, 0) +
+        sum3(u + 3, 0, 0) + sum3(x - 1, 0, 0) + sum3(a - 2, 0, 0) + sum3(u - 3, 0, 0);
+  r17 = this.arg(x) + this.arg(a) + this.arg(u) + this.arg(x + 1) + this.arg(a + 2) +
+        this.arg(u + 3) + this.arg(x - 1) + this.arg(a - 2) + this.arg(u - 3);
+  r18 = this._n_twice(a); r19 = this._n_twice(x + 1);
   return r1;
 }
 

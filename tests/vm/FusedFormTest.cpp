@@ -3,6 +3,7 @@
 // that raises it), and a block whose code changes after it ran.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -173,9 +174,19 @@ TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
          a.Mark("x").PushInt(0).Op(Op_Ret);
        },
        0, "TestVV_MK", 0, "List index out of bounds (9)"},
+      // Only an integer constant that divides every integer is fused with its division.
       {"division by a zero constant", 1,
-       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Div).Op(Op_Ret); }, 12, "DivK", 24,
+       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Div).Op(Op_Ret); }, 12, "PushConst", 24,
        "Division by zero"},
+      {"remainder by a zero constant", 0,
+       [](Asm& a) { a.PushInt(7).PushInt(0).Op(Op_Mod).Op(Op_Ret); }, 12, "PushConst", 24,
+       "Division by zero"},
+      {"least integer divided by -1", 0,
+       [](Asm& a) { a.PushInt(INT32_MIN).PushInt(-1).Op(Op_Div).Op(Op_Ret); }, 12, "PushConst", 24,
+       "Integer overflow"},
+      {"remainder of the least integer by -1", 0,
+       [](Asm& a) { a.PushInt(INT32_MIN).PushInt(-1).Op(Op_Mod).Op(Op_Ret); }, 12, "PushConst", 24,
+       "Integer overflow"},
       {"store into a value that is not a pointer", 0,
        [](Asm& a) { a.PushInt(1).PushInt(2).Op(Op_Subst).Op(Op_Pop).PushInt(0).Op(Op_Ret); }, 24,
        "Store", 24, "異常な命令が入っています"},
@@ -234,6 +245,74 @@ TEST_F(FusedFormTest, ErrorsInsideAFusedFormComeFromTheFailingInstruction) {
     ClearCell(Member(obj, "m1"));
   }
   stray.Object->RefCount = 1;
+}
+
+// The pushes of a call on this with one simple argument fuse with the call, by index or by
+// name; the call of a count other than one (its receiver lies further down) and a jump onto the
+// call take the instructions as written.
+TEST_F(FusedFormTest, ACallOfOneArgumentOnThisFusesWithItsPushes) {
+  Asm firstCode, secondCode;
+  firstCode.Op(Op_ArgValPtr_Deref, {0, 0}).Op(Op_Ret);
+  secondCode.Op(Op_ArgValPtr_Deref, {1, 0}).Op(Op_Ret);
+  const auto first = static_cast<uint32_t>(cls->Methods.size());
+  Method(cls, "first", 1, 0, firstCode);  // first(a): a
+  const auto second = static_cast<uint32_t>(cls->Methods.size());
+  Method(cls, "second", 2, 0, secondCode);  // second(a, b): b
+  // A DCall names its method by symbol: with methods enough that the symbol of "first" is also
+  // an index of the table, a call by name taken for one by index would run another method
+  // (each has run once, so that a call could enter it in place).
+  Asm otherCode;
+  otherCode.PushInt(-1).Op(Op_Ret);
+  ASSERT_LT(Sym("first"), 4096u);
+  while (cls->Methods.size() <= Sym("first")) {
+    const std::string name = "other" + std::to_string(cls->Methods.size());
+    Method(cls, name, 1, 0, otherCode);
+    EXPECT_EQ(Call(NewObject(cls), name), "-1");
+  }
+  struct CallCase {
+    const char* name;
+    std::function<void(Asm&)> body;
+    int64_t at;        // offset of the form looked at
+    const char* form;  // the form there
+    const char* result;
+  };
+  const std::vector<CallCase> cases = {
+      {"by index",
+       [&](Asm& a) {
+         a.Op(Op_PushThis).PushInt(20).Op(Op_SCall, {1, first}).Op(Op_Ret);
+       },
+       0, "ThisVCall_K", "20"},
+      {"by name",
+       [&](Asm& a) {
+         a.Op(Op_PushThis).PushInt(7).Op(Op_DCall, {1, Sym("first"), 0}).Op(Op_Ret);
+       },
+       0, "ThisVCall_K", "7"},
+      {"two arguments",
+       [&](Asm& a) {
+         a.Op(Op_PushThis).Op(Op_PushThis).PushInt(5).Op(Op_SCall, {2, second}).Op(Op_Ret);
+       },
+       4, "ThisV_K", "5"},
+      {"a jump onto the call",
+       [&](Asm& a) {
+         a.Op(Op_PushThis).PushInt(3).JumpTo(Op_Jump, "call");
+         a.Op(Op_PushThis).PushInt(9);  // 24
+         a.Mark("call").Op(Op_SCall, {1, first}).Op(Op_Ret);
+       },
+       24, "ThisVCall_K", "3"},
+  };
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Asm code;
+    c.body(code);
+    TNormalFunction* f = Method(cls, c.name, 0, 0, code);
+    EXPECT_EQ(FormAt(f, c.at), c.form);
+    TScriptValue obj = NewObject(cls);
+    const TEnd whole = RunInSlices(obj, c.name, f, 0);
+    EXPECT_EQ(whole.result, c.result);
+    EXPECT_EQ(whole.box, "");
+    for (int32_t slice : {1, 2, 3, 4})
+      EXPECT_EQ(RunInSlices(obj, c.name, f, slice), whole) << slice;
+  }
 }
 
 TEST_F(FusedFormTest, AChangedBlockIsTranslatedAgainOnceItIsCheckedAgain) {
