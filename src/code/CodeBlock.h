@@ -35,6 +35,12 @@ class TCodeBlock {
   enum class TCheckState : int8_t { Unchecked, Sound, Malformed };
   mutable TCheckState CheckState = TCheckState::Unchecked;
 
+  // Most of the block runs at most once each time it is entered (a long chain of choices of
+  // which every run takes one path, as the page initialiser's functions are): the machine
+  // then runs its instructions from their code words instead of translating the whole block
+  // into fused forms first, which would cost more than it saves.
+  bool RunsOnce = false;
+
   // The interpreter's execution form of the block, built when a sound block first runs. A
   // new check of the block (after a change) retires it (RetireExecForm in vm/ExecForm.h): a
   // retired form is kept, unused, until the block dies, since a running instruction loop may

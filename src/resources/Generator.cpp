@@ -344,6 +344,12 @@ int RunPlacements(TKelvoSystem& system, TInstance& init, size_t most) {
   if (!units || !member("_unit")) return TEvaluator::kRunTimeError;
   const int64_t count = ValToInt(*units);
   if (count < 0 || static_cast<uint64_t>(count) > most) return TEvaluator::kRunTimeError;
+  // Each run of _create or _setup takes the path of one placement: the machine runs their
+  // code as it stands rather than translating all of it.
+  for (TFunction* f : cls.Methods)
+    if (TNormalFunction* method = AsBytecode(f);
+        method && method->OwnerClass == &cls && method->Code)
+      method->Code->RunsOnce = true;
   std::vector<bool> created(static_cast<size_t>(count), false);
   for (const bool setup : {false, true}) {
     for (size_t unit = 0; unit < created.size(); ++unit) {

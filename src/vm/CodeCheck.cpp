@@ -18,7 +18,9 @@ bool IsJump(int32_t op) {
 bool Sound(const std::vector<uint8_t>& code) {
   const size_t size = code.size();
   if (size == 0) return false;
-  std::vector<uint8_t> starts(size + 1, 0);  // bytes, not bits: set and read once each
+  // Instructions are whole words long, so they start on words: one mark per word (a byte,
+  // not a bit: each is set and read once).
+  std::vector<uint8_t> starts(size / 4 + 1, 0);
   struct Jump {
     size_t from;
     int64_t target;
@@ -32,7 +34,7 @@ bool Sound(const std::vector<uint8_t>& code) {
     const uint32_t length = InstructionLength(code.data(), size, at);
     if (length == 0) return false;  // an invalid opcode, or an instruction cut off
     const int32_t op = static_cast<int32_t>(ReadCodeWord(code.data(), at));
-    starts[at] = 1;
+    starts[at / 4] = 1;
     if (IsJump(op)) {
       const int32_t offset = static_cast<int32_t>(ReadCodeWord(code.data(), at + 4));
       jumps.push_back({at, static_cast<int64_t>(at) + offset});
@@ -42,7 +44,9 @@ bool Sound(const std::vector<uint8_t>& code) {
   }
   if (last != Op_Halt && last != Op_Ret && last != Op_Jump) return false;
   for (const Jump& j : jumps)
-    if (j.target < 0 || j.target >= static_cast<int64_t>(size) || !starts[j.target]) return false;
+    if (j.target < 0 || j.target >= static_cast<int64_t>(size) || j.target % 4 != 0 ||
+        !starts[j.target / 4])
+      return false;
   return true;
 }
 

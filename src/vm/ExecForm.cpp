@@ -685,8 +685,38 @@ class TTranslator {
 
 }  // namespace
 
+namespace {
+
+// The form of a block that runs once (TCodeBlock::RunsOnce): an entry of the form Code for
+// each instruction, which runs it from its code words. Only the instructions' lengths are
+// read: no operand is decoded and no sequence looked for.
+TExecFormPtr BuildPlainForm(const TCodeBlock& block, const void* const* handlers) {
+  TExecFormPtr form(new TExecForm);
+  const uint8_t* code = block.Code.data();
+  const size_t size = block.Code.size();
+  form->CodeBase = code;
+  form->CodeSize = size;
+  form->EntryOfWord.assign(size / 4 + 1, -1);
+  form->Entries.reserve(size / 4);  // pages beyond the instructions are never touched
+  TExecEntry plain;
+  plain.Form = xoCode;
+  plain.Handler = handlers ? handlers[xoCode] : nullptr;
+  for (size_t at = 0; at + 4 <= size;) {
+    form->EntryOfWord[at / 4] = static_cast<int32_t>(form->Entries.size());
+    plain.Offset = static_cast<uint32_t>(at);
+    form->Entries.push_back(plain);
+    const uint32_t length = InstructionLength(code, size, at);
+    if (length == 0) break;  // an invalid opcode: nothing after it can be decoded
+    at += length;
+  }
+  return form;
+}
+
+}  // namespace
+
 TExecFormPtr BuildExecForm(const TCodeBlock& block, const void* const* handlers,
                            const THostRegistry* hosts) {
+  if (block.RunsOnce) return BuildPlainForm(block, handlers);
   return TTranslator(block, hosts).Build(handlers);
 }
 

@@ -261,7 +261,8 @@ struct TExecForm {
 // Translates a checked block. `handlers` has kExecOpCount addresses, by TExecOp; without it
 // the entries have no handlers (for looking at the forms chosen). With `hosts` the native
 // calls are resolved once: the native functions a block calls live as long as the method
-// tables of its class, which outlive the block.
+// tables of its class, which outlive the block. A block that runs once (TCodeBlock::RunsOnce)
+// gets only entries of the form Code.
 TExecFormPtr BuildExecForm(const TCodeBlock& block, const void* const* handlers = nullptr,
                            const THostRegistry* hosts = nullptr);
 

@@ -645,6 +645,44 @@ TEST_F(ExecFormTest, DebuggerStepsVisitEveryInstructionInOrder) {
   EXPECT_EQ(hook.places, reference);
 }
 
+// A block marked as running once is run from its code words alone: every program gives what
+// the translated forms give, in every slicing.
+TEST_F(ExecFormTest, BlocksThatRunOnceAgreeWithTheTranslatedForms) {
+  const TInputs numbers{IntValue(3), FloatValue(2.5f), IntValue(5)};
+  const struct {
+    const char* method;
+    TInputs in;
+  } runs[] = {
+      {"run", numbers},
+      {"runObjects", {other, NullValue(), IntValue(1)}},
+      {"runStatements", numbers},
+      {"runCalls", numbers},
+      {"runLoops", {IntValue(5), NullValue(), NullValue()}},
+      {"runNatives", {NullValue(), NullValue(), IntValue(21)}},
+      {"runForwarding", numbers},
+      {"runErrors1", {NullValue(), NullValue(), IntValue(1)}},
+      {"runErrors2", {NullValue(), NullValue(), IntValue(4)}},
+  };
+  std::vector<TOutcome> translated;
+  for (const auto& r : runs) translated.push_back(RunInSlices(r.method, r.in, 0));
+
+  std::vector<TCodeBlock*> blocks{cls->MainCode.get()};
+  for (TFunction* f : cls->Methods)
+    if (TNormalFunction* code = AsBytecode(f); code && code->OwnerClass == cls)
+      blocks.push_back(code->Code.get());
+  for (TCodeBlock* block : blocks) {
+    block->RunsOnce = true;
+    RetireExecForm(*block);  // the next run builds the block's form again
+    const TExecFormPtr form = BuildExecForm(*block, nullptr, &system->Vm.Hosts());
+    for (const TExecEntry& e : form->Entries) ASSERT_EQ(e.Form, xoCode);
+  }
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE(runs[i].method);
+    EXPECT_EQ(RunInSlices(runs[i].method, runs[i].in, 0), translated[i]);
+    ExpectSameInEverySlicing(runs[i].method, runs[i].in);
+  }
+}
+
 TEST_F(ExecFormTest, TheProgramsUseEveryForm) {
   std::set<int> used;
   auto collect = [&](const TCodeBlock* code) {

@@ -352,6 +352,8 @@ TEST_F(InstructionTest, MalformedBlocksAreRefusedBeforeRunning) {
   const std::vector<std::pair<const char*, std::function<void(Asm&)>>> blocks = {
       {"jump outside", [](Asm& a) { a.Op(Op_Jump, {400}).Op(Op_Halt); }},
       {"jump into an operand", [](Asm& a) { a.Op(Op_Jump, {12}).PushInt(1).Op(Op_Halt); }},
+      {"jump between the bytes of a word",
+       [](Asm& a) { a.Op(Op_Jump, {9}).PushInt(1).Op(Op_Halt); }},
       {"falls off the end", [](Asm& a) { a.PushInt(1); }},
       {"truncated instruction", [](Asm& a) { a.Op(Op_Halt).Word(Op_Push).Word(1); }},
       {"jump past an invalid opcode", [](Asm& a) { a.Op(Op_Jump, {12}).Word(77).Op(Op_Halt); }},
