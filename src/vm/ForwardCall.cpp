@@ -94,18 +94,6 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
   }
 }
 
-// Runs the direct entry of a native, as RunNative runs its callback.
-[[gnu::noinline]] bool RunDirect(TDirectNative direct, TVirtualMachine& vm, TScriptValue& result,
-                                 TScriptValue first) {
-  try {
-    direct(vm, result, first);
-    return true;
-  } catch (...) {
-    forwardedError = std::current_exception();
-    return false;
-  }
-}
-
 // The rest of a forwarded call once its native has run (`returned`: without raising), with
 // `placed` operands laid below the arguments for it.
 [[gnu::always_inline]] inline TForwardOutcome Returning(TProcess& p, TNormalFunction& callee,
@@ -126,8 +114,13 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
     return TForwardOutcome::Entered;
   }
   p.Budget -= fw.After;
-  ReleaseCells(thisCell - placed - argCount, thisCell);  // what the method's NativeCall and Ret
-                                                         // release
+  // What the method's NativeCall and Ret release: the arguments, which are dead from here on,
+  // and the operands laid below them.
+  if (placed == 0) {
+    for (int32_t i = 0; i < argCount; ++i) DropObjectCell(callSp[i]);
+  } else {
+    ReleaseCells(thisCell - placed - argCount, thisCell);
+  }
   if (fw.ReturnsThis) {
     Release(*thisCell);  // Pop; then this, with the call's unit, is the value
     *thisCell = UncountedObjectValue(self);
@@ -139,15 +132,44 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
   return TForwardOutcome::Returned;
 }
 
+// The call of a body that hands `first`, a member of this that is no object reference, and
+// its kArgs arguments to a native with a direct entry, which reads them where they lie. Apart
+// from the general steps, so that this path keeps few values live across the native.
+template <int32_t kArgs>
+[[gnu::noinline]] TForwardOutcome ForwardDirect(TProcess& p, TNormalFunction& callee,
+                                                const TForwardCall& fw, TInstance* self,
+                                                TScriptValue first, int32_t callEntry) {
+  TScriptValue* const callSp = p.SP;
+  TScriptValue* const thisCell = callSp + kArgs;
+  // The room the method's own path needs: its frame, its locals, this and the native's
+  // arguments.
+  const int64_t room =
+      TFrame::kCells + callee.LocalNames.Count() + 1 + 1 + kArgs + TProcess::kPushSlack;
+  if (p.Budget < fw.Instructions || fw.Native->ReadsFrame || self->RefCount <= 0 ||
+      callSp - p.StackBase() < room)
+    return TForwardOutcome::NotTaken;
+  for (int32_t i = 0; i < kArgs; ++i)
+    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
+  ++self->RefCount;  // the call's unit
+  p.Budget -= fw.Before;
+  try {
+    fw.Native->Direct(p.Vm(), *thisCell, first);
+  } catch (...) {
+    forwardedError = std::current_exception();
+    LeaveInMethod(p, callee, 0, callSp, kArgs, self, callEntry, fw.NativeCallOffset);
+    return TForwardOutcome::Raised;
+  }
+  return Returning(p, callee, fw, callSp, kArgs, 0, self, callEntry, true);
+}
+
 // The call, for any body (kShape < 0) or for a body whose one operand is a member of this,
 // called with kShape arguments (TForwardCall::OneMember): the same steps, which the compiler
-// unrolls for the second kind. A native with a direct entry reads that member where it lies
-// and the arguments where the call left them; any other gets its operands laid below the
-// arguments, which move down for them.
+// unrolls for the second kind. The native gets its operands laid below the arguments, which
+// move down for them.
 template <int32_t kShape>
-[[gnu::always_inline]] inline TForwardOutcome Forward(TProcess& p, TNormalFunction& callee,
-                                                      const TForwardCall& fw, int32_t argCount,
-                                                      int32_t callEntry) {
+[[gnu::noinline]] TForwardOutcome Forward(TProcess& p, TNormalFunction& callee,
+                                          const TForwardCall& fw, int32_t argCount,
+                                          int32_t callEntry) {
   constexpr bool kOneMember = kShape >= 0;
   if constexpr (kOneMember) argCount = kShape;
   TScriptValue* const callSp = p.SP;
@@ -165,16 +187,6 @@ template <int32_t kShape>
     if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
 
   ++self->RefCount;  // the call's unit
-  if constexpr (kOneMember) {
-    const TScriptValue& member = self->Members()[fw.Operands[0].Value];
-    const TNativeFunction& native = *fw.Native;
-    if (native.Direct && kShape + 1 >= native.MinArgs && member.Tag != vkObject) {
-      p.SP = callSp;
-      p.Budget -= fw.Before;
-      const bool returned = RunDirect(native.Direct, p.Vm(), *thisCell, member);
-      return Returning(p, callee, fw, callSp, argCount, 0, self, callEntry, returned);
-    }
-  }
   if (operands > 0) {
     for (int32_t i = 0; i < argCount; ++i) callSp[i - operands] = callSp[i];
     for (int32_t k = 0; k < operands; ++k) {
@@ -206,6 +218,21 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   if (argCount != fw.Params) return TForwardOutcome::NotTaken;
   static_assert(TForwardCall::kMaxShapedParams == 2);
   if (fw.OneMember) {
+    const TNativeFunction& native = *fw.Native;
+    TInstance* const self = p.SP[argCount].Object;  // the call instructions checked for an object
+    if (native.Direct && argCount + 1 >= native.MinArgs && fw.MemberSlots <= self->MemberCount) {
+      const TScriptValue first = self->Members()[fw.Operands[0].Value];
+      if (first.Tag != vkObject) {
+        switch (argCount) {
+          case 0:
+            return ForwardDirect<0>(p, callee, fw, self, first, callEntry);
+          case 1:
+            return ForwardDirect<1>(p, callee, fw, self, first, callEntry);
+          case 2:
+            return ForwardDirect<2>(p, callee, fw, self, first, callEntry);
+        }
+      }
+    }
     switch (argCount) {
       case 0:
         return Forward<0>(p, callee, fw, argCount, callEntry);
