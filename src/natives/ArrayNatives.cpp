@@ -14,17 +14,33 @@ namespace {
 
 // The live element list argument 1 names; a run-time error for anything else.
 TElementList& ListArg(const TNativeArgs& args) { return args.Host<TElementList>(1); }
+// The same for the list a cell holds.
+TElementList& ListIn(const TVirtualMachine& vm, const TScriptValue& cell) {
+  return HostCast<TElementList>(vm, cell);
+}
+
+// The operations the kernel's methods forward to, as bodies of cells (CellNative).
+void Add(TVirtualMachine& vm, TScriptValue&, const TScriptValue& list, const TScriptValue& v) {
+  ListIn(vm, list).Add(v);
+}
+void Get(TVirtualMachine& vm, TScriptValue& result, const TScriptValue& list,
+         const TScriptValue& index) {
+  CopyVal(result, ListIn(vm, list).At(ValToInt(index)));
+}
+void Set(TVirtualMachine& vm, TScriptValue&, const TScriptValue& list, const TScriptValue& index,
+         const TScriptValue& v) {
+  CopyVal(ListIn(vm, list).At(ValToInt(index)), v);
+}
+void Size(TVirtualMachine& vm, TScriptValue& result, const TScriptValue& list) {
+  SetFloat(result, static_cast<float>(ListIn(vm, list).Count()));
+}
 
 }  // namespace
 
 TNativeBindings TCoreNatives::ArrayNatives() {
   TVirtualMachine& vm = Vm();
   return {
-      {"native_add", 2,
-       [&vm](TScriptValue& r, int32_t n) {
-         const TNativeArgs args(vm, r, n);
-         ListArg(args).Add(args.Cell(2));
-       }},
+      CellNative<&Add>("native_add", vm),
       {"_n_insert", 3,
        [&vm](TScriptValue& r, int32_t n) {
          const TNativeArgs args(vm, r, n);
@@ -36,20 +52,9 @@ TNativeBindings TCoreNatives::ArrayNatives() {
              std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
          SetHost(r, list->HostHandle());
        }},
-      {"native_get", 2,
-       [&vm](TScriptValue& r, int32_t n) {
-         const TNativeArgs args(vm, r, n);
-         CopyVal(r, ListArg(args).At(args.Int(2)));
-       }},
-      {"native_set", 3,
-       [&vm](TScriptValue& r, int32_t n) {
-         const TNativeArgs args(vm, r, n);
-         CopyVal(ListArg(args).At(args.Int(2)), args.Cell(3));
-       }},
-      {"native_size", 1,
-       [&vm](TScriptValue& r, int32_t n) {
-         SetFloat(r, static_cast<float>(ListArg(TNativeArgs(vm, r, n)).Count()));
-       }},
+      CellNative<&Get>("native_get", vm),
+      CellNative<&Set>("native_set", vm),
+      CellNative<&Size>("native_size", vm),
       {"native_free", 1,
        [&vm](TScriptValue& r, int32_t n) {
          TElementList& list = ListArg(TNativeArgs(vm, r, n));

@@ -28,36 +28,48 @@ TNativeBindings InitNative(TVirtualMachine& vm, MakeTable make) {
            }}};
 }
 
+// The live table a cell holds; a run-time error for anything else.
+TAbstractHashtable& TableIn(const TVirtualMachine& vm, const TScriptValue& cell) {
+  return HostCast<TAbstractHashtable>(vm, cell);
+}
+
+// The operations the kernel's methods forward to, as bodies of cells (CellNative).
+void Get(TVirtualMachine& vm, TScriptValue& result, const TScriptValue& table,
+         const TScriptValue& key) {
+  if (auto* e = TableIn(vm, table).Find(key))
+    CopyVal(result, e->Value);
+  else
+    SetNull(result);
+}
+void Put(TVirtualMachine& vm, TScriptValue&, const TScriptValue& table, const TScriptValue& key,
+         const TScriptValue& value) {
+  TableIn(vm, table).Put(key, value);
+}
+void StartFind(TVirtualMachine& vm, TScriptValue&, const TScriptValue& table) {
+  TableIn(vm, table).StartFind();
+}
+void HasNext(TVirtualMachine& vm, TScriptValue& result, const TScriptValue& table) {
+  SetInt(result, TableIn(vm, table).HasNext() ? 1 : 0);
+}
+void NextKey(TVirtualMachine& vm, TScriptValue& result, const TScriptValue& table) {
+  CopyVal(result, TableIn(vm, table).NextKey());
+}
+void Size(TVirtualMachine& vm, TScriptValue& result, const TScriptValue& table) {
+  SetInt(result, static_cast<int32_t>(TableIn(vm, table).Size()));
+}
+
 using TArgs = const TNativeArgs&;
 
 }  // namespace
 
 TNativeBindings AbstractHashTableNatives(TVirtualMachine& vm) {
   return {
-      {"_n_get", 2,
-       TableNative(vm,
-                   [](TScriptValue& result, TArgs args, TAbstractHashtable& table) {
-                     if (auto* e = table.Find(args.Cell(2)))
-                       CopyVal(result, e->Value);
-                     else
-                       SetNull(result);
-                   })},
-      {"_n_put", 3,
-       TableNative(vm, [](TScriptValue&, TArgs args,
-                          TAbstractHashtable& table) { table.Put(args.Cell(2), args.Cell(3)); })},
-      {"_n_startFind", 1,
-       TableNative(vm, [](TScriptValue&, TArgs, TAbstractHashtable& table) { table.StartFind(); })},
-      {"_n_hasNext", 1,
-       TableNative(vm, [](TScriptValue& result, TArgs,
-                          TAbstractHashtable& table) { SetInt(result, table.HasNext() ? 1 : 0); })},
-      {"_n_nextKey", 1,
-       TableNative(vm, [](TScriptValue& result, TArgs,
-                          TAbstractHashtable& table) { CopyVal(result, table.NextKey()); })},
-      {"_n_size", 1,
-       TableNative(vm,
-                   [](TScriptValue& result, TArgs, TAbstractHashtable& table) {
-                     SetInt(result, static_cast<int32_t>(table.Size()));
-                   })},
+      CellNative<&Get>("_n_get", vm),
+      CellNative<&Put>("_n_put", vm),
+      CellNative<&StartFind>("_n_startFind", vm),
+      CellNative<&HasNext>("_n_hasNext", vm),
+      CellNative<&NextKey>("_n_nextKey", vm),
+      CellNative<&Size>("_n_size", vm),
       {"_n_destroy", 1,
        TableNative(vm, [&vm](TScriptValue&, TArgs,
                              TAbstractHashtable& table) { vm.Hosts().Free(table.HostHandle()); })},

@@ -3,9 +3,10 @@
 // arguments and callback (TNativeBinding, vm/Function.h). Each native library file answers
 // one such list per class; the native library hands them to the boot, which binds them by
 // name on the kernel classes in the binding table's order. Callbacks read their arguments
-// through TNativeArgs.
+// through TNativeArgs, or are made from a body of cells (CellNative).
 #include <vector>
 
+#include "vm/CellNative.h"
 #include "vm/Function.h"
 #include "vm/NativeArgs.h"
 

@@ -52,7 +52,8 @@ void BindRows(TKelvoSystem& system, const std::vector<TBindingRow>& rows) {
       const TNativeBinding* native =
           system.Natives ? system.Natives->Find(row.ClassName, name) : nullptr;
       if (native && native->Callback)
-        cls->BindNative(name, native->Callback, native->MinArgs, native->ReadsFrame);
+        cls->BindNative(name, native->Callback, native->MinArgs, native->ReadsFrame,
+                        native->Direct);
       else
         cls->BindNative(name, TNativeFunction::Placeholder());
     }

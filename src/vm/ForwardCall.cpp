@@ -7,6 +7,12 @@
 // a unit of the receiver of its own (the native may store over the receiver's cell), and the
 // process's top is the native's lowest argument, so that whatever walks the stack meanwhile
 // (the collector, a release of the whole stack) sees every cell of the call.
+//
+// A native with a direct entry (TDirectNative), called from a body that hands it one member of
+// this and the arguments, moves nothing: it reads the member in the receiver and the
+// arguments where the call left them, and only the call's unit of the receiver is counted.
+// The member is then not held by a cell of the call, so an object member always takes the
+// general way.
 #include "vm/ForwardCall.h"
 
 #include <exception>
@@ -51,14 +57,14 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
   return caller.CodeAt(caller.Entries.data() + callEntry + 1);
 }
 
-// After the native (returned or raised): the operands it was given go, the arguments move
-// back above them, the receiver's cell gets the call's unit of the receiver back, and the
-// native's value becomes the method's operand, at the instruction at `offset`.
-[[gnu::noinline]] void LeaveInMethod(TProcess& p, TNormalFunction& callee, const TForwardCall& fw,
+// After the native (returned or raised): the `operands` cells laid below the arguments for it
+// go, the arguments move back above them, the receiver's cell gets the call's unit of the
+// receiver back, and the native's value becomes the method's operand, at the instruction at
+// `offset`.
+[[gnu::noinline]] void LeaveInMethod(TProcess& p, TNormalFunction& callee, int32_t operands,
                                      TScriptValue* callSp, int32_t argCount, TInstance* self,
                                      int32_t callEntry, uint32_t offset) {
   TScriptValue* const thisCell = callSp + argCount;
-  const int32_t operands = fw.OperandCount;
   ReleaseCells(thisCell - operands, thisCell);
   for (int32_t i = argCount - 1; operands > 0 && i >= 0; --i) {
     callSp[i] = callSp[i - operands];
@@ -88,13 +94,82 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
   }
 }
 
+// The rest of a forwarded call once its native has run (`returned`: without raising), with
+// `placed` operands laid below the arguments for it.
+[[gnu::always_inline]] inline TForwardOutcome Returning(TProcess& p, TNormalFunction& callee,
+                                                        const TForwardCall& fw,
+                                                        TScriptValue* callSp, int32_t argCount,
+                                                        int32_t placed, TInstance* self,
+                                                        int32_t callEntry, bool returned) {
+  TScriptValue* const thisCell = callSp + argCount;
+  if (!returned) {
+    LeaveInMethod(p, callee, placed, callSp, argCount, self, callEntry, fw.NativeCallOffset);
+    return TForwardOutcome::Raised;
+  }
+  // A native that suspended, halted (freeing the process halts it too) or spent the budget
+  // leaves the process inside the method, and so does a value whose release (the method's
+  // Pop) could raise.
+  if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
+    LeaveInMethod(p, callee, placed, callSp, argCount, self, callEntry, fw.AfterOffset);
+    return TForwardOutcome::Entered;
+  }
+  p.Budget -= fw.After;
+  // What the method's NativeCall and Ret release: the arguments, which are dead from here on,
+  // and the operands laid below them.
+  if (placed == 0) {
+    for (int32_t i = 0; i < argCount; ++i) DropObjectCell(callSp[i]);
+  } else {
+    ReleaseCells(thisCell - placed - argCount, thisCell);
+  }
+  if (fw.ReturnsThis) {
+    Release(*thisCell);  // Pop; then this, with the call's unit, is the value
+    *thisCell = UncountedObjectValue(self);
+  } else {
+    Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
+  }
+  p.SP = thisCell;
+  p.IP = ReturnPlace(p, callEntry);
+  return TForwardOutcome::Returned;
+}
+
+// The call of a body that hands `first`, a member of this that is no object reference, and
+// its kArgs arguments to a native with a direct entry, which reads them where they lie. Apart
+// from the general steps, so that this path keeps few values live across the native.
+template <int32_t kArgs>
+[[gnu::noinline]] TForwardOutcome ForwardDirect(TProcess& p, TNormalFunction& callee,
+                                                const TForwardCall& fw, TInstance* self,
+                                                TScriptValue first, int32_t callEntry) {
+  TScriptValue* const callSp = p.SP;
+  TScriptValue* const thisCell = callSp + kArgs;
+  // The room the method's own path needs: its frame, its locals, this and the native's
+  // arguments.
+  const int64_t room =
+      TFrame::kCells + callee.LocalNames.Count() + 1 + 1 + kArgs + TProcess::kPushSlack;
+  if (p.Budget < fw.Instructions || fw.Native->ReadsFrame || self->RefCount <= 0 ||
+      callSp - p.StackBase() < room)
+    return TForwardOutcome::NotTaken;
+  for (int32_t i = 0; i < kArgs; ++i)
+    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
+  ++self->RefCount;  // the call's unit
+  p.Budget -= fw.Before;
+  try {
+    fw.Native->Direct(p.Vm(), *thisCell, first);
+  } catch (...) {
+    forwardedError = std::current_exception();
+    LeaveInMethod(p, callee, 0, callSp, kArgs, self, callEntry, fw.NativeCallOffset);
+    return TForwardOutcome::Raised;
+  }
+  return Returning(p, callee, fw, callSp, kArgs, 0, self, callEntry, true);
+}
+
 // The call, for any body (kShape < 0) or for a body whose one operand is a member of this,
 // called with kShape arguments (TForwardCall::OneMember): the same steps, which the compiler
-// unrolls for the second kind.
+// unrolls for the second kind. The native gets its operands laid below the arguments, which
+// move down for them.
 template <int32_t kShape>
-[[gnu::always_inline]] inline TForwardOutcome Forward(TProcess& p, TNormalFunction& callee,
-                                                      const TForwardCall& fw, int32_t argCount,
-                                                      int32_t callEntry) {
+[[gnu::noinline]] TForwardOutcome Forward(TProcess& p, TNormalFunction& callee,
+                                          const TForwardCall& fw, int32_t argCount,
+                                          int32_t callEntry) {
   constexpr bool kOneMember = kShape >= 0;
   if constexpr (kOneMember) argCount = kShape;
   TScriptValue* const callSp = p.SP;
@@ -129,31 +204,10 @@ template <int32_t kShape>
       }
     }
   }
-  TScriptValue* const args = thisCell - n;
-  p.SP = args;
+  p.SP = thisCell - n;
   p.Budget -= fw.Before;
-  if (!RunNative(*fw.Native, *thisCell, n)) {
-    LeaveInMethod(p, callee, fw, callSp, argCount, self, callEntry, fw.NativeCallOffset);
-    return TForwardOutcome::Raised;
-  }
-  // A native that suspended, halted (freeing the process halts it too) or spent the budget
-  // leaves the process inside the method, and so does a value whose release (the method's
-  // Pop) could raise.
-  if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
-    LeaveInMethod(p, callee, fw, callSp, argCount, self, callEntry, fw.AfterOffset);
-    return TForwardOutcome::Entered;
-  }
-  p.Budget -= fw.After;
-  ReleaseCells(args, thisCell);  // what the method's NativeCall and Ret release
-  if (fw.ReturnsThis) {
-    Release(*thisCell);  // Pop; then this, with the call's unit, is the value
-    *thisCell = UncountedObjectValue(self);
-  } else {
-    Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
-  }
-  p.SP = thisCell;
-  p.IP = ReturnPlace(p, callEntry);
-  return TForwardOutcome::Returned;
+  const bool returned = RunNative(*fw.Native, *thisCell, n);
+  return Returning(p, callee, fw, callSp, argCount, operands, self, callEntry, returned);
 }
 
 }  // namespace
@@ -164,6 +218,21 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   if (argCount != fw.Params) return TForwardOutcome::NotTaken;
   static_assert(TForwardCall::kMaxShapedParams == 2);
   if (fw.OneMember) {
+    const TNativeFunction& native = *fw.Native;
+    TInstance* const self = p.SP[argCount].Object;  // the call instructions checked for an object
+    if (native.Direct && argCount + 1 >= native.MinArgs && fw.MemberSlots <= self->MemberCount) {
+      const TScriptValue first = self->Members()[fw.Operands[0].Value];
+      if (first.Tag != vkObject) {
+        switch (argCount) {
+          case 0:
+            return ForwardDirect<0>(p, callee, fw, self, first, callEntry);
+          case 1:
+            return ForwardDirect<1>(p, callee, fw, self, first, callEntry);
+          case 2:
+            return ForwardDirect<2>(p, callee, fw, self, first, callEntry);
+        }
+      }
+    }
     switch (argCount) {
       case 0:
         return Forward<0>(p, callee, fw, argCount, callEntry);

@@ -19,6 +19,7 @@ class TByteReader;
 class TByteWriter;
 class TRTTI;
 class TSymbolTable;
+class TVirtualMachine;
 
 enum class TFunctionKind : uint8_t { Normal, Constructor, Destructor, Native };
 
@@ -93,6 +94,14 @@ class TDestructor : public TNormalFunction {
 // cells afterwards.
 using TNativeCallback = std::function<void(TScriptValue& result, int32_t argCount)>;
 
+// The direct entry a native may have beside its callback, for the calls of methods that hand
+// it one member of this and then their own arguments (ForwardCall.h): no cell is moved or
+// counted for it. It does what the callback does for such a call: `first` is the member (an
+// uncounted copy, never an object reference), argument i (2..n) is ArgAt(result, i - 1), the
+// method's own argument cells where they lie, and the result cell holds the receiver on
+// entry. n is at least the native's MinArgs; the entry reads no more than that many.
+using TDirectNative = void (*)(TVirtualMachine& vm, TScriptValue& result, TScriptValue first);
+
 // A native as the host provides it: one row of its name, the least number of arguments it
 // needs and its callback. A call with fewer arguments does nothing: the callback is not
 // called, and the receiver stays the value of the call.
@@ -102,6 +111,8 @@ struct TNativeBinding {
   TNativeCallback Callback;
   // The callback looks at the frame of the method that called it (currentFunc).
   bool ReadsFrame = false;
+  // Its direct entry, when it has one (natives/NativeBinding.h makes both from one body).
+  TDirectNative Direct = nullptr;
 };
 
 // Calls a native's callback as the machine does, unless the call passed fewer than `minArgs`
@@ -133,6 +144,8 @@ class TNativeFunction : public TFunction {
   // The callback looks at the calling method's frame: a method that only forwards to it is
   // always called with its frame (ForwardCall.h).
   bool ReadsFrame = false;
+  // The callback's direct entry, or nullptr; bound together with it.
+  TDirectNative Direct = nullptr;
 };
 
 // The bytecode function behind a function pointer, or nullptr for natives.

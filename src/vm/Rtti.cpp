@@ -199,12 +199,13 @@ void TRTTI::ResetClass() {
 }
 
 bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs,
-                       bool readsFrame) {
+                       bool readsFrame, TDirectNative direct) {
   TFunction* f = FirstMethodNamed(name);
   if (TNativeFunction* native = AsNative(f)) {
     native->Callback = std::move(callback);
     native->MinArgs = minArgs;
     native->ReadsFrame = readsFrame;
+    native->Direct = direct;
     return true;
   }
   if (!f) vm_.Diagnostics().ReportError(Say(TText::NativeUndefined, Name, name));

@@ -106,10 +106,10 @@ class TRTTI : public THostObject {
   // destroyed), pool records freed without finalization, main code freed.
   void ResetClass();
   // Sets the callback of the first method of that name, with the least number of arguments it
-  // needs; shows "クラス" + name + "のnative関数" + name + "は未定義です" when there is none.
-  // Answers whether it bound.
+  // needs and its direct entry (or none); shows "クラス" + name + "のnative関数" + name +
+  // "は未定義です" when there is none. Answers whether it bound.
   bool BindNative(std::string_view name, TNativeCallback callback, int32_t minArgs = 0,
-                  bool readsFrame = false);
+                  bool readsFrame = false, TDirectNative direct = nullptr);
 
   std::string Name;      // the class name
   std::string FullName;  // the full dotted resource name ("classes.lang.String")

@@ -186,5 +186,31 @@ function broken() {
       << broken.boxes[0];
 }
 
+// The natives the kernel's table and array methods hand their member to are bound with their
+// direct entries, so that those calls move and count no cells.
+TEST_F(KernelClassesTest, ForwardedCollectionNativesHaveTheirDirectEntries) {
+  const struct {
+    const char* cls;
+    const char* native;
+  } natives[] = {
+      {"classes.lang.Array", "native_add"},
+      {"classes.lang.Array", "native_get"},
+      {"classes.lang.Array", "native_set"},
+      {"classes.lang.Array", "native_size"},
+      {"classes.util.AbstractHashTable", "_n_get"},
+      {"classes.util.AbstractHashTable", "_n_put"},
+      {"classes.util.AbstractHashTable", "_n_size"},
+      {"classes.util.AbstractHashTable", "_n_hasNext"},
+  };
+  for (const auto& n : natives) {
+    SCOPED_TRACE(n.native);
+    const TRTTI* cls = ClassOf(system->Tree.Lookup(n.cls));
+    ASSERT_NE(cls, nullptr) << n.cls;
+    const TNativeFunction* native = AsNative(cls->FirstMethodNamed(n.native));
+    ASSERT_NE(native, nullptr);
+    EXPECT_NE(native->Direct, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::testing

@@ -16,6 +16,7 @@
 #include "code/Instructions.h"
 #include "support/SystemFixture.h"
 #include "values/ScriptError.h"
+#include "vm/CellNative.h"
 #include "vm/ExecForm.h"
 #include "vm/Process.h"
 
@@ -77,6 +78,25 @@ struct TInputs {
 
 constexpr int32_t kSlices[] = {1, 2, 3, 4, 5, 9, 0};
 
+// Natives of the forwarding methods. pair(a, b): 100a + b, wrapping as the machine's integers
+// do. same(x): 1 when x is the receiver. sum3(a, b, c): a + 10b + 100c (wrapped).
+// check(x, k): k, or an error for a negative k.
+uint32_t Word32(const TScriptValue& v) { return static_cast<uint32_t>(ValToInt(v)); }
+void Pair(TVirtualMachine&, TScriptValue& r, const TScriptValue& a, const TScriptValue& b) {
+  SetInt(r, static_cast<int32_t>(100u * Word32(a) + Word32(b)));
+}
+void Same(TVirtualMachine&, TScriptValue& r, const TScriptValue& x) {
+  SetInt(r, x.Tag == vkObject && x.Object == r.Object);
+}
+void Sum3(TVirtualMachine&, TScriptValue& r, const TScriptValue& a, const TScriptValue& b,
+          const TScriptValue& c) {
+  SetInt(r, static_cast<int32_t>(Word32(a) + 10u * Word32(b) + 100u * Word32(c)));
+}
+void Check(TVirtualMachine&, TScriptValue& r, const TScriptValue&, const TScriptValue& k) {
+  if (ValToInt(k) < 0) throw EScriptError("negative");
+  SetInt(r, ValToInt(k));
+}
+
 class ExecFormTest : public SystemFixture {
  protected:
   ExecFormTest() {
@@ -87,23 +107,11 @@ class ExecFormTest : public SystemFixture {
     cls->BindNative("_n_twice", [](TScriptValue& r, int32_t n) {
       if (n >= 1) SetInt(r, 2 * ValToInt(ArgAt(r, 1)));
     });
-    // The natives of the forwarding methods. pair(a, b): 100a + b (wrapped), needs both. same(x): 1
-    // when x is the receiver. where(): the name (symbol) of the calling method, which it reads from
-    // the frame (and says so). depth(): the frames of the calling process, read without saying
-    // so, to see which way the call went. spend(): ends the slice, as breakExec does.
-    // check(x, k): k, or an error for a negative k.
-    cls->BindNative(
-        "_n_pair",
-        [](TScriptValue& r, int32_t) {
-          // Wrapping, as the machine's integers do.
-          const uint32_t a = static_cast<uint32_t>(ValToInt(ArgAt(r, 1)));
-          const uint32_t b = static_cast<uint32_t>(ValToInt(ArgAt(r, 2)));
-          SetInt(r, static_cast<int32_t>(100u * a + b));
-        },
-        2);
-    cls->BindNative("_n_same", [](TScriptValue& r, int32_t n) {
-      SetInt(r, n >= 1 && ArgAt(r, 1).Tag == vkObject && ArgAt(r, 1).Object == r.Object);
-    });
+    // The natives of the forwarding methods: pair, same, sum3 and check (above), then where():
+    // the name (symbol) of the calling method, which it reads from the frame (and says so).
+    // depth(): the frames of the calling process, read without saying so, to see which way the
+    // call went. spend(): ends the slice, as breakExec does.
+    BindCellNatives(/*direct=*/false);
     TRunState& rs = system->Vm.RunState();
     cls->BindNative(
         "_n_where",
@@ -115,24 +123,19 @@ class ExecFormTest : public SystemFixture {
     auto spend = [&rs](TScriptValue&, int32_t) { rs.CurrentProcess->Budget = 0; };
     cls->BindNative("_n_spend", spend);
     cls->BindNative("_n_spendFramed", spend, 0, /*readsFrame=*/true);
-    // sum3(a, b, c): a + 10b + 100c (wrapped), needs all three.
-    cls->BindNative(
-        "_n_sum3",
-        [](TScriptValue& r, int32_t) {
-          auto arg = [&r](int32_t i) { return static_cast<uint32_t>(ValToInt(ArgAt(r, i))); };
-          SetInt(r, static_cast<int32_t>(arg(1) + 10u * arg(2) + 100u * arg(3)));
-        },
-        3);
-    cls->BindNative(
-        "_n_check",
-        [](TScriptValue& r, int32_t) {
-          if (ValToInt(ArgAt(r, 2)) < 0) throw EScriptError("negative");
-          SetInt(r, ValToInt(ArgAt(r, 2)));
-        },
-        2);
     SetObject(other, cls->NewInstance());
   }
   ~ExecFormTest() override { SetNull(other); }
+
+  // _n_pair, _n_same, _n_sum3 and _n_check, each written once as a body of cells, with their
+  // direct entries (which calls of methods handing them one member of this then take) or
+  // without.
+  void BindCellNatives(bool direct) {
+    for (const TNativeBinding& row :
+         {CellNative<&Pair>("_n_pair", system->Vm), CellNative<&Same>("_n_same", system->Vm),
+          CellNative<&Sum3>("_n_sum3", system->Vm), CellNative<&Check>("_n_check", system->Vm)})
+      cls->BindNative(row.Name, row.Callback, row.MinArgs, false, direct ? row.Direct : nullptr);
+  }
 
   static std::string Source();
 
@@ -517,9 +520,24 @@ TEST_F(ExecFormTest, NativeCallsGiveTheirResults) {
 
 // Methods that only forward to a native run it from the call site when the budget covers
 // them (ForwardCall.h); a slice of 1 never does, so the slicings compare that path with the
-// method's own frame.
-TEST_F(ExecFormTest, ForwardingMethodsAgreeWithTheirFramesInEverySlicing) {
-  for (const TInputs& in : NumberInputs()) {
+// method's own frame. The natives handed one member of this run once through their callbacks
+// alone, once through their direct entries.
+class ForwardingTest : public ExecFormTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  ForwardingTest() { BindCellNatives(/*direct=*/GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, ForwardingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Direct" : "Callback";
+                         });
+
+TEST_P(ForwardingTest, ForwardingMethodsAgreeWithTheirFramesInEverySlicing) {
+  std::vector<TInputs> inputs = NumberInputs();
+  // An object member goes the general way, even to a native with a direct entry.
+  inputs.push_back({other, other, IntValue(2)});
+  inputs.push_back({other, NullValue(), other});
+  for (const TInputs& in : inputs) {
     SCOPED_TRACE(Describe(in.u, nullptr) + " " + Describe(in.v, nullptr) + " " +
                  Describe(in.w, nullptr));
     ExpectSameInEverySlicing("runForwarding", in);
@@ -561,7 +579,7 @@ TEST_F(ExecFormTest, ForwardingMethodRunsItsNativeWithoutAFrame) {
   EXPECT_EQ(member(single, "r2"), "2");
 }
 
-TEST_F(ExecFormTest, ForwardedErrorsShowTheMethodInTheTrace) {
+TEST_P(ForwardingTest, ForwardedErrorsShowTheMethodInTheTrace) {
   const TOutcome out = RunInSlices("runForwardError", {NullValue(), NullValue(), IntValue(4)}, 0);
   ASSERT_EQ(out.boxes.size(), 1u);
   const std::string box = SjisToUtf8(out.boxes[0]);
