@@ -431,7 +431,7 @@ function walks(a) {
   for (x in this) { items = _n_list(7, 8); n = n + x; }
   for (x in this) { if (x == 8) break; n = n + 1; }
   for (x in other) n = n + 100;
-  items = null;
+  items = _n_list();
   for (x in this) n = n + 1000;
   r3 = x; r4 = n;
   return n;
@@ -493,9 +493,13 @@ TEST_F(ExecFormTest, StatementsLoopsAndCallsAgreeInEverySlicing) {
 }
 
 TEST_F(ExecFormTest, ForInStepsAgreeInEverySlicing) {
-  // _n_list(...): a new element list holding the arguments.
+  // _n_list(...): a new element list holding the arguments; the receiver's list in items is
+  // freed (its elements released), as an array's _setBody frees its old one.
   TVirtualMachine& machine = system->Vm;
-  cls->BindNative("_n_list", [&machine](TScriptValue& r, int32_t n) {
+  const int32_t items = cls->MemberSlot("items");
+  cls->BindNative("_n_list", [&machine, items](TScriptValue& r, int32_t n) {
+    const TScriptValue old = TRTTI::MemberAt(*r.Object, items);
+    if (old.Tag == vkHost) machine.Hosts().Free(old.Host);
     auto* list = machine.Hosts().Adopt(
         std::make_unique<TElementList>(machine.Hosts(), machine.RunState().LiveListCells));
     for (int32_t i = 1; i <= n; ++i) list->Add(ArgAt(r, i));
@@ -503,7 +507,7 @@ TEST_F(ExecFormTest, ForInStepsAgreeInEverySlicing) {
   });
   TRunState& rs = machine.RunState();
   rs.ArrayClass = cls;
-  rs.ArrayListSlot = cls->MemberSlot("items");
+  rs.ArrayListSlot = items;
   std::vector<TInputs> inputs = NumberInputs();
   inputs.push_back({other, other, other});
   inputs.push_back({NullValue(), NullValue(), other});
@@ -513,7 +517,7 @@ TEST_F(ExecFormTest, ForInStepsAgreeInEverySlicing) {
   }
   // 1 (one element is 1), 5 (every element into r1), 1 + 8 (the list replaced under the
   // loop, which goes on at index 1 of the new one), 1 (the break at 8), nothing for other
-  // (no list) and nothing once the list is gone.
+  // (no list) and nothing over an empty one.
   const TOutcome out = RunInSlices("walks", {IntValue(3), NullValue(), IntValue(4)}, 0);
   EXPECT_EQ(out.result, "16");
   EXPECT_TRUE(out.boxes.empty());
