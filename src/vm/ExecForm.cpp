@@ -681,10 +681,6 @@ class TTranslator {
                   1);
         e.C = JumpDistance(i, i);
         return e;
-      case Op_DoForIn:
-        e = Entry(xoDoForIn, 1);
-        e.C = JumpDistance(i, i);
-        return e;
       case Op_SCall:
       case Op_DCall:
         // A negative count is the code handler's to refuse. D is the entry the callee

@@ -124,8 +124,6 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   X(GlobalPtr) X(Global)                                                                      \
   /* a native call whose function was found when the form was built */                        \
   X(NativeCall)                                                                               \
-  /* the step of a for-in loop over an array: the next element, or the jump out */            \
-  X(DoForIn)                                                                                  \
   /* v1 v2 op: the result pushed */                                                           \
   KELVO_OPERAND_PAIRS(X, AddVV) KELVO_OPERAND_PAIRS(X, SubVV) KELVO_OPERAND_PAIRS(X, MulVV)   \
   /* k v op: a constant and a variable, the result pushed (2 * x, 1 - t) */                    \
