@@ -38,6 +38,9 @@ class THandleTable {
     return MakeHandle(slot, slots_[slot].generation);
   }
 
+  // Whether Add would find a slot.
+  bool HasRoom() const { return !free_.Empty() || slots_.size() < kMaxSlots; }
+
   // The object of a live handle, or nullptr for 0, unknown, stale and foreign handles.
   T* Find(uint32_t handle) const {
     uint32_t index = handle & kIndexMask;

@@ -45,4 +45,20 @@ void TElementList::Clear() {
   if (failure) std::rethrow_exception(failure);
 }
 
+bool TElementList::ReleaseWhileSound() {
+  size_t released = 0;
+  for (const TScriptValue& cell : cells_) {
+    if (cell.Tag == vkObject && (!cell.Object || cell.Object->RefCount == 0)) break;
+    --liveCells_;
+    Release(cell);
+    ++released;
+  }
+  if (released == cells_.size()) {
+    cells_.clear();
+    return true;
+  }
+  cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(released));
+  return false;
+}
+
 }  // namespace kelvo

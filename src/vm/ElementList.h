@@ -44,6 +44,11 @@ class TElementList : public THostObject {
   // Takes the element out, releases it and frees its cell.
   void Delete(int64_t index);
   void Clear();
+  // Releases the elements from the first while a release cannot fail, and takes them out;
+  // stops before an element whose release would raise (an empty object reference, a count
+  // already at 0), which stays first in the list with those after it. True when the list was
+  // emptied. Clear then releases the rest as it would have, in the same order.
+  bool ReleaseWhileSound();
   void ForEachHeldValue(const std::function<void(const TScriptValue&)>& visit) const override {
     for (const TScriptValue& cell : cells_) visit(cell);
   }

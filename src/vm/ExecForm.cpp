@@ -258,6 +258,7 @@ class TTranslator {
       e.Handler = handlers ? handlers[e.Form] : nullptr;
     }
     form->Forward = FindForward();
+    form->MemberFree = FindMemberFree();
     form->EntryOfWord = std::move(entryOfWord_);
     return form;
   }
@@ -577,6 +578,50 @@ class TTranslator {
     fw.NativeCallOffset = instrs_[i].offset;
     fw.AfterOffset = instrs_[i + 1].offset;
     return fw;
+  }
+
+  // The first instruction from i on that is not a point (points only record a position).
+  size_t SkipPoints(size_t i) const {
+    while (Op(i) == Op_Point) ++i;
+    return i;
+  }
+  // The instruction index the jump at i lands on, points skipped.
+  size_t LandingOf(size_t i) const {
+    return SkipPoints(i + static_cast<size_t>(JumpDistance(i, i)));
+  }
+
+  // The block as a destructor that frees a member (ExecForm.h), or a plan without a native:
+  //   m; JumpZero L; PushThis; m; NativeCall 1; Pop; [Jump L;]
+  //   L: &m; Push null; Subst; Pop; PushThis; Ret
+  // where m is one member of this throughout; points may stand between any two.
+  TMemberFree FindMemberFree() const {
+    TMemberFree none;
+    TOperand v;
+    size_t i = SkipPoints(0);
+    if (!ValueAt(i, v) || v.kind != okMember) return none;
+    const int32_t slot = v.value;
+    auto member = [&](size_t k) { return ValueAt(k, v) && v.kind == okMember && v.value == slot; };
+    const size_t test = i = SkipPoints(i + 1);
+    if (Op(test) != Op_JumpZero || Op(i = SkipPoints(i + 1)) != Op_PushThis ||
+        !member(i = SkipPoints(i + 1)))
+      return none;
+    const size_t call = i = SkipPoints(i + 1);
+    if (Op(call) != Op_NativeCall || Word(call, 1) != 1 || Op(i = SkipPoints(i + 1)) != Op_Pop)
+      return none;
+    i = SkipPoints(i + 1);
+    if (Op(i) == Op_Jump) {
+      if (LandingOf(i) != SkipPoints(i + 1)) return none;
+      i = SkipPoints(i + 1);
+    }
+    if (LandingOf(test) != i || !TargetAt(i, v) || v.kind != okMember || v.value != slot)
+      return none;
+    if (!ValueAt(i = SkipPoints(i + 1), v) || v.kind != okConst || v.tag != vkNull ||
+        Op(i = SkipPoints(i + 1)) != Op_Subst || Op(i = SkipPoints(i + 1)) != Op_Pop ||
+        Op(i = SkipPoints(i + 1)) != Op_PushThis || Op(SkipPoints(i + 1)) != Op_Ret)
+      return none;
+    TNativeFunction* native = NativeAt(call);
+    if (!native) return none;
+    return {native, slot};
   }
 
   // The instruction alone.

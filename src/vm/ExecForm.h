@@ -240,6 +240,16 @@ struct TForwardCall {
   uint32_t AfterOffset = 0;       // and of the instruction after it
 };
 
+// A destructor whose whole body hands a member of this to one native when it is set and
+// then clears it:
+//   if (_m) native(_m); _m = null;
+// The kernel's Array frees its element list so; the machine may do the same without a
+// process when the native is the list's (ListDestructor.h).
+struct TMemberFree {
+  TNativeFunction* Native = nullptr;  // nullptr when the block is not such a body
+  int32_t Slot = -1;                  // the member's slot
+};
+
 struct TExecForm {
   std::vector<TExecEntry> Entries;
   // The entry of the instruction that starts at each code word, -1 inside instructions.
@@ -250,6 +260,8 @@ struct TExecForm {
   TExecFormPtr Replaced;
   // The block as a forwarding body, when it is one.
   TForwardCall Forward;
+  // The block as a destructor that frees a member, when it is one.
+  TMemberFree MemberFree;
 
   // The entry of the instruction at `ip` (an instruction start inside the block).
   const TExecEntry* EntryAt(const uint8_t* ip) const {

@@ -101,6 +101,14 @@ class THostRegistry {
     object.owned_ = false;
     return true;
   }
+  // A handle taken for a moment, as a host object made and destroyed around other changes of
+  // the registry would take one: its slot is out of the free ring until GiveBack, which
+  // returns it with a new generation. Work that once made such an object (a process) and now
+  // does without it leaves the handles handed out later as they were; scripts see them in the
+  // order of hash tables keyed by host references. Only when HasRoom.
+  bool HasRoom() const { return table_.HasRoom(); }
+  uint32_t Borrow() { return table_.Add(nullptr); }
+  void GiveBack(uint32_t handle) { table_.RemoveLive(handle); }
 
  private:
   friend class THostObject;

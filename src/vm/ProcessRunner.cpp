@@ -5,7 +5,7 @@
 
 namespace kelvo {
 
-TProcessRunner::TProcessRunner(TVirtualMachine& vm) : vm_(vm) { vm_.SetRunner(this); }
+TProcessRunner::TProcessRunner(TVirtualMachine& vm) : vm_(vm), lists_(vm) { vm_.SetRunner(this); }
 
 TProcessRunner::~TProcessRunner() {
   if (vm_.Runner() == this) vm_.SetRunner(nullptr);
@@ -23,7 +23,10 @@ void TProcessRunner::RunHook(TInstance& inst, const char* method) {
   FreeProcess(process);
 }
 
-void TProcessRunner::RunDestructor(TInstance& inst) { RunHook(inst, "destructor"); }
+void TProcessRunner::RunDestructor(TInstance& inst) {
+  if (lists_.TryRun(inst)) return;
+  RunHook(inst, "destructor");
+}
 
 void TProcessRunner::RunGcMark(TInstance& inst) {
   TRunState& rs = vm_.RunState();

@@ -17,6 +17,7 @@
 #include "support/SystemFixture.h"
 #include "values/ScriptError.h"
 #include "vm/CellNative.h"
+#include "vm/ElementList.h"
 #include "vm/ExecForm.h"
 #include "vm/Process.h"
 
@@ -427,6 +428,26 @@ function spendBoth() {
   r1 = fwdSpend(); r1 = fwdSpend(); r2 = fwdSpendFramed(); r2 = fwdSpendFramed(); r3 = 1;
 }
 
+native _n_list;
+
+// Walks of element lists: this class stands for the array class in the test that runs it,
+// with its member items as the list. Elements of each kind go into a local and a member,
+// which held an object before; the body changes the list under the loop, and breaks.
+function walks(a) {
+  var x, n;
+  x = other; r1 = this; n = 0;
+  items = _n_list(1, a, u, 2.5, other);
+  for (x in this) { if (x == 1) n = n + 1; r2 = x; }
+  for (r1 in this) n = n + 1;
+  for (x in this) { items = _n_list(7, 8); n = n + x; }
+  for (x in this) { if (x == 8) break; n = n + 1; }
+  for (x in other) n = n + 100;
+  items = _n_list();
+  for (x in this) n = n + 1000;
+  r3 = x; r4 = n;
+  return n;
+}
+
 function run() { return operands(w); }
 function runObjects() { return objects(w); }
 function runStatements() { return statements(w); }
@@ -480,6 +501,37 @@ TEST_F(ExecFormTest, StatementsLoopsAndCallsAgreeInEverySlicing) {
   const TOutcome loops = RunInSlices("runLoops", {IntValue(5), NullValue(), NullValue()}, 0);
   // 15 + 2 + (10 + 7 + 4) + 6 + 3 + 3 + 6 + 3 + 5 = 64
   EXPECT_EQ(loops.result, "64");
+}
+
+TEST_F(ExecFormTest, ForInStepsAgreeInEverySlicing) {
+  // _n_list(...): a new element list holding the arguments; the receiver's list in items is
+  // freed (its elements released), as an array's _setBody frees its old one.
+  TVirtualMachine& machine = system->Vm;
+  const int32_t items = cls->MemberSlot("items");
+  cls->BindNative("_n_list", [&machine, items](TScriptValue& r, int32_t n) {
+    const TScriptValue old = TRTTI::MemberAt(*r.Object, items);
+    if (old.Tag == vkHost) machine.Hosts().Free(old.Host);
+    auto* list = machine.Hosts().Adopt(
+        std::make_unique<TElementList>(machine.Hosts(), machine.RunState().LiveListCells));
+    for (int32_t i = 1; i <= n; ++i) list->Add(ArgAt(r, i));
+    SetHost(r, list->HostHandle());
+  });
+  TRunState& rs = machine.RunState();
+  rs.ArrayClass = cls;
+  rs.ArrayListSlot = items;
+  std::vector<TInputs> inputs = NumberInputs();
+  inputs.push_back({other, other, other});
+  inputs.push_back({NullValue(), NullValue(), other});
+  for (const TInputs& in : inputs) {
+    SCOPED_TRACE(Describe(in.u, nullptr) + " " + Describe(in.w, nullptr));
+    ExpectSameInEverySlicing("walks", {in.u, NullValue(), in.w});
+  }
+  // 1 (one element is 1), 5 (every element into r1), 1 + 8 (the list replaced under the
+  // loop, which goes on at index 1 of the new one), 1 (the break at 8), nothing for other
+  // (no list) and nothing over an empty one.
+  const TOutcome out = RunInSlices("walks", {IntValue(3), NullValue(), IntValue(4)}, 0);
+  EXPECT_EQ(out.result, "16");
+  EXPECT_TRUE(out.boxes.empty());
 }
 
 TEST_F(ExecFormTest, RunTimeErrorsAgreeInEverySlicing) {
