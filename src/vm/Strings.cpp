@@ -33,6 +33,14 @@ TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
   return slot >= 0 ? BodyIn(vm, inst.Members()[slot]) : nullptr;
 }
 
+// The "_body" cell of a new string instance. A record without the member: MemberCell raises
+// the error of a missing member.
+TScriptValue& NewBodyCell(TVirtualMachine& vm, TInstance& inst) {
+  const int32_t slot = BodySlot(vm, inst);
+  return slot >= 0 ? inst.Members()[slot]
+                   : TRTTI::MemberCell(inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
+}
+
 // A new string instance holding the body (count 0). The body is made first, so that the
 // texts it is built from are read before anything else can change.
 TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
@@ -40,12 +48,7 @@ TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
     TRTTI* cls = vm.StringClass();
     if (!cls) throw EScriptError(Say(TText::NoStringClass));
     TInstance* inst = cls->NewInstance();
-    const int32_t slot = BodySlot(vm, *inst);
-    // A record without the member: MemberCell raises the error of a missing member.
-    TScriptValue& body =
-        slot >= 0 ? inst->Members()[slot]
-                  : TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
-    SetHost(body, str->HostHandle());
+    SetHost(NewBodyCell(vm, *inst), str->HostHandle());
     return inst;
   } catch (...) {
     vm.Hosts().Free(str->HostHandle());
@@ -74,6 +77,48 @@ TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TSc
   AppendValText(vm, a, str->Text);
   AppendValText(vm, b, str->Text);
   return NewStringWithBody(vm, str);
+}
+
+TInstance* NewJoinedStringReplacing(TVirtualMachine& vm, TScriptValue& a, const TScriptValue& b) {
+  // The left operand's body is taken over only when nothing but `a` holds the string: then no
+  // one can read its text again, and its record is finalized with the body gone. A string
+  // held anywhere else (a variable, a table, a member) keeps its text.
+  TInstance* left = a.Tag == vkObject ? a.Object : nullptr;
+  if (!left || left->RefCount != 1 || !IsStringObject(vm, left)) return NewJoinedString(vm, a, b);
+  const int32_t slot = BodySlot(vm, *left);
+  TfString* str = slot >= 0 ? BodyIn(vm, left->Members()[slot]) : nullptr;
+  if (!str) return NewJoinedString(vm, a, b);
+
+  // The text grows in place; should anything fail before the body moves, the left string
+  // gets its text back unchanged.
+  const size_t leftSize = str->Text.size();
+  TInstance* inst;
+  TScriptValue* body;
+  try {
+    AppendValText(vm, b, str->Text);
+    inst = vm.StringClass()->NewInstance();
+    body = &NewBodyCell(vm, *inst);
+  } catch (...) {
+    str->Text.resize(leftSize);
+    throw;
+  }
+  // The body moves to the new string under a new handle: a `_body` handle read from the left
+  // string finds nothing from now on, as when the left string is finalized. (Readmitting
+  // cannot find the registry full: withdrawing has just freed a slot.)
+  if (!vm.Hosts().Withdraw(*str)) {
+    // A body the registry does not own stays with its string: the new one gets a copy.
+    std::string joined = str->Text;
+    str->Text.resize(leftSize);
+    TfString* copy = vm.StringBodies().Take(vm.Hosts());
+    copy->Text = std::move(joined);
+    SetHost(*body, copy->HostHandle());
+    return inst;
+  }
+  ClearCell(left->Members()[slot]);
+  str->KeyHashesKnown = false;
+  str->Readmit();
+  SetHost(*body, str->HostHandle());
+  return inst;
 }
 
 void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text) {

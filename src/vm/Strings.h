@@ -42,6 +42,10 @@ TInstance* NewString(TVirtualMachine& vm, std::string_view text);
 // The same with the text of a and b appended (ValToText of each), built in place: the string
 // joining of the + operator.
 TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TScriptValue& b);
+// The same for a join whose result replaces `a` (the + operator's left operand cell): when
+// `a` holds the only count of a string, that string's body takes b's text and goes to the
+// new string, and the left string, dropped by the caller right after, is left without one.
+TInstance* NewJoinedStringReplacing(TVirtualMachine& vm, TScriptValue& a, const TScriptValue& b);
 // Appends ValToText(v) to the text.
 void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text);
 // NewString, then stored as by SetObject: the new string has count 1.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ShiftJis.h"
+#include "vm/Arithmetic.h"
 #include "vm/VmFixture.h"
 
 namespace kelvo {
@@ -120,6 +121,55 @@ TEST_F(CountingTest, AFinalizedStringsBodyHandleStaysDead) {
     SetNull(reused);
     SetNull(next);
   }
+}
+
+// The + operator on a string that only its operand cell holds grows that string's body into
+// the result: the texts must come out as from a fresh join, a string held elsewhere must keep
+// its text, and the body's old handle must reach nothing, like a finalized string's.
+TEST_F(CountingTest, AJoinTakesOverTheBodyOfALeftStringHeldNowhereElse) {
+  struct Case {
+    const char* name;
+    TScriptValue right;
+    std::string joined;
+  };
+  const Case cases[] = {
+      {"int", IntValue(-42), "ab-42"},
+      {"string", Str("cd"), "abcd"},
+      {"null", TScriptValue{}, "abnull"},
+  };
+  for (const Case& c : cases) {
+    for (const bool heldElsewhere : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (heldElsewhere ? " held" : " dropped"));
+      TScriptValue a = Str("ab");
+      TScriptValue held;
+      if (heldElsewhere) CopyVal(held, &a);
+      TInstance* const left = a.Object;
+      const TScriptValue leftBody = Member(a, "_body");
+      TScriptValue b = c.right;
+      AddRef(b);
+      ValAdd(vm, a, b);
+      EXPECT_EQ(Text(a), c.joined);
+      EXPECT_NE(a.Object, left);
+      EXPECT_EQ(b.Tag, vkNull);
+      if (heldElsewhere) {
+        EXPECT_EQ(Text(held), "ab");
+        EXPECT_NE(StringBody(vm, leftBody), nullptr);
+      } else {
+        EXPECT_EQ(StringBody(vm, leftBody), nullptr);
+        EXPECT_NE(GetHost(Member(a, "_body")), GetHost(leftBody));
+      }
+      SetNull(a);
+      SetNull(held);
+    }
+  }
+  // The left string's text is whole again when the join fails.
+  TScriptValue a = Str("ab");
+  TScriptValue b = IntValue(1);
+  vm.StringClass()->Compiled = false;
+  EXPECT_NE(ErrorOf([&] { ValAdd(vm, a, b); }), "");
+  vm.StringClass()->Compiled = true;
+  EXPECT_EQ(Text(a), "ab");
+  SetNull(a);
 }
 
 class InstancePoolTest : public VmFixture {
