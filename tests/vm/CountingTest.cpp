@@ -166,7 +166,9 @@ TEST_F(CountingTest, AJoinTakesOverTheBodyOfALeftStringHeldNowhereElse) {
   TScriptValue a = Str("ab");
   TScriptValue b = IntValue(1);
   vm.StringClass()->Compiled = false;
-  EXPECT_NE(ErrorOf([&] { ValAdd(vm, a, b); }), "");
+  const std::string notCompiled = ErrorOf([&] { vm.StringClass()->NewInstance(); });
+  EXPECT_NE(notCompiled, "(no error)");
+  EXPECT_EQ(ErrorOf([&] { ValAdd(vm, a, b); }), notCompiled);
   vm.StringClass()->Compiled = true;
   EXPECT_EQ(Text(a), "ab");
   SetNull(a);
