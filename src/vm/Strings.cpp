@@ -80,44 +80,32 @@ TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TSc
 }
 
 TInstance* NewJoinedStringReplacing(TVirtualMachine& vm, TScriptValue& a, const TScriptValue& b) {
-  // The left operand's body is taken over only when nothing but `a` holds the string: then no
-  // one can read its text again, and its record is finalized with the body gone. A string
-  // held anywhere else (a variable, a table, a member) keeps its text.
+  // The left operand's text is taken over only when nothing but `a` holds the string: then no
+  // one can read it again. A string held anywhere else (a variable, a table, a member) keeps
+  // its text.
   TInstance* left = a.Tag == vkObject ? a.Object : nullptr;
   if (!left || left->RefCount != 1 || !IsStringObject(vm, left)) return NewJoinedString(vm, a, b);
   const int32_t slot = BodySlot(vm, *left);
-  TfString* str = slot >= 0 ? BodyIn(vm, left->Members()[slot]) : nullptr;
-  if (!str) return NewJoinedString(vm, a, b);
+  TfString* leftBody = slot >= 0 ? BodyIn(vm, left->Members()[slot]) : nullptr;
+  if (!leftBody) return NewJoinedString(vm, a, b);
 
-  // The text grows in place; should anything fail before the body moves, the left string
-  // gets its text back unchanged.
-  const size_t leftSize = str->Text.size();
+  // The new string gets its body and its record as a join always does, so that the handles
+  // given out stay those of a copying join; only the text changes hands. It grows in the left
+  // body first, which gets it back whole should the new string not be made.
+  const size_t leftSize = leftBody->Text.size();
   TInstance* inst;
-  TScriptValue* body;
+  TfString* str;
   try {
-    AppendValText(vm, b, str->Text);
-    inst = vm.StringClass()->NewInstance();
-    body = &NewBodyCell(vm, *inst);
+    AppendValText(vm, b, leftBody->Text);
+    str = vm.StringBodies().Take(vm.Hosts());
+    inst = NewStringWithBody(vm, str);
   } catch (...) {
-    str->Text.resize(leftSize);
+    leftBody->Text.resize(leftSize);
     throw;
   }
-  // The body moves to the new string under a new handle: a `_body` handle read from the left
-  // string finds nothing from now on, as when the left string is finalized. (Readmitting
-  // cannot find the registry full: withdrawing has just freed a slot.)
-  if (!vm.Hosts().Withdraw(*str)) {
-    // A body the registry does not own stays with its string: the new one gets a copy.
-    std::string joined = str->Text;
-    str->Text.resize(leftSize);
-    TfString* copy = vm.StringBodies().Take(vm.Hosts());
-    copy->Text = std::move(joined);
-    SetHost(*body, copy->HostHandle());
-    return inst;
-  }
-  ClearCell(left->Members()[slot]);
-  str->KeyHashesKnown = false;
-  str->Readmit();
-  SetHost(*body, str->HostHandle());
+  // The left body, finalized with its dropped string, keeps the new body's empty text.
+  str->Text.swap(leftBody->Text);
+  leftBody->KeyHashesKnown = false;
   return inst;
 }
 

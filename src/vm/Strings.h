@@ -43,8 +43,9 @@ TInstance* NewString(TVirtualMachine& vm, std::string_view text);
 // joining of the + operator.
 TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TScriptValue& b);
 // The same for a join whose result replaces `a` (the + operator's left operand cell): when
-// `a` holds the only count of a string, that string's body takes b's text and goes to the
-// new string, and the left string, dropped by the caller right after, is left without one.
+// `a` holds the only count of a string, b's text is appended to that string's text, which then
+// moves to the new string's body; the left string, dropped by the caller right after, is left
+// with an empty text. Bodies and records are made as by NewJoinedString.
 TInstance* NewJoinedStringReplacing(TVirtualMachine& vm, TScriptValue& a, const TScriptValue& b);
 // Appends ValToText(v) to the text.
 void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text);

@@ -125,8 +125,9 @@ TEST_F(CountingTest, AFinalizedStringsBodyHandleStaysDead) {
 
 // The + operator on a string that only its operand cell holds grows that string's body into
 // the result: the texts must come out as from a fresh join, a string held elsewhere must keep
-// its text, and the body's old handle must reach nothing, like a finalized string's.
-TEST_F(CountingTest, AJoinTakesOverTheBodyOfALeftStringHeldNowhereElse) {
+// its text, and the dropped string's body keeps its handle (until the string is finalized)
+// with its text given away.
+TEST_F(CountingTest, AJoinTakesOverTheTextOfALeftStringHeldNowhereElse) {
   struct Case {
     const char* name;
     TScriptValue right;
@@ -155,7 +156,10 @@ TEST_F(CountingTest, AJoinTakesOverTheBodyOfALeftStringHeldNowhereElse) {
         EXPECT_EQ(Text(held), "ab");
         EXPECT_NE(StringBody(vm, leftBody), nullptr);
       } else {
-        EXPECT_EQ(StringBody(vm, leftBody), nullptr);
+        // The dropped left string's body gave its text away; it goes with its record.
+        const TfString* body = StringBody(vm, leftBody);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->Text, "");
         EXPECT_NE(GetHost(Member(a, "_body")), GetHost(leftBody));
       }
       SetNull(a);
