@@ -31,7 +31,7 @@ inline void DropB(TScriptValue& b) {
 }
 
 void Concatenate(TVirtualMachine& vm, TScriptValue& a, TScriptValue& b) {
-  SetObject(a, NewJoinedString(vm, a, b));
+  SetObject(a, NewJoinedStringReplacing(vm, a, b));
   DropB(b);
 }
 

@@ -33,6 +33,14 @@ TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
   return slot >= 0 ? BodyIn(vm, inst.Members()[slot]) : nullptr;
 }
 
+// The "_body" cell of a new string instance. A record without the member: MemberCell raises
+// the error of a missing member.
+TScriptValue& NewBodyCell(TVirtualMachine& vm, TInstance& inst) {
+  const int32_t slot = BodySlot(vm, inst);
+  return slot >= 0 ? inst.Members()[slot]
+                   : TRTTI::MemberCell(inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
+}
+
 // A new string instance holding the body (count 0). The body is made first, so that the
 // texts it is built from are read before anything else can change.
 TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
@@ -40,12 +48,7 @@ TInstance* NewStringWithBody(TVirtualMachine& vm, TfString* str) {
     TRTTI* cls = vm.StringClass();
     if (!cls) throw EScriptError(Say(TText::NoStringClass));
     TInstance* inst = cls->NewInstance();
-    const int32_t slot = BodySlot(vm, *inst);
-    // A record without the member: MemberCell raises the error of a missing member.
-    TScriptValue& body =
-        slot >= 0 ? inst->Members()[slot]
-                  : TRTTI::MemberCell(*inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
-    SetHost(body, str->HostHandle());
+    SetHost(NewBodyCell(vm, *inst), str->HostHandle());
     return inst;
   } catch (...) {
     vm.Hosts().Free(str->HostHandle());
@@ -74,6 +77,36 @@ TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TSc
   AppendValText(vm, a, str->Text);
   AppendValText(vm, b, str->Text);
   return NewStringWithBody(vm, str);
+}
+
+TInstance* NewJoinedStringReplacing(TVirtualMachine& vm, TScriptValue& a, const TScriptValue& b) {
+  // The left operand's text is taken over only when nothing but `a` holds the string: then no
+  // one can read it again. A string held anywhere else (a variable, a table, a member) keeps
+  // its text.
+  TInstance* left = a.Tag == vkObject ? a.Object : nullptr;
+  if (!left || left->RefCount != 1 || !IsStringObject(vm, left)) return NewJoinedString(vm, a, b);
+  const int32_t slot = BodySlot(vm, *left);
+  TfString* leftBody = slot >= 0 ? BodyIn(vm, left->Members()[slot]) : nullptr;
+  if (!leftBody) return NewJoinedString(vm, a, b);
+
+  // The new string gets its body and its record as a join always does, so that the handles
+  // given out stay those of a copying join; only the text changes hands. It grows in the left
+  // body first, which gets it back whole should the new string not be made.
+  const size_t leftSize = leftBody->Text.size();
+  TInstance* inst;
+  TfString* str;
+  try {
+    AppendValText(vm, b, leftBody->Text);
+    str = vm.StringBodies().Take(vm.Hosts());
+    inst = NewStringWithBody(vm, str);
+  } catch (...) {
+    leftBody->Text.resize(leftSize);
+    throw;
+  }
+  // The left body, finalized with its dropped string, keeps the new body's empty text.
+  str->Text.swap(leftBody->Text);
+  leftBody->KeyHashesKnown = false;
+  return inst;
 }
 
 void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text) {

@@ -42,6 +42,11 @@ TInstance* NewString(TVirtualMachine& vm, std::string_view text);
 // The same with the text of a and b appended (ValToText of each), built in place: the string
 // joining of the + operator.
 TInstance* NewJoinedString(TVirtualMachine& vm, const TScriptValue& a, const TScriptValue& b);
+// The same for a join whose result replaces `a` (the + operator's left operand cell): when
+// `a` holds the only count of a string, b's text is appended to that string's text, which then
+// moves to the new string's body; the left string, dropped by the caller right after, is left
+// with an empty text. Bodies and records are made as by NewJoinedString.
+TInstance* NewJoinedStringReplacing(TVirtualMachine& vm, TScriptValue& a, const TScriptValue& b);
 // Appends ValToText(v) to the text.
 void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string& text);
 // NewString, then stored as by SetObject: the new string has count 1.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ShiftJis.h"
+#include "vm/Arithmetic.h"
 #include "vm/VmFixture.h"
 
 namespace kelvo {
@@ -120,6 +121,61 @@ TEST_F(CountingTest, AFinalizedStringsBodyHandleStaysDead) {
     SetNull(reused);
     SetNull(next);
   }
+}
+
+// The + operator on a string that only its operand cell holds grows that string's body into
+// the result: the texts must come out as from a fresh join, a string held elsewhere must keep
+// its text, and the dropped string's body keeps its handle (until the string is finalized)
+// with its text given away.
+TEST_F(CountingTest, AJoinTakesOverTheTextOfALeftStringHeldNowhereElse) {
+  struct Case {
+    const char* name;
+    TScriptValue right;
+    std::string joined;
+  };
+  const Case cases[] = {
+      {"int", IntValue(-42), "ab-42"},
+      {"string", Str("cd"), "abcd"},
+      {"null", TScriptValue{}, "abnull"},
+  };
+  for (const Case& c : cases) {
+    for (const bool heldElsewhere : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (heldElsewhere ? " held" : " dropped"));
+      TScriptValue a = Str("ab");
+      TScriptValue held;
+      if (heldElsewhere) CopyVal(held, &a);
+      TInstance* const left = a.Object;
+      const TScriptValue leftBody = Member(a, "_body");
+      TScriptValue b = c.right;
+      AddRef(b);
+      ValAdd(vm, a, b);
+      EXPECT_EQ(Text(a), c.joined);
+      EXPECT_NE(a.Object, left);
+      EXPECT_EQ(b.Tag, vkNull);
+      if (heldElsewhere) {
+        EXPECT_EQ(Text(held), "ab");
+        EXPECT_NE(StringBody(vm, leftBody), nullptr);
+      } else {
+        // The dropped left string's body gave its text away; it goes with its record.
+        const TfString* body = StringBody(vm, leftBody);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->Text, "");
+        EXPECT_NE(GetHost(Member(a, "_body")), GetHost(leftBody));
+      }
+      SetNull(a);
+      SetNull(held);
+    }
+  }
+  // The left string's text is whole again when the join fails.
+  TScriptValue a = Str("ab");
+  TScriptValue b = IntValue(1);
+  vm.StringClass()->Compiled = false;
+  const std::string notCompiled = ErrorOf([&] { vm.StringClass()->NewInstance(); });
+  EXPECT_NE(notCompiled, "(no error)");
+  EXPECT_EQ(ErrorOf([&] { ValAdd(vm, a, b); }), notCompiled);
+  vm.StringClass()->Compiled = true;
+  EXPECT_EQ(Text(a), "ab");
+  SetNull(a);
 }
 
 class InstancePoolTest : public VmFixture {
