@@ -103,10 +103,11 @@ class ExecFormTest : public SystemFixture {
   ExecFormTest() {
     cls = Compile("Exec", Source());
     EXPECT_TRUE(boxes.empty()) << SjisToUtf8(boxes.empty() ? "" : boxes[0]);
-    // twice(n): 2n; without an argument the receiver stays the value. _n_unbound keeps the
-    // placeholder, which raises.
+    // twice(n): 2n (wrapped); without an argument the receiver stays the value. _n_unbound
+    // keeps the placeholder, which raises.
     cls->BindNative("_n_twice", [](TScriptValue& r, int32_t n) {
-      if (n >= 1) SetInt(r, 2 * ValToInt(ArgAt(r, 1)));
+      if (n >= 1)
+        SetInt(r, static_cast<int32_t>(2u * static_cast<uint32_t>(ValToInt(ArgAt(r, 1)))));
     });
     // The natives of the forwarding methods: pair, same, sum3 and check (above), then where():
     // the name (symbol) of the calling method, which it reads from the frame (and says so).
