@@ -363,6 +363,7 @@ bool TMainWindow::OpenPage(bool design) {
 // ---- Message boxes and opening ----
 
 void TMainWindow::TakeSystemMessages(Reporter::Sink next) {
+  takesMessages_ = true;
   system_.Messages.SetSink([this, next = std::move(next)](const TReport& report) {
     if (next) next(report);
     console_.Report(report);
@@ -373,6 +374,10 @@ void TMainWindow::TakeSystemMessages(Reporter::Sink next) {
 }
 
 void TMainWindow::ShowMessage(const std::string& text) {
+  if (takesMessages_) {
+    system_.Messages.Deliver(TReport{text, true});
+    return;
+  }
   const std::string shown = system_.Messages.ForPeople(text);
   WriteTerminalLine(stderr, shown);
   WaitForMessageBox(shown);

@@ -137,7 +137,9 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   // handling events and timers meanwhile. Once the window is closed nothing waits. The
   // system's reports come here through the report sink of a window run.
   void WaitForMessageBox(const std::string& text);
-  // A message of the window itself: written to standard error, then shown in a box as above.
+  // A message of the window itself, shown in a box as above. Once the window takes the
+  // system's reports it leaves as one of them (to standard error, the log and the console);
+  // before that it is written to standard error only.
   void ShowMessage(const std::string& text);
   // Opens what a game names (its help file, its web address) when the address policy lets
   // it, else tells the user why not.
@@ -265,6 +267,7 @@ class TMainWindow : public TWindowEvents, public TSystemHost, public TCursor {
   bool gameDrag_ = false;          // a button went down in the game area and is held
   bool uiDrag_ = false;            // a button went down on the player's windows and is held
   bool closed_ = false;
+  bool takesMessages_ = false;  // the system's reports come to the window (TakeSystemMessages)
   std::set<int> modifiers_;     // Shift, Ctrl and Alt as they are held
   std::set<int> keptFromGame_;  // keys whose press the key table kept from the game
   bool pausedByKey_ = false;

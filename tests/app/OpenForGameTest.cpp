@@ -102,6 +102,24 @@ TEST_F(HelpTest, HelpOpensTheHelpFileOrWebAddressAndRefusesAnythingElse) {
   EXPECT_NE(told.find("開けませんでした"), std::string::npos) << told;
 }
 
+// Once the window takes the system's reports, its own messages leave as they do: to the log
+// and the console, as well as in the box.
+TEST_F(HelpTest, TheWindowsOwnMessagesGoWhereTheSystemsReportsGo) {
+  main->TakeSystemMessages(system->Messages.CurrentSink());
+  dir.Write("game/start.sh", "#!/bin/sh\n");
+  GameWithHelp(dir.system + "\\game\\start.sh");
+  logs.clear();
+  boxes.clear();
+  AnswerTheNextBox();
+  main->H2Click();
+  EXPECT_NE(told.find("start.shは開けません"), std::string::npos) << told;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(SjisToUtf8(boxes[0]), told);
+  EXPECT_EQ(logs, boxes);
+  ASSERT_FALSE(main->Console().Lines().empty());
+  EXPECT_EQ(SjisToUtf8(main->Console().Lines().back().Text), told);
+}
+
 TEST_F(HelpTest, AHelpFileThatIsASecureWebAddressIsKeptAsItIs) {
   // The start takes the help file from the default project; a web address stays as it is.
   dir.Write("Usr\\default.kelvoprj",
