@@ -145,6 +145,10 @@ inline TScriptValue ConstCell(uint8_t tag, int32_t payload) {
   return ValueOutcome(vm, a, b);
 }
 
+// The most cells an entry pushes (ThisAddK: this, and the argument through the constant's
+// push): the room every entry checks for.
+constexpr int32_t kEntryPushes = 3;
+
 // The fused forms name their operation by kAdd, kSub and kMul.
 using enum TArithOp;
 
@@ -188,6 +192,8 @@ void Execute(TProcess* p) {
   TScriptValue* thisCell = p->ThisCell;
   TScriptValue* opTop = frame->OperandTop();
   TScriptValue* const limit = p->StackLimit();
+  // The entries' one room check: at or above this line, any entry may push all it pushes.
+  TScriptValue* const roomLine = limit + kEntryPushes;
   TScriptValue* const stackBase = p->StackBase();
   int32_t budget = p->Budget;
   const TExecForm* xf = nullptr;
@@ -229,13 +235,16 @@ void Execute(TProcess* p) {
     GO();       \
   } while (0)
 // Takes the entry's instructions from the budget; when it does not cover them, the entry's
-// first instruction runs alone from its code words.
+// first instruction runs alone from its code words. (Subtracting first and testing the sign
+// is one subtraction and one branch; the budget is a slice's, far from the least integer.)
 #define SPAN(n)                                    \
   constexpr int32_t span_ = (n);                   \
   [[maybe_unused]] const TExecEntry* const e = pc; \
-  if (budget < span_) [[unlikely]]                 \
+  if ((budget -= span_) < 0) [[unlikely]] {        \
+    budget += span_;                               \
     goto X_Code;                                   \
-  budget -= span_
+  }                                                \
+  static_assert(true)
 // Leaves the fast path before any change: the entry's first instruction runs alone.
 #define BAIL()       \
   do {               \
@@ -254,9 +263,13 @@ void Execute(TProcess* p) {
 #define NEED_X(n)                    \
   if (sp + (n) > opTop) [[unlikely]] \
   BAIL()
-// Room for k pushes: each push of the instructions checks the limit first.
-#define ROOM_X(k)                    \
-  if (sp < limit + (k)) [[unlikely]] \
+// Room for k pushes: each push of the instructions checks the limit first. Every entry
+// compares with the same line, the room of the entry that pushes most: one comparison with a
+// value that stays put. Nearer the limit than that, entries run their instructions one by
+// one from the code words, which check each push.
+#define ROOM_X(k)                                                      \
+  static_assert((k) <= kEntryPushes, "kEntryPushes covers the entry"); \
+  if (sp < roomLine) [[unlikely]]                                      \
   BAIL()
 
   // Operand fetches of the fused forms, by kind (K constant, L local, A argument, M member of

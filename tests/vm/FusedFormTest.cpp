@@ -315,6 +315,40 @@ TEST_F(FusedFormTest, ACallOfOneArgumentOnThisFusesWithItsPushes) {
   }
 }
 
+// The Pop entry of an object: a record that other cells still hold gives up one count there;
+// the last count is released as the instruction releases it, which leaves the record free
+// for the next instance of its class.
+TEST_F(FusedFormTest, PoppingAnObjectReleasesItsCountOnce) {
+  TRTTI* held = MakeClass("H", {});
+  Asm code;  // m0's value pushed, m0 set to null, the value popped
+  code.Op(Op_PushThis_SMemberValPtr_Deref, {0, 0, 0});
+  code.Op(Op_PushThis_SMemberValPtr, {0, 0}).PushNull().Op(Op_Subst).Op(Op_Pop);
+  code.Op(Op_Pop).PushInt(1).Op(Op_Ret);
+  TNormalFunction* f = Method(cls, "drop", 0, 0, code);
+  ASSERT_EQ(FormAt(f, 48), "Pop");
+  TScriptValue obj = NewObject(cls);
+  for (const bool alsoInM1 : {true, false}) {
+    SCOPED_TRACE(alsoInM1 ? "m1 holds it too" : "the last count");
+    TScriptValue x = NewObject(held);
+    TInstance* const record = x.Object;
+    TScriptValue later = NewObject(held);  // the class's last instance handed out
+    CopyVal(Member(obj, "m0"), &x);
+    if (alsoInM1) CopyVal(Member(obj, "m1"), &x);
+    SetNull(x);
+    EXPECT_EQ(Call(obj, "drop"), "1");
+    if (alsoInM1) {
+      EXPECT_EQ(record->RefCount, 1);
+      SetNull(Member(obj, "m1"));
+    } else {
+      TScriptValue next = NewObject(held);
+      EXPECT_EQ(next.Object, record);
+      SetNull(next);
+    }
+    SetNull(later);
+  }
+  SetNull(obj);
+}
+
 TEST_F(FusedFormTest, AChangedBlockIsTranslatedAgainOnceItIsCheckedAgain) {
   Asm code;
   code.Op(Op_LocalValPtr, {0}).PushInt(5).Op(Op_Subst).Op(Op_Pop);
