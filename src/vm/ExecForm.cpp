@@ -697,13 +697,11 @@ class TTranslator {
         return e;
       case Op_SCall:
       case Op_DCall:
-        // A negative count is the code handler's to refuse. D is the entry the callee
-        // returns to, kept in the callee's frame.
+        // A negative count is the code handler's to refuse.
         if (Word(i, 1) < 0) return Entry(xoCode, 1);
         e = Entry(Op(i) == Op_SCall ? xoSCall : xoDCall, 1);
         e.A = Word(i, 1);
         e.B = Word(i, 2);
-        e.D = static_cast<int32_t>(i + 1);
         return e;
       case Op_Ret:
         return Entry(xoRet, 1);

@@ -38,8 +38,10 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
   const TCodeBlock& code = *callee.Code;
   TScriptValue* const thisCell = callSp + argCount;
   const int32_t locals = callee.LocalNames.Count();
+  const TExecForm& caller = *p.Frame->Code->Exec;  // the form ReturnPlace found returnIP in
+  const TExecEntry* const returnAt = caller.Entries.data() + returnEntry;
   auto* frame = new (callSp - TFrame::kCells)
-      TFrame{&callee, &code, returnIP, thisCell, p.Frame, argCount, locals, p.Point, returnEntry};
+      TFrame{&callee, &code, returnIP, thisCell, p.Frame, argCount, locals, &caller, returnAt};
   TScriptValue* local0 = frame->Local0();
   for (int32_t k = 0; k < locals; ++k) ClearCell(local0[-k]);  // dead stack: no release
   TScriptValue* const sp = frame->OperandTop() - 1;

@@ -163,17 +163,6 @@ const TExecForm* FormOf(const TCodeBlock& block, const void* const* handlers,
   return block.Exec.get();
 }
 
-// The caller's entry to go on with after a return to `ip`.
-inline const TExecEntry* ReturnEntryOf(const TExecForm* form, const TFrame* frame,
-                                       const uint8_t* ip) {
-  const auto k = static_cast<uint32_t>(frame->ReturnEntry);  // -1: not known
-  if (k < form->Entries.size()) {
-    const TExecEntry* e = form->Entries.data() + k;
-    if (form->CodeAt(e) == ip) return e;
-  }
-  return form->EntryAt(ip);
-}
-
 }  // namespace
 
 #pragma GCC diagnostic push

@@ -242,7 +242,6 @@ void EnterCall(TProcess* process, int32_t argCount, TNormalFunction* function,
   frame->Link = process->Frame;
   frame->ArgCount = argCount;
   frame->LocalCount = locals;
-  frame->SavedPoint = process->Point;
   TScriptValue* local0 = frame->Local0();
   for (int32_t k = 0; k < locals; ++k) ClearCell(local0[-k]);  // dead stack: no release
   process->SP = frame->OperandTop();

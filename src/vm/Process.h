@@ -31,6 +31,9 @@ class TVirtualMachine;
 class TNormalFunction;
 class TCollector;
 
+struct TExecForm;
+struct TExecEntry;
+
 // The three words of Op_Point: class handle, source position, 0.
 struct TPoint {
   uint32_t Words[3] = {0, 0, 0};
@@ -45,10 +48,12 @@ struct TFrame {
   TFrame* Link;               // the caller's frame, nullptr in the outermost frame
   int32_t ArgCount;           // argument cells below the this cell
   int32_t LocalCount;         // locals below the record
-  TPoint SavedPoint;          // the process's Point at the moment of the call
-  // The interpreter's entry for ReturnIP in the caller's execution form, or -1 when not
-  // known (it is checked against ReturnIP before use).
-  int32_t ReturnEntry = -1;
+  // The caller's execution form at the moment of the call and its entry for ReturnIP, or
+  // nullptr when not known. The return goes on at that entry only while the form is still
+  // the one of the caller's block (a form outlives its block's changes, so the entry stays
+  // readable, but a changed block is translated again).
+  const TExecForm* ReturnForm = nullptr;
+  const TExecEntry* ReturnEntry = nullptr;
 
   static constexpr int kCells = 4;
   // Local 0 lies right below the record; local k, k cells further down.

@@ -370,5 +370,38 @@ TEST_F(FusedFormTest, AChangedBlockIsTranslatedAgainOnceItIsCheckedAgain) {
             "異常な命令が入っています");
 }
 
+// A call keeps the caller's entry to go on with; a caller whose block changed while the call
+// ran goes on in the block's new form, at the changed code.
+TEST_F(FusedFormTest, AReturnGoesOnInTheCallersNewFormAfterItsBlockChanged) {
+  Asm innerCode;
+  innerCode.PushInt(1).Op(Op_Pop).PushInt(1).Op(Op_Ret);
+  const auto inner = static_cast<uint32_t>(cls->Methods.size());
+  TNormalFunction* innerMethod = Method(cls, "inner", 0, 0, innerCode);
+  Asm outerCode;
+  outerCode.Op(Op_PushThis).Op(Op_SCall, {0, inner});
+  const size_t constant = outerCode.bytes.size() + 8;  // the value word of the Push
+  outerCode.PushInt(5).Op(Op_Add).Op(Op_Ret);
+  TNormalFunction* outer = Method(cls, "outer", 0, 0, outerCode);
+  TScriptValue obj = NewObject(cls);
+  EXPECT_EQ(Call(obj, "inner"), "1");  // checked and translated: calls enter it in place
+  for (const bool translatedBeforeReturn : {false, true}) {
+    SCOPED_TRACE(translatedBeforeReturn);
+    outer->Code->Code[constant] = 5;
+    outer->Code->CheckState = TCodeBlock::TCheckState::Unchecked;
+    EXPECT_EQ(Call(obj, "outer"), "6");
+    TProcess* p = Start(obj, "outer");
+    kelvo::Run(p, 3);  // PushThis, the call, and the first instruction of inner
+    ASSERT_FALSE(p->Halted);
+    ASSERT_EQ(p->Frame->Function, innerMethod);
+    outer->Code->Code[constant] = 9;
+    outer->Code->CheckState = TCodeBlock::TCheckState::Unchecked;
+    // Another process runs the changed block first: its new form is built before the return.
+    if (translatedBeforeReturn) EXPECT_EQ(Call(obj, "outer"), "10");
+    while (!p->Halted) kelvo::Run(p, 0);
+    ASSERT_NE(p->ResultCell, nullptr);
+    EXPECT_EQ(Text(*p->ResultCell), "10");
+  }
+}
+
 }  // namespace
 }  // namespace kelvo
