@@ -48,8 +48,7 @@ TNativeBindings TCoreNatives::ArrayNatives() {
        }},
       {"native_init", 0,
        [&vm](TScriptValue& r, int32_t) {
-         TElementList* list = vm.Hosts().Adopt(
-             std::make_unique<TElementList>(vm.Hosts(), vm.RunState().LiveListCells));
+         TElementList* list = vm.ElementLists().Take(vm.Hosts(), vm.RunState().LiveListCells);
          SetHost(r, list->HostHandle());
        }},
       CellNative<&Get>("native_get", vm),

@@ -1,5 +1,7 @@
 #include "vm/ElementList.h"
 
+#include <memory>
+
 #include "values/ScriptError.h"
 
 namespace kelvo {
@@ -59,6 +61,32 @@ bool TElementList::ReleaseWhileSound() {
   }
   cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(released));
   return false;
+}
+
+TElementList* TElementLists::Take(THostRegistry& hosts, int64_t& liveCells) {
+  if (count_ > 0 && &kept_[count_ - 1]->liveCells_ == &liveCells) {
+    TElementList* list = kept_[--count_];
+    list->HeldMark = 0;  // as a new list's
+    try {
+      list->Readmit();
+    } catch (...) {
+      delete list;  // the registry is full: the error goes on
+      throw;
+    }
+    return list;
+  }
+  return hosts.Adopt(std::make_unique<TElementList>(hosts, liveCells));
+}
+
+void TElementLists::Keep(TElementList* list) {
+  if (count_ < kKept && list->cells_.empty() && list->cells_.capacity() <= kLargestKept)
+    kept_[count_++] = list;
+  else
+    delete list;
+}
+
+void TElementLists::Clear() {
+  while (count_ > 0) delete kept_[--count_];
 }
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 // the list changes, and no release can change it (a release never frees). Scripts see the
 // list as a vkHost reference; the number of element cells alive is kept in a counter the
 // owner gives (the frame loop shows it as list=).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,10 +55,36 @@ class TElementList : public THostObject {
   }
 
  private:
+  friend class TElementLists;
   [[noreturn]] static void ThrowIndex(int64_t index);
 
   std::vector<TScriptValue> cells_;
   int64_t& liveCells_;
+};
+
+// Empty element lists of dropped arrays, kept with their cells' room for the next array, so
+// that an array made and dropped costs no allocation in the common case. A kept list is
+// withdrawn from the registry (its handle finds nothing) and is registered again when taken,
+// exactly where a new list would register: the host handles given out stay the same.
+class TElementLists {
+ public:
+  static constexpr size_t kKept = 64;
+  static constexpr size_t kLargestKept = 1024;  // element cells of room
+  TElementLists() = default;
+  TElementLists(const TElementLists&) = delete;
+  TElementLists& operator=(const TElementLists&) = delete;
+  ~TElementLists() { Clear(); }
+  // An empty list registered under a new handle and owned by the registry.
+  TElementList* Take(THostRegistry& hosts, int64_t& liveCells);
+  // Keeps the list, empty and withdrawn from the registry (its own from now on), or destroys
+  // it.
+  void Keep(TElementList* list);
+  // Destroys the kept lists (before the registry goes).
+  void Clear();
+
+ private:
+  TElementList* kept_[kKept];
+  size_t count_ = 0;
 };
 
 }  // namespace kelvo

@@ -306,6 +306,7 @@ class TTranslator {
     return true;
   }
   bool VariableAt(size_t i, TOperand& v) const { return ValueAt(i, v) && v.kind != okConst; }
+  bool LocalAt(size_t i, TOperand& v) const { return ValueAt(i, v) && v.kind == okLocal; }
   // The handle of the global cell that the Push or Push_Deref at i names.
   bool GlobalAt(size_t i, int32_t& handle) const {
     const uint8_t* cell = code_ + instrs_[i].offset + 4;
@@ -411,6 +412,18 @@ class TTranslator {
         e.A = t.value;
         return e;
       }
+    }
+
+    // The sum or difference of two products of locals: a * b + c * d, a * b - c * d.
+    if (TOperand a, b, c, d; LocalAt(i, a) && LocalAt(i + 1, b) && Op(i + 2) == Op_Mul &&
+                             LocalAt(i + 3, c) && LocalAt(i + 4, d) && Op(i + 5) == Op_Mul &&
+                             (Op(i + 6) == Op_Add || Op(i + 6) == Op_Sub)) {
+      e = Entry(Op(i + 6) == Op_Add ? xoAddProducts : xoSubProducts, 7);
+      e.A = a.value;
+      e.B = b.value;
+      e.C = c.value;
+      e.D = d.value;
+      return e;
     }
 
     // Expressions of two simple operands, and the tests of conditions.

@@ -165,7 +165,10 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
   KELVO_OPERAND_KINDS(X, ThisVCall) KELVO_VARIABLE_KINDS(X, ThisAddKCall)                     \
   KELVO_VARIABLE_KINDS(X, ThisSubKCall)                                                       \
   /* op; Ret  (return a op b;) */                                                             \
-  X(AddRet) X(SubRet) X(MulRet)
+  X(AddRet) X(SubRet) X(MulRet)                                                               \
+  /* v1 v2 Mul v3 v4 Mul, then Add or Sub: the sum or difference of two products of locals    \
+     (a * b + c * d, a * b - c * d), the result pushed */                                    \
+  X(AddProducts) X(SubProducts)
 // clang-format on
 
 enum TExecOp : uint16_t {

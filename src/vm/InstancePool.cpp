@@ -38,8 +38,10 @@ TInstance* TRTTI::NewInstance() {
     // An unreferenced instance that was never finalized, of a class without a destructor:
     // nothing runs a script, so it is finalized and handed out again in place, without
     // passing through the free state (count -1, a candidate, one object fewer). Its count
-    // stays 0 and its members come back null.
-    ReleaseMembers(*inst, true);
+    // stays 0 and its members come back null. A string's record, made and dropped for every
+    // join, has a path of its own.
+    if (this != vm_.StringClass() || !FinalizeStringInPlace(vm_, *inst))
+      ReleaseMembers(*inst, true);
     ReuseCandidates.Reset(inst->PoolIndex);
     HandedOut = inst;
     inst->Mark = 0;  // a record made during a collection may be marked and never swept

@@ -43,7 +43,9 @@ bool TListDestructor::TryRun(TInstance& inst) {
   }
   // The process would be made before the native frees the list, and freed after.
   const uint32_t processHandle = hosts.Borrow();
-  if (list) hosts.Free(list->HostHandle());
+  // Withdrawing the empty list leaves the registry as freeing it would; it is kept for the
+  // next array.
+  if (list && hosts.Withdraw(*list)) vm_.ElementLists().Keep(list);
   hosts.GiveBack(processHandle);
   ClearCell(member);  // a host reference or null: nothing to release
   return true;

@@ -68,7 +68,7 @@ void TStringBodies::Clear() {
 
 TInstance* NewString(TVirtualMachine& vm, std::string_view text) {
   TfString* str = vm.StringBodies().Take(vm.Hosts());
-  str->Text.assign(text);
+  str->Text.append(text);  // the body's text is empty: an append copies without a replace
   return NewStringWithBody(vm, str);
 }
 
@@ -159,7 +159,10 @@ void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body) {
   if (TfString* str = StringBody(vm, body)) vm.Hosts().Free(str->HostHandle());
 }
 
-void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
+namespace {
+
+// FreeOwnBody, inlined into the finalization of a string record.
+[[gnu::always_inline]] inline void GiveBackBody(TVirtualMachine& vm, TInstance& inst) {
   const int32_t slot = BodySlot(vm, inst);
   if (slot < 0) return;
   TScriptValue& body = inst.Members()[slot];
@@ -167,6 +170,21 @@ void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) {
     if (vm.Hosts().Withdraw(*str)) vm.StringBodies().Keep(str);
   }
   if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count
+}
+
+}  // namespace
+
+void FreeOwnBody(TVirtualMachine& vm, TInstance& inst) { GiveBackBody(vm, inst); }
+
+bool FinalizeStringInPlace(TVirtualMachine& vm, TInstance& inst) {
+  TScriptValue* members = inst.Members();
+  const uint32_t count = inst.MemberCount;
+  for (uint32_t slot = 0; slot < count; ++slot)
+    if (members[slot].Tag == vkObject) return false;
+  GiveBackBody(vm, inst);
+  // What is left releases nothing: numbers, null, pointers and host references hold no count.
+  for (uint32_t slot = 0; slot < count; ++slot) ClearCell(members[slot]);
+  return true;
 }
 
 }  // namespace kelvo

@@ -68,6 +68,11 @@ void FreeStringBody(TVirtualMachine& vm, const TScriptValue& body);
 // freed already (by a destructor calling _free_body) is left alone. The body is kept for
 // the next new string (its handle finds nothing from now on).
 void FreeOwnBody(TVirtualMachine& vm, TInstance& inst);
+// The finalization of a string record that is handed out again in place, when none of its
+// members holds an object (the common case: only "_body" is ever set): the body is given back
+// as by FreeOwnBody and every member is left null, the same as the general release of the
+// members would leave them. False, and nothing done, when a member holds an object.
+bool FinalizeStringInPlace(TVirtualMachine& vm, TInstance& inst);
 
 // Bodies of finalized strings, kept for new strings so that making a string costs no
 // allocation in the common case. Keeping and taking one are inline: a string is made and

@@ -15,9 +15,11 @@ TVirtualMachine::TVirtualMachine(const Reporter& reporter)
       stackBlocks_(TProcess::kStackCells) {}
 
 TVirtualMachine::~TVirtualMachine() {
-  // Kept string bodies go while their registry exists; then classes, functions and the other
-  // string bodies, while the allocator and the handle tables their records use still exist.
+  // Kept string bodies and element lists go while their registry exists; then classes,
+  // functions and the other string bodies, while the allocator and the handle tables their
+  // records use still exist.
   stringBodies_.Clear();
+  elementLists_.Clear();
   hosts_.reset();
 }
 

@@ -22,6 +22,7 @@
 #include "values/HandleTable.h"
 #include "vm/Collector.h"
 #include "vm/Diagnostics.h"
+#include "vm/ElementList.h"
 #include "vm/HostObject.h"
 #include "vm/Rtti.h"
 #include "vm/RunState.h"
@@ -98,6 +99,8 @@ class TVirtualMachine {
   int32_t& BodySlotHint() const { return bodySlotHint_; }
   // Bodies of finalized strings, kept for new strings.
   TStringBodies& StringBodies() { return stringBodies_; }
+  // Element lists of dropped arrays, kept empty for new arrays.
+  TElementLists& ElementLists() { return elementLists_; }
 
   // ---- Script hooks and counters ----
   TScriptRunner* Runner() const { return runner_; }
@@ -134,6 +137,7 @@ class TVirtualMachine {
   TRunState runState_;
   TStackBlocks stackBlocks_;
   TStringBodies stringBodies_;
+  TElementLists elementLists_;
   bool tearingDown_ = false;
 };
 

@@ -123,6 +123,31 @@ TEST_F(CountingTest, AFinalizedStringsBodyHandleStaysDead) {
   }
 }
 
+// A dropped string's record handed out again in place: whatever its other members held is
+// released and they come back null, as for any record; the body goes back either way.
+TEST_F(CountingTest, AReusedStringRecordReleasesAndClearsItsMembers) {
+  vm.SetStringClass(MakeClass("String3", {"pad", "_body", "extra"}));
+  for (const bool holdsObject : {false, true}) {
+    SCOPED_TRACE(holdsObject ? "an object in a member" : "numbers only");
+    TScriptValue held = NewObject(node);
+    TScriptValue old = Str("old");
+    TInstance* const record = old.Object;
+    const TScriptValue oldBody = Member(old, "_body");
+    if (holdsObject) CopyVal(Member(old, "pad"), &held);
+    SetFloat(Member(old, "extra"), 1.5f);
+    SetNull(old);
+    TScriptValue reused = Str("new");
+    ASSERT_EQ(reused.Object, record);
+    EXPECT_EQ(held.Object->RefCount, 1);
+    EXPECT_EQ(Member(reused, "pad").Tag, vkNull);
+    EXPECT_EQ(Member(reused, "extra").Tag, vkNull);
+    EXPECT_EQ(StringBody(vm, oldBody), nullptr);
+    EXPECT_EQ(Text(reused), "new");
+    SetNull(reused);
+    SetNull(held);
+  }
+}
+
 // The + operator on a string that only its operand cell holds grows that string's body into
 // the result: the texts must come out as from a fresh join, a string held elsewhere must keep
 // its text, and the dropped string's body keeps its handle (until the string is finalized)

@@ -264,11 +264,13 @@ native _n_twice;
 native _n_unbound;
 
 function operands(a) {
-  var x, n;
+  var x, n, y;
   x = v;
   n = 0;
 )" + OperandStatements() +
          R"(
+  y = a;
+  p1 = x * y + y * x; p2 = x * x - y * y; p3 = y * 3 + x * x; p4 = (x * y - n * x) * 2;
   return n;
 }
 
@@ -276,6 +278,7 @@ function objects(a) {
   var x, t;
   x = v;
   t = 5;
+  r19 = t * t - t * x; r20 = x * t + t * t;
   if (x == u) r1 = 1; else r1 = 0;
   if (a != x) r2 = 1; else r2 = 0;
   if (u == null) r3 = 1;

@@ -108,6 +108,26 @@ TEST_F(ListDestructorTest, AnElementThatCannotBeReleasedIsLeftToTheProcess) {
   EXPECT_NE(SjisToUtf8(boxes[0]).find("at Array.done ("), std::string::npos) << Boxes();
 }
 
+// The list of an array dropped without a process is kept for the next array: it comes back
+// empty, under a new handle, and the old handle stays dead.
+TEST_F(ListDestructorTest, AKeptListComesBackEmptyUnderANewHandle) {
+  Run("extends Object; $a = new Array(); $a.add(1).add(\"two\" + 2);");
+  const TScriptValue oldHandle = ListCell(GlobalObject("$a"));
+  TElementList* const oldList = HostIf<TElementList>(system->Vm.Hosts(), oldHandle);
+  ASSERT_NE(oldList, nullptr);
+  const int64_t cells = system->Vm.RunState().LiveListCells;
+  const std::vector<std::string> printed =
+      Run("extends Object; $a = null; $b = new Array(); print($b.size()); $b.add(7);"
+          "print($b.get(0));");
+  EXPECT_EQ(printed, (std::vector<std::string>{"0", "7"}));
+  const TScriptValue newHandle = ListCell(GlobalObject("$b"));
+  EXPECT_EQ(HostIf<TElementList>(system->Vm.Hosts(), newHandle), oldList);
+  EXPECT_NE(newHandle.Host, oldHandle.Host);
+  EXPECT_EQ(system->Vm.Hosts().Find(oldHandle.Host), nullptr);
+  EXPECT_EQ(system->Vm.RunState().LiveListCells, cells - 2 + 1);
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
 // Arrays made and dropped, with their records reused, with and without the processes: the
 // handles of the lists made afterwards, the live host objects and the element cells agree.
 TEST_F(ListDestructorTest, LeavesTheHandlesAProcessWouldHaveLeft) {
