@@ -9,15 +9,19 @@
 // (the collector, a release of the whole stack) sees every cell of the call.
 //
 // A native with a direct entry (TDirectNative), called from a body that hands it one member of
-// this and the arguments, moves nothing (CallDirectForward in ForwardCall.h, run by the
-// instruction loop): it reads the member in the receiver and the arguments where the call left
-// them, and only the call's unit of the receiver is counted. The member is then not held by a
-// cell of the call, so an object member always takes the general way, here.
+// this and the arguments, moves nothing (CallDirectForward): it reads the member in the
+// receiver and the arguments where the call left them, and only the call's unit of the
+// receiver is counted. The member is then not held by a cell of the call, so an object member
+// always takes the general way (CallForward).
 #include "vm/ForwardCall.h"
 
 #include <exception>
 #include <new>
 #include <utility>
+
+#include "vm/Function.h"
+#include "vm/Process.h"
+#include "vm/StackCells.h"
 
 namespace kelvo {
 
@@ -25,6 +29,15 @@ namespace {
 
 // The error of the native that raised, until the instruction loop raises it again.
 thread_local std::exception_ptr forwardedError;
+
+// Whether the stack below `sp` has the room the method's own path needs: its frame, its
+// locals, this and the native's `nativeArgs` arguments.
+bool RoomForForwarding(const TProcess& p, const TNormalFunction& callee, const TScriptValue* sp,
+                       int32_t nativeArgs) {
+  const int64_t room =
+      TFrame::kCells + callee.LocalNames.Count() + 1 + nativeArgs + TProcess::kPushSlack;
+  return sp - p.StackBase() >= room;
+}
 
 // Makes the frame the call would have made, with the method standing at the instruction at
 // `offset` and `top` its only operand: the state of the method's own path at that point.
@@ -193,10 +206,49 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   return Forward<-1>(p, callee, fw, argCount, callEntry);
 }
 
-void EnterAfterDirect(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int32_t argCount,
-                      TInstance* self, int32_t callEntry, uint32_t offset, bool raised) {
-  if (raised) forwardedError = std::current_exception();
-  LeaveInMethod(p, callee, 0, callSp, argCount, self, callEntry, offset);
+TForwardOutcome CallDirectForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
+                                  int32_t callEntry) {
+  const TForwardCall& fw = callee.Code->Exec->Forward;
+  const TNativeFunction& native = *fw.Native;
+  TScriptValue* const callSp = p.SP;
+  TScriptValue* const thisCell = callSp + argCount;
+  TInstance* const self = thisCell->Object;  // the call instructions checked for an object
+  if (!fw.OneMember || !native.Direct || argCount != fw.Params || native.ReadsFrame ||
+      argCount + 1 < native.MinArgs || p.Budget < fw.Instructions ||
+      fw.MemberSlots > self->MemberCount || self->RefCount <= 0)
+    return TForwardOutcome::NotTaken;
+  const TScriptValue first = self->Members()[fw.Operands[0].Value];
+  if (first.Tag == vkObject || !RoomForForwarding(p, callee, callSp, 1 + argCount))
+    return TForwardOutcome::NotTaken;
+  for (int32_t i = 0; i < argCount; ++i)
+    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
+
+  ++self->RefCount;  // the call's unit: the native may store over the receiver's cell
+  p.Budget -= fw.Before;
+  try {
+    native.Direct(p.Vm(), *thisCell, first);
+  } catch (...) {
+    forwardedError = std::current_exception();
+    LeaveInMethod(p, callee, 0, callSp, argCount, self, callEntry, fw.NativeCallOffset);
+    return TForwardOutcome::Raised;
+  }
+  // A native that suspended, halted or spent the budget leaves the process inside the method,
+  // and so does a value whose release (the method's Pop) could raise.
+  if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
+    LeaveInMethod(p, callee, 0, callSp, argCount, self, callEntry, fw.AfterOffset);
+    return TForwardOutcome::Entered;
+  }
+  p.Budget -= fw.After;
+  // What the method's NativeCall and Ret release: its arguments.
+  for (int32_t i = 0; i < argCount; ++i) DropObjectCell(callSp[i]);
+  if (fw.ReturnsThis) {
+    Release(*thisCell);  // Pop; then this, with the call's unit, is the value
+    *thisCell = UncountedObjectValue(self);
+  } else {
+    Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
+  }
+  p.SP = thisCell;
+  return TForwardOutcome::Returned;
 }
 
 const uint8_t* ForwardReturnPlace(const TProcess& p, int32_t callEntry) {
