@@ -7,6 +7,7 @@
 
 #include "vm/Arithmetic.h"
 #include "vm/Conversions.h"
+#include "vm/StringBodyLookup.h"
 #include "vm/Strings.h"
 #include "vm/VirtualMachine.h"
 
@@ -296,7 +297,7 @@ const TfString::TKeyHashes& KeyHashesOf(TfString& body) {
 uint32_t THashtable::Hash(const TScriptValue& key) const {
   TInstance* inst = GetObject(key);
   if (!IsStringObject(vm_, inst)) return CellHash(key);
-  TfString* body = StringBodyOf(vm_, *inst);
+  TfString* body = FindStringBody(vm_, *inst);
   return ScaledByteSum(body ? KeyHashesOf(*body).ByteSum : 0);
 }
 
@@ -304,7 +305,7 @@ TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
   TKeyPlace place;
   TInstance* inst = GetObject(key);
   if (inst && inst->Class == vm_.StringClass()) {
-    TfString* body = StringBodyOf(vm_, *inst);
+    TfString* body = FindStringBody(vm_, *inst);
     if (body) place.Text = body->Text;
     // A string without a body has no text.
     const TfString::TKeyHashes hashes = body ? KeyHashesOf(*body) : TextHashes({});

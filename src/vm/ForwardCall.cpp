@@ -9,10 +9,10 @@
 // (the collector, a release of the whole stack) sees every cell of the call.
 //
 // A native with a direct entry (TDirectNative), called from a body that hands it one member of
-// this and the arguments, moves nothing: it reads the member in the receiver and the
-// arguments where the call left them, and only the call's unit of the receiver is counted.
-// The member is then not held by a cell of the call, so an object member always takes the
-// general way.
+// this and the arguments, moves nothing (CallDirectForward): it reads the member in the
+// receiver and the arguments where the call left them, and only the call's unit of the
+// receiver is counted. The member is then not held by a cell of the call, so an object member
+// always takes the general way (CallForward).
 #include "vm/ForwardCall.h"
 
 #include <exception>
@@ -29,6 +29,15 @@ namespace {
 
 // The error of the native that raised, until the instruction loop raises it again.
 thread_local std::exception_ptr forwardedError;
+
+// Whether the stack below `sp` has the room the method's own path needs: its frame, its
+// locals, this and the native's `nativeArgs` arguments.
+bool RoomForForwarding(const TProcess& p, const TNormalFunction& callee, const TScriptValue* sp,
+                       int32_t nativeArgs) {
+  const int64_t room =
+      TFrame::kCells + callee.LocalNames.Count() + 1 + nativeArgs + TProcess::kPushSlack;
+  return sp - p.StackBase() >= room;
+}
 
 // Makes the frame the call would have made, with the method standing at the instruction at
 // `offset` and `top` its only operand: the state of the method's own path at that point.
@@ -134,36 +143,6 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
   return TForwardOutcome::Returned;
 }
 
-// The call of a body that hands `first`, a member of this that is no object reference, and
-// its kArgs arguments to a native with a direct entry, which reads them where they lie. Apart
-// from the general steps, so that this path keeps few values live across the native.
-template <int32_t kArgs>
-[[gnu::noinline]] TForwardOutcome ForwardDirect(TProcess& p, TNormalFunction& callee,
-                                                const TForwardCall& fw, TInstance* self,
-                                                TScriptValue first, int32_t callEntry) {
-  TScriptValue* const callSp = p.SP;
-  TScriptValue* const thisCell = callSp + kArgs;
-  // The room the method's own path needs: its frame, its locals, this and the native's
-  // arguments.
-  const int64_t room =
-      TFrame::kCells + callee.LocalNames.Count() + 1 + 1 + kArgs + TProcess::kPushSlack;
-  if (p.Budget < fw.Instructions || fw.Native->ReadsFrame || self->RefCount <= 0 ||
-      callSp - p.StackBase() < room)
-    return TForwardOutcome::NotTaken;
-  for (int32_t i = 0; i < kArgs; ++i)
-    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
-  ++self->RefCount;  // the call's unit
-  p.Budget -= fw.Before;
-  try {
-    fw.Native->Direct(p.Vm(), *thisCell, first);
-  } catch (...) {
-    forwardedError = std::current_exception();
-    LeaveInMethod(p, callee, 0, callSp, kArgs, self, callEntry, fw.NativeCallOffset);
-    return TForwardOutcome::Raised;
-  }
-  return Returning(p, callee, fw, callSp, kArgs, 0, self, callEntry, true);
-}
-
 // The call, for any body (kShape < 0) or for a body whose one operand is a member of this,
 // called with kShape arguments (TForwardCall::OneMember): the same steps, which the compiler
 // unrolls for the second kind. The native gets its operands laid below the arguments, which
@@ -179,11 +158,8 @@ template <int32_t kShape>
   TInstance* const self = thisCell->Object;  // the call instructions checked for an object
   const int32_t operands = kOneMember ? 1 : fw.OperandCount;
   const int32_t n = operands + argCount;
-  // The room the method's own path needs: its frame, its locals, this and the native's
-  // arguments.
-  const int64_t room = TFrame::kCells + callee.LocalNames.Count() + 1 + n + TProcess::kPushSlack;
   if (p.Budget < fw.Instructions || fw.Native->ReadsFrame || fw.MemberSlots > self->MemberCount ||
-      self->RefCount <= 0 || callSp - p.StackBase() < room)
+      self->RefCount <= 0 || !RoomForForwarding(p, callee, callSp, n))
     return TForwardOutcome::NotTaken;
   for (int32_t i = 0; i < argCount; ++i)
     if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
@@ -220,21 +196,6 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   if (argCount != fw.Params) return TForwardOutcome::NotTaken;
   static_assert(TForwardCall::kMaxShapedParams == 2);
   if (fw.OneMember) {
-    const TNativeFunction& native = *fw.Native;
-    TInstance* const self = p.SP[argCount].Object;  // the call instructions checked for an object
-    if (native.Direct && argCount + 1 >= native.MinArgs && fw.MemberSlots <= self->MemberCount) {
-      const TScriptValue first = self->Members()[fw.Operands[0].Value];
-      if (first.Tag != vkObject) {
-        switch (argCount) {
-          case 0:
-            return ForwardDirect<0>(p, callee, fw, self, first, callEntry);
-          case 1:
-            return ForwardDirect<1>(p, callee, fw, self, first, callEntry);
-          case 2:
-            return ForwardDirect<2>(p, callee, fw, self, first, callEntry);
-        }
-      }
-    }
     switch (argCount) {
       case 0:
         return Forward<0>(p, callee, fw, argCount, callEntry);
@@ -245,6 +206,55 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
     }
   }
   return Forward<-1>(p, callee, fw, argCount, callEntry);
+}
+
+TForwardOutcome CallDirectForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
+                                  int32_t callEntry) {
+  const TForwardCall& fw = callee.Code->Exec->Forward;
+  const TNativeFunction& native = *fw.Native;
+  TScriptValue* const callSp = p.SP;
+  TScriptValue* const thisCell = callSp + argCount;
+  TInstance* const self = thisCell->Object;  // the call instructions checked for an object
+  if (!fw.OneMember || !native.Direct || argCount != fw.Params || native.ReadsFrame ||
+      argCount + 1 < native.MinArgs || p.Budget < fw.Instructions ||
+      fw.MemberSlots > self->MemberCount || self->RefCount <= 0)
+    return TForwardOutcome::NotTaken;
+  const TScriptValue first = self->Members()[fw.Operands[0].Value];
+  if (first.Tag == vkObject || !RoomForForwarding(p, callee, callSp, 1 + argCount))
+    return TForwardOutcome::NotTaken;
+  for (int32_t i = 0; i < argCount; ++i)
+    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
+
+  ++self->RefCount;  // the call's unit: the native may store over the receiver's cell
+  p.Budget -= fw.Before;
+  try {
+    native.Direct(p.Vm(), *thisCell, first);
+  } catch (...) {
+    forwardedError = std::current_exception();
+    LeaveInMethod(p, callee, 0, callSp, argCount, self, callEntry, fw.NativeCallOffset);
+    return TForwardOutcome::Raised;
+  }
+  // A native that suspended, halted or spent the budget leaves the process inside the method,
+  // and so does a value whose release (the method's Pop) could raise.
+  if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
+    LeaveInMethod(p, callee, 0, callSp, argCount, self, callEntry, fw.AfterOffset);
+    return TForwardOutcome::Entered;
+  }
+  p.Budget -= fw.After;
+  // What the method's NativeCall and Ret release: its arguments.
+  for (int32_t i = 0; i < argCount; ++i) DropObjectCell(callSp[i]);
+  if (fw.ReturnsThis) {
+    Release(*thisCell);  // Pop; then this, with the call's unit, is the value
+    *thisCell = UncountedObjectValue(self);
+  } else {
+    Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
+  }
+  p.SP = thisCell;
+  return TForwardOutcome::Returned;
+}
+
+const uint8_t* ForwardReturnPlace(const TProcess& p, int32_t callEntry) {
+  return ReturnPlace(p, callEntry);
 }
 
 void RethrowForwardedError() {

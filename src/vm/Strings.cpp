@@ -6,6 +6,7 @@
 #include "platform/ShiftJis.h"
 #include "values/ScriptError.h"
 #include "vm/Conversions.h"
+#include "vm/StringBodyLookup.h"
 #include "vm/VirtualMachine.h"
 #include "platform/Texts.h"
 
@@ -13,30 +14,10 @@ namespace kelvo {
 
 namespace {
 
-// The slot of the instance's "_body" member, or -1 when its record has none.
-[[gnu::always_inline]] inline int32_t BodySlot(const TVirtualMachine& vm, const TInstance& inst) {
-  int32_t slot = inst.Class->FindMember(vm.Symbols().BodySymbol(), vm.BodySlotHint());
-  return slot >= 0 && static_cast<uint32_t>(slot) < inst.MemberCount ? slot : -1;
-}
-
-// The string body a "_body" value refers to, or nullptr (StringBody, inlined here).
-[[gnu::always_inline]] inline TfString* BodyIn(const TVirtualMachine& vm,
-                                               const TScriptValue& body) {
-  if (body.Tag != vkHost) return nullptr;
-  THostObject* host = vm.Hosts().Find(body.Host);
-  return host && host->HostKind() == THostKind::String ? static_cast<TfString*>(host) : nullptr;
-}
-
-// The body a string instance holds, or nullptr.
-TfString* BodyOf(const TVirtualMachine& vm, const TInstance& inst) {
-  const int32_t slot = BodySlot(vm, inst);
-  return slot >= 0 ? BodyIn(vm, inst.Members()[slot]) : nullptr;
-}
-
 // The "_body" cell of a new string instance. A record without the member: MemberCell raises
 // the error of a missing member.
 TScriptValue& NewBodyCell(TVirtualMachine& vm, TInstance& inst) {
-  const int32_t slot = BodySlot(vm, inst);
+  const int32_t slot = StringBodySlot(vm, inst);
   return slot >= 0 ? inst.Members()[slot]
                    : TRTTI::MemberCell(inst, vm.Symbols().BodySymbol(), vm.BodySlotHint());
 }
@@ -85,8 +66,8 @@ TInstance* NewJoinedStringReplacing(TVirtualMachine& vm, TScriptValue& a, const 
   // its text.
   TInstance* left = a.Tag == vkObject ? a.Object : nullptr;
   if (!left || left->RefCount != 1 || !IsStringObject(vm, left)) return NewJoinedString(vm, a, b);
-  const int32_t slot = BodySlot(vm, *left);
-  TfString* leftBody = slot >= 0 ? BodyIn(vm, left->Members()[slot]) : nullptr;
+  const int32_t slot = StringBodySlot(vm, *left);
+  TfString* leftBody = slot >= 0 ? StringBodyIn(vm, left->Members()[slot]) : nullptr;
   if (!leftBody) return NewJoinedString(vm, a, b);
 
   // The new string gets its body and its record as a join always does, so that the handles
@@ -119,7 +100,7 @@ void AppendValText(const TVirtualMachine& vm, const TScriptValue& v, std::string
     }
     case vkObject:
       if (v.Object && IsStringObject(vm, v.Object)) {
-        if (const TfString* body = BodyOf(vm, *v.Object)) text += body->Text;
+        if (const TfString* body = FindStringBody(vm, *v.Object)) text += body->Text;
         return;
       }
       break;
@@ -138,20 +119,20 @@ bool IsStringObject(const TVirtualMachine& vm, const TInstance* inst) {
 }
 
 TfString* StringBodyOf(const TVirtualMachine& vm, const TInstance& inst) {
-  return BodyOf(vm, inst);
+  return FindStringBody(vm, inst);
 }
 
 TfString* StringBody(const TVirtualMachine& vm, const TScriptValue& body) {
-  return BodyIn(vm, body);
+  return StringBodyIn(vm, body);
 }
 
 std::string StringText(const TVirtualMachine& vm, const TInstance& inst) {
-  const TfString* body = BodyOf(vm, inst);
+  const TfString* body = FindStringBody(vm, inst);
   return body ? body->Text : std::string();
 }
 
 std::string_view StringTextView(const TVirtualMachine& vm, const TInstance& inst) {
-  const TfString* body = BodyOf(vm, inst);
+  const TfString* body = FindStringBody(vm, inst);
   return body ? std::string_view(body->Text) : std::string_view();
 }
 
@@ -163,10 +144,10 @@ namespace {
 
 // FreeOwnBody, inlined into the finalization of a string record.
 [[gnu::always_inline]] inline void GiveBackBody(TVirtualMachine& vm, TInstance& inst) {
-  const int32_t slot = BodySlot(vm, inst);
+  const int32_t slot = StringBodySlot(vm, inst);
   if (slot < 0) return;
   TScriptValue& body = inst.Members()[slot];
-  if (TfString* str = BodyIn(vm, body)) {
+  if (TfString* str = StringBodyIn(vm, body)) {
     if (vm.Hosts().Withdraw(*str)) vm.StringBodies().Keep(str);
   }
   if (body.Tag == vkHost) ClearCell(body);  // a host reference holds no count

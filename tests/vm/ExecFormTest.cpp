@@ -97,6 +97,10 @@ void Check(TVirtualMachine&, TScriptValue& r, const TScriptValue&, const TScript
   if (ValToInt(k) < 0) throw EScriptError("negative");
   SetInt(r, ValToInt(k));
 }
+// spendSlice(x): ends the slice, as breakExec does; stores nothing.
+void SpendSlice(TVirtualMachine& vm, TScriptValue&, const TScriptValue&) {
+  vm.RunState().CurrentProcess->Budget = 0;
+}
 
 class ExecFormTest : public SystemFixture {
  protected:
@@ -129,13 +133,14 @@ class ExecFormTest : public SystemFixture {
   }
   ~ExecFormTest() override { SetNull(other); }
 
-  // _n_pair, _n_same, _n_sum3 and _n_check, each written once as a body of cells, with their
-  // direct entries (which calls of methods handing them one member of this then take) or
-  // without.
+  // _n_pair, _n_same, _n_sum3, _n_check and _n_spendSlice, each written once as a body of
+  // cells, with their direct entries (which calls of methods handing them one member of this
+  // then take) or without.
   void BindCellNatives(bool direct) {
     for (const TNativeBinding& row :
          {CellNative<&Pair>("_n_pair", system->Vm), CellNative<&Same>("_n_same", system->Vm),
-          CellNative<&Sum3>("_n_sum3", system->Vm), CellNative<&Check>("_n_check", system->Vm)})
+          CellNative<&Sum3>("_n_sum3", system->Vm), CellNative<&Check>("_n_check", system->Vm),
+          CellNative<&SpendSlice>("_n_spendSlice", system->Vm)})
       cls->BindNative(row.Name, row.Callback, row.MinArgs, false, direct ? row.Direct : nullptr);
   }
 
@@ -392,6 +397,7 @@ native _n_spend;
 native _n_spendFramed;
 native _n_check;
 native _n_sum3;
+native _n_spendSlice;
 
 // Methods that only forward to a native.
 function fwdGet(k) { return _n_pair(u, k); }
@@ -414,6 +420,7 @@ function fwdMember2(k, c) { return _n_sum3(u, k, c); }
 function fwdDepth() { return _n_depth(); }
 function fwdSpend() { return _n_spend(); }
 function fwdSpendFramed() { return _n_spendFramed(); }
+function fwdSpendSlice() { return _n_spendSlice(u); }
 
 function forwarding(a) {
   var i, s;
@@ -431,6 +438,7 @@ function probeDepth() { r1 = fwdDepth(); r2 = fwdDepth(); }
 function spendBoth() {
   r1 = fwdSpend(); r1 = fwdSpend(); r2 = fwdSpendFramed(); r2 = fwdSpendFramed(); r3 = 1;
 }
+function spendInMember() { r1 = fwdSpendSlice(); r1 = fwdSpendSlice(); r3 = 1; }
 
 native _n_list;
 
@@ -672,6 +680,34 @@ TEST_F(ExecFormTest, ANativeThatEndsTheSliceLeavesTheProcessInsideTheMethod) {
   EXPECT_EQ(member("r1").Object, self.Object);  // nothing stored: the receiver
   EXPECT_EQ(member("r2").Object, self.Object);
   EXPECT_EQ(ValToInt(member("r3")), 1);
+  FreeProcess(p);
+  for (uint32_t slot = 0; slot < self.Object->MemberCount; ++slot)
+    SetNull(self.Object->Members()[slot]);
+  EXPECT_EQ(self.Object->RefCount, 1);
+  SetNull(self);
+}
+
+TEST_P(ForwardingTest, ANativeHandedAMemberThatEndsTheSliceLeavesTheProcessInsideTheMethod) {
+  // The second call runs the native from the call site (through its direct entry, when it
+  // has one); both stop at the method's Ret, with its frame, having used the whole slice.
+  TScriptValue self;
+  SetObject(self, cls->NewInstance());
+  SetInt(TRTTI::MemberAt(*self.Object, cls->MemberSlot("u")), 5);
+  TProcess* p = CreateProcess(system->Vm, self.Object, "spendInMember");
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    kelvo::Run(p, 0);
+    ASSERT_FALSE(p->Halted);
+    EXPECT_EQ(p->Used, TRunState::kStandardBudget);
+    EXPECT_EQ(p->Frame->Function->GetName(), "fwdSpendSlice");
+    const TPlace place = PlaceOf(p);
+    EXPECT_EQ(place.depth, 2);
+    EXPECT_EQ(place.offset, 32);  // the Ret after PushThis (4), the member (16), NativeCall (12)
+  }
+  kelvo::Run(p, 0);
+  EXPECT_TRUE(p->Halted);
+  EXPECT_EQ(TRTTI::MemberAt(*self.Object, cls->MemberSlot("r1")).Object, self.Object);
+  EXPECT_EQ(ValToInt(TRTTI::MemberAt(*self.Object, cls->MemberSlot("r3"))), 1);
   FreeProcess(p);
   for (uint32_t slot = 0; slot < self.Object->MemberCount; ++slot)
     SetNull(self.Object->Members()[slot]);
