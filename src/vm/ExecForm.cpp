@@ -743,28 +743,21 @@ class TTranslator {
 
 namespace {
 
-// The form of a block that runs once (TCodeBlock::RunsOnce): an entry of the form Code for
-// each instruction, which runs it from its code words. Only the instructions' lengths are
-// read: no operand is decoded and no sequence looked for.
-TExecFormPtr BuildPlainForm(const TCodeBlock& block, const void* const* handlers) {
+// The stepping form of a block that runs once (TExecForm.h). The block's instructions are
+// not read here: the code handlers run them from their code words.
+TExecFormPtr BuildSteppingForm(const TCodeBlock& block, const void* const* handlers) {
   TExecFormPtr form(new TExecForm);
-  const uint8_t* code = block.Code.data();
-  const size_t size = block.Code.size();
-  form->CodeBase = code;
-  form->CodeSize = size;
-  form->EntryOfWord.assign(size / 4 + 1, -1);
-  form->Entries.reserve(size / 4);  // pages beyond the instructions are never touched
-  TExecEntry plain;
-  plain.Form = xoCode;
-  plain.Handler = handlers ? handlers[xoCode] : nullptr;
-  for (size_t at = 0; at + 4 <= size;) {
-    form->EntryOfWord[at / 4] = static_cast<int32_t>(form->Entries.size());
-    plain.Offset = static_cast<uint32_t>(at);
-    form->Entries.push_back(plain);
-    const uint32_t length = InstructionLength(code, size, at);
-    if (length == 0) break;  // an invalid opcode: nothing after it can be decoded
-    at += length;
+  form->CodeBase = block.Code.data();
+  form->CodeSize = block.Code.size();
+  form->EntryOfWord.assign(1, 1);
+  form->WordMask = 0;
+  TExecEntry entry;
+  for (const TExecOp op : {xoCode, xoStep, xoStep}) {
+    entry.Form = op;
+    entry.Handler = handlers ? handlers[op] : nullptr;
+    form->Entries.push_back(entry);
   }
+  static_assert(kSteppingEntries == 3);
   return form;
 }
 
@@ -772,7 +765,7 @@ TExecFormPtr BuildPlainForm(const TCodeBlock& block, const void* const* handlers
 
 TExecFormPtr BuildExecForm(const TCodeBlock& block, const void* const* handlers,
                            const THostRegistry* hosts) {
-  if (block.RunsOnce) return BuildPlainForm(block, handlers);
+  if (block.RunsOnce) return BuildSteppingForm(block, handlers);
   return TTranslator(block, hosts).Build(handlers);
 }
 

@@ -116,6 +116,8 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
 #define KELVO_EXEC_FORMS(X)                                                                   \
   /* one instruction, run from its code words */                                             \
   X(Code)                                                                                     \
+  /* the instruction at the loop's ip, in a block that runs once (see TExecForm::Stepping) */ \
+  X(Step)                                                                                     \
   /* one instruction each, operands decoded */                                                \
   X(Pop) X(PushConst) X(PushThis) X(LocalPtr) X(MemberPtr) X(Local) X(Arg) X(Member)          \
   X(Add) X(Sub) X(Mul) X(Compare) X(Jump) X(JumpZero) X(JumpAnd) X(JumpOr) X(SCall) X(DCall)  \
@@ -253,10 +255,27 @@ struct TMemberFree {
   int32_t Slot = -1;                  // the member's slot
 };
 
+// The stepping form of a block that runs once (TCodeBlock::RunsOnce: the page initialiser's
+// functions, of which each run takes the path of one placement) costs the same for any length
+// of code; nothing is written per instruction:
+// - Entry 0 is of the form Code at offset 0: a call that enters a block by its first entry
+//   runs the block's first instruction.
+// - Entries 1 and 2 are of the form Step, which runs the instruction at the loop's ip. A code
+//   handler leaves ip on the next instruction (a jump's target, a return point) before it
+//   goes on to the next entry; Step goes back to entry 1 before running its instruction, so
+//   that step lands on entry 2, a Step again.
+// - EntryAt gives entry 1 for every ip (WordMask 0): jumps, returns and resumed processes go
+//   on through a Step with their ip.
+// Nothing in the form depends on what has run, so nested runs of the block share it soundly.
+inline constexpr size_t kSteppingEntries = 3;
+
 struct TExecForm {
   std::vector<TExecEntry> Entries;
   // The entry of the instruction that starts at each code word, -1 inside instructions.
   std::vector<int32_t> EntryOfWord;
+  // Masks the word index of EntryAt: all ones, or 0 in a stepping form, whose EntryOfWord has
+  // one element (every instruction has the same entry).
+  size_t WordMask = ~size_t{0};
   const uint8_t* CodeBase = nullptr;
   size_t CodeSize = 0;
   // A form this one replaced; kept until the block dies.
@@ -268,7 +287,7 @@ struct TExecForm {
 
   // The entry of the instruction at `ip` (an instruction start inside the block).
   const TExecEntry* EntryAt(const uint8_t* ip) const {
-    return Entries.data() + EntryOfWord[static_cast<size_t>(ip - CodeBase) >> 2];
+    return Entries.data() + EntryOfWord[(static_cast<size_t>(ip - CodeBase) >> 2) & WordMask];
   }
   const uint8_t* CodeAt(const TExecEntry* e) const { return CodeBase + e->Offset; }
 };
@@ -277,7 +296,8 @@ struct TExecForm {
 // the entries have no handlers (for looking at the forms chosen). With `hosts` the native
 // calls are resolved once: the native functions a block calls live as long as the method
 // tables of its class, which outlive the block. A block that runs once (TCodeBlock::RunsOnce)
-// gets only entries of the form Code.
+// gets a stepping form (kSteppingEntries entries, whatever its length): its instructions run
+// from their code words one after the other.
 TExecFormPtr BuildExecForm(const TCodeBlock& block, const void* const* handlers = nullptr,
                            const THostRegistry* hosts = nullptr);
 

@@ -364,6 +364,7 @@ void Execute(TProcess* p) {
     // runs alone from its code words, through the handler of its opcode.
   X_Code:
     ip = xf->CodeAt(pc);
+  code_at_ip:
     if (budget <= 0) goto done;
     --budget;
     {
@@ -371,6 +372,12 @@ void Execute(TProcess* p) {
       if (op >= static_cast<uint32_t>(kOpcodeCount)) goto invalid;
       goto* kCodeLabels[op];
     }
+
+    // The entry form Step of a block that runs once: the instruction at ip runs from its code
+    // words, and its handler's step to the next entry lands on the other Step (ExecForm.h).
+  X_Step:
+    pc = xf->Entries.data() + 1;
+    goto code_at_ip;
 
     // Tier 1: any instruction from its code words, the definition of what it does.
 #include "vm/InterpreterCodeHandlers.inc"

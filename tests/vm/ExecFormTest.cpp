@@ -755,8 +755,10 @@ TEST_F(ExecFormTest, DebuggerStepsVisitEveryInstructionInOrder) {
   EXPECT_EQ(hook.places, reference);
 }
 
-// A block marked as running once is run from its code words alone: every program gives what
-// the translated forms give, in every slicing.
+// A block marked as running once is run from its code words alone through its stepping form:
+// every program gives what the translated forms give, in every slicing, whether every block
+// runs once or every other one (calls and returns then cross between the two kinds of form
+// both ways).
 TEST_F(ExecFormTest, BlocksThatRunOnceAgreeWithTheTranslatedForms) {
   const TInputs numbers{IntValue(3), FloatValue(2.5f), IntValue(5)};
   const struct {
@@ -780,16 +782,20 @@ TEST_F(ExecFormTest, BlocksThatRunOnceAgreeWithTheTranslatedForms) {
   for (TFunction* f : cls->Methods)
     if (TNormalFunction* code = AsBytecode(f); code && code->OwnerClass == cls)
       blocks.push_back(code->Code.get());
-  for (TCodeBlock* block : blocks) {
-    block->RunsOnce = true;
-    RetireExecForm(*block);  // the next run builds the block's form again
-    const TExecFormPtr form = BuildExecForm(*block, nullptr, &system->Vm.Hosts());
-    for (const TExecEntry& e : form->Entries) ASSERT_EQ(e.Form, xoCode);
-  }
-  for (size_t i = 0; i < std::size(runs); ++i) {
-    SCOPED_TRACE(runs[i].method);
-    EXPECT_EQ(RunInSlices(runs[i].method, runs[i].in, 0), translated[i]);
-    ExpectSameInEverySlicing(runs[i].method, runs[i].in);
+  for (const size_t every : {1, 2}) {
+    SCOPED_TRACE(every);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      blocks[b]->RunsOnce = b % every == 0;
+      RetireExecForm(*blocks[b]);  // the next run builds the block's form again
+      if (!blocks[b]->RunsOnce) continue;
+      const TExecFormPtr form = BuildExecForm(*blocks[b], nullptr, &system->Vm.Hosts());
+      ASSERT_EQ(form->Entries.size(), kSteppingEntries);  // whatever the block's length
+    }
+    for (size_t i = 0; i < std::size(runs); ++i) {
+      SCOPED_TRACE(runs[i].method);
+      EXPECT_EQ(RunInSlices(runs[i].method, runs[i].in, 0), translated[i]);
+      ExpectSameInEverySlicing(runs[i].method, runs[i].in);
+    }
   }
 }
 
@@ -801,6 +807,9 @@ TEST_F(ExecFormTest, TheProgramsUseEveryForm) {
     for (const TExecEntry& e : form->Entries) used.insert(e.Form);
   };
   collect(cls->MainCode.get());
+  cls->MainCode->RunsOnce = true;  // the stepping form
+  collect(cls->MainCode.get());
+  cls->MainCode->RunsOnce = false;
   for (TFunction* f : cls->Methods)
     if (TNormalFunction* code = AsBytecode(f)) collect(code->Code.get());
   std::string missing;
