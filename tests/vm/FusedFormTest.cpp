@@ -396,7 +396,9 @@ TEST_F(FusedFormTest, AReturnGoesOnInTheCallersNewFormAfterItsBlockChanged) {
     outer->Code->Code[constant] = 9;
     outer->Code->CheckState = TCodeBlock::TCheckState::Unchecked;
     // Another process runs the changed block first: its new form is built before the return.
-    if (translatedBeforeReturn) EXPECT_EQ(Call(obj, "outer"), "10");
+    if (translatedBeforeReturn) {
+      EXPECT_EQ(Call(obj, "outer"), "10");
+    }
     while (!p->Halted) kelvo::Run(p, 0);
     ASSERT_NE(p->ResultCell, nullptr);
     EXPECT_EQ(Text(*p->ResultCell), "10");
