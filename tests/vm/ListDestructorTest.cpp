@@ -73,7 +73,9 @@ TEST_F(ListDestructorTest, RunsWithoutAProcessOnlyWhereNoneCouldBeSeen) {
     EXPECT_EQ(done, c.done);
     if (done) {
       EXPECT_EQ(ListCell(array).Tag, vkNull);
-      if (before.Tag == vkHost) EXPECT_EQ(system->Vm.Hosts().Find(before.Host), nullptr);
+      if (before.Tag == vkHost) {
+        EXPECT_EQ(system->Vm.Hosts().Find(before.Host), nullptr);
+      }
       EXPECT_EQ(rs.LiveListCells, cells - static_cast<int64_t>(elements));
     } else {
       EXPECT_EQ(ListCell(array).Tag, before.Tag);
