@@ -64,29 +64,18 @@ bool TElementList::ReleaseWhileSound() {
 }
 
 TElementList* TElementLists::Take(THostRegistry& hosts, int64_t& liveCells) {
-  if (count_ > 0 && &kept_[count_ - 1]->liveCells_ == &liveCells) {
-    TElementList* list = kept_[--count_];
+  if (TElementList* list = kept_.Newest(); list && &list->liveCells_ == &liveCells) {
     list->HeldMark = 0;  // as a new list's
-    try {
-      list->Readmit();
-    } catch (...) {
-      delete list;  // the registry is full: the error goes on
-      throw;
-    }
-    return list;
+    return kept_.Readmit();
   }
   return hosts.Adopt(std::make_unique<TElementList>(hosts, liveCells));
 }
 
 void TElementLists::Keep(TElementList* list) {
-  if (count_ < kKept && list->cells_.empty() && list->cells_.capacity() <= kLargestKept)
-    kept_[count_++] = list;
+  if (list->cells_.empty() && list->cells_.capacity() <= kLargestKept)
+    kept_.Keep(list);
   else
     delete list;
-}
-
-void TElementLists::Clear() {
-  while (count_ > 0) delete kept_[--count_];
 }
 
 }  // namespace kelvo

@@ -12,6 +12,7 @@
 
 #include "values/ScriptValue.h"
 #include "vm/HostObject.h"
+#include "vm/KeptHosts.h"
 
 namespace kelvo {
 
@@ -63,28 +64,21 @@ class TElementList : public THostObject {
 };
 
 // Empty element lists of dropped arrays, kept with their cells' room for the next array, so
-// that an array made and dropped costs no allocation in the common case. A kept list is
-// withdrawn from the registry (its handle finds nothing) and is registered again when taken,
-// exactly where a new list would register: the host handles given out stay the same.
+// that an array made and dropped costs no allocation in the common case.
 class TElementLists {
  public:
   static constexpr size_t kKept = 64;
   static constexpr size_t kLargestKept = 1024;  // element cells of room
-  TElementLists() = default;
-  TElementLists(const TElementLists&) = delete;
-  TElementLists& operator=(const TElementLists&) = delete;
-  ~TElementLists() { Clear(); }
   // An empty list registered under a new handle and owned by the registry.
   TElementList* Take(THostRegistry& hosts, int64_t& liveCells);
   // Keeps the list, empty and withdrawn from the registry (its own from now on), or destroys
   // it.
   void Keep(TElementList* list);
   // Destroys the kept lists (before the registry goes).
-  void Clear();
+  void Clear() { kept_.Clear(); }
 
  private:
-  TElementList* kept_[kKept];
-  size_t count_ = 0;
+  TKeptHosts<TElementList, kKept> kept_;
 };
 
 }  // namespace kelvo

@@ -43,10 +43,6 @@ TfString* TStringBodies::TakeNew(THostRegistry& hosts) {
   return hosts.Adopt(std::make_unique<TfString>(hosts, std::string()));
 }
 
-void TStringBodies::Clear() {
-  while (count_ > 0) delete kept_[--count_];
-}
-
 TInstance* NewString(TVirtualMachine& vm, std::string_view text) {
   TfString* str = vm.StringBodies().Take(vm.Hosts());
   str->Text.append(text);  // the body's text is empty: an append copies without a replace

@@ -9,6 +9,7 @@
 
 #include "values/ScriptValue.h"
 #include "vm/HostObject.h"
+#include "vm/KeptHosts.h"
 
 namespace kelvo {
 
@@ -81,39 +82,28 @@ class TStringBodies {
  public:
   static constexpr size_t kKept = 256;
   static constexpr size_t kLargestKept = 4096;  // bytes of text capacity
-  TStringBodies() = default;
-  TStringBodies(const TStringBodies&) = delete;
-  TStringBodies& operator=(const TStringBodies&) = delete;
-  ~TStringBodies() { Clear(); }
   // A body registered under a new handle and owned by the registry, with empty text.
   TfString* Take(THostRegistry& hosts) {
-    if (count_ == 0) return TakeNew(hosts);
-    TfString* body = kept_[--count_];
+    TfString* body = kept_.Newest();
+    if (!body) return TakeNew(hosts);
     body->Text.clear();
     body->KeyHashesKnown = false;
-    try {
-      body->Readmit();
-    } catch (...) {
-      delete body;  // the registry is full: the error goes on
-      throw;
-    }
-    return body;
+    return kept_.Readmit();
   }
   // Keeps the body, withdrawn from the registry (its own from now on), or destroys it.
   void Keep(TfString* body) {
-    if (count_ < kKept && body->Text.capacity() <= kLargestKept)
-      kept_[count_++] = body;
+    if (body->Text.capacity() <= kLargestKept)
+      kept_.Keep(body);
     else
       delete body;
   }
   // Destroys the kept bodies (before the registry goes).
-  void Clear();
+  void Clear() { kept_.Clear(); }
 
  private:
   static TfString* TakeNew(THostRegistry& hosts);
 
-  TfString* kept_[kKept];
-  size_t count_ = 0;
+  TKeptHosts<TfString, kKept> kept_;
 };
 
 }  // namespace kelvo
