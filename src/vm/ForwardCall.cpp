@@ -106,7 +106,8 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
 }
 
 // The rest of a forwarded call once its native has run (`returned`: without raising), with
-// `placed` operands laid below the arguments for it.
+// `placed` operands laid below the arguments for it. Returned: the method's value is the top
+// (p.SP); p.IP still stands at the call.
 [[gnu::always_inline]] inline TForwardOutcome Returning(TProcess& p, TNormalFunction& callee,
                                                         const TForwardCall& fw,
                                                         TScriptValue* callSp, int32_t argCount,
@@ -139,7 +140,6 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
     Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
   }
   p.SP = thisCell;
-  p.IP = ReturnPlace(p, callEntry);
   return TForwardOutcome::Returned;
 }
 
@@ -185,7 +185,10 @@ template <int32_t kShape>
   p.SP = thisCell - n;
   p.Budget -= fw.Before;
   const bool returned = RunNative(*fw.Native, *thisCell, n);
-  return Returning(p, callee, fw, callSp, argCount, operands, self, callEntry, returned);
+  const TForwardOutcome outcome =
+      Returning(p, callee, fw, callSp, argCount, operands, self, callEntry, returned);
+  if (outcome == TForwardOutcome::Returned) p.IP = ReturnPlace(p, callEntry);
+  return outcome;
 }
 
 }  // namespace
@@ -227,30 +230,14 @@ TForwardOutcome CallDirectForward(TProcess& p, TNormalFunction& callee, int32_t 
 
   ++self->RefCount;  // the call's unit: the native may store over the receiver's cell
   p.Budget -= fw.Before;
+  bool returned = true;
   try {
     native.Direct(p.Vm(), *thisCell, first);
   } catch (...) {
     forwardedError = std::current_exception();
-    LeaveInMethod(p, callee, 0, callSp, argCount, self, callEntry, fw.NativeCallOffset);
-    return TForwardOutcome::Raised;
+    returned = false;
   }
-  // A native that suspended, halted or spent the budget leaves the process inside the method,
-  // and so does a value whose release (the method's Pop) could raise.
-  if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
-    LeaveInMethod(p, callee, 0, callSp, argCount, self, callEntry, fw.AfterOffset);
-    return TForwardOutcome::Entered;
-  }
-  p.Budget -= fw.After;
-  // What the method's NativeCall and Ret release: its arguments.
-  for (int32_t i = 0; i < argCount; ++i) DropObjectCell(callSp[i]);
-  if (fw.ReturnsThis) {
-    Release(*thisCell);  // Pop; then this, with the call's unit, is the value
-    *thisCell = UncountedObjectValue(self);
-  } else {
-    Release(UncountedObjectValue(self));  // the call's unit; the native's value stays
-  }
-  p.SP = thisCell;
-  return TForwardOutcome::Returned;
+  return Returning(p, callee, fw, callSp, argCount, 0, self, callEntry, returned);
 }
 
 const uint8_t* ForwardReturnPlace(const TProcess& p, int32_t callEntry) {
