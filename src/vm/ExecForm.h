@@ -116,7 +116,7 @@ enum TOperandKind : uint8_t { okConst = 0, okLocal = 1, okArg = 2, okMember = 3 
 #define KELVO_EXEC_FORMS(X)                                                                   \
   /* one instruction, run from its code words */                                             \
   X(Code)                                                                                     \
-  /* the instruction at the loop's ip, in a block that runs once (see TExecForm::Stepping) */ \
+  /* the instruction at the loop's ip, in a block that runs once (see kSteppingEntries) */     \
   X(Step)                                                                                     \
   /* one instruction each, operands decoded */                                                \
   X(Pop) X(PushConst) X(PushThis) X(LocalPtr) X(MemberPtr) X(Local) X(Arg) X(Member)          \

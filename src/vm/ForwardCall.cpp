@@ -25,6 +25,13 @@
 
 namespace kelvo {
 
+// Where the caller goes on, as the method's frame records it: the entry after the call
+// (a call is never a block's last instruction) and its code.
+const uint8_t* ForwardReturnPlace(const TProcess& p, int32_t callEntry) {
+  const TExecForm& caller = *p.Frame->Code->Exec;
+  return caller.CodeAt(caller.Entries.data() + callEntry + 1);
+}
+
 namespace {
 
 // The error of the native that raised, until the instruction loop raises it again.
@@ -47,7 +54,7 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
   const TCodeBlock& code = *callee.Code;
   TScriptValue* const thisCell = callSp + argCount;
   const int32_t locals = callee.LocalNames.Count();
-  const TExecForm& caller = *p.Frame->Code->Exec;  // the form ReturnPlace found returnIP in
+  const TExecForm& caller = *p.Frame->Code->Exec;  // the form ForwardReturnPlace found returnIP in
   const TExecEntry* const returnAt = caller.Entries.data() + returnEntry;
   auto* frame = new (callSp - TFrame::kCells)
       TFrame{&callee, &code, returnIP, thisCell, p.Frame, argCount, locals, &caller, returnAt};
@@ -59,13 +66,6 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
   p.IP = code.Code.data() + offset;
   p.Frame = frame;
   p.ThisCell = thisCell;
-}
-
-// Where the caller goes on, as the method's frame records it: the entry after the call
-// (a call is never a block's last instruction) and its code.
-const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
-  const TExecForm& caller = *p.Frame->Code->Exec;
-  return caller.CodeAt(caller.Entries.data() + callEntry + 1);
 }
 
 // After the native (returned or raised): the `operands` cells laid below the arguments for it
@@ -90,7 +90,8 @@ const uint8_t* ReturnPlace(const TProcess& p, int32_t callEntry) {
   } else {
     *thisCell = receiver;
   }
-  EnterMethod(p, callee, callSp, argCount, ReturnPlace(p, callEntry), callEntry + 1, value, offset);
+  EnterMethod(p, callee, callSp, argCount, ForwardReturnPlace(p, callEntry), callEntry + 1, value,
+              offset);
 }
 
 // Runs the native; its error is kept for RethrowForwardedError. Apart, so that the call path
@@ -187,7 +188,7 @@ template <int32_t kShape>
   const bool returned = RunNative(*fw.Native, *thisCell, n);
   const TForwardOutcome outcome =
       Returning(p, callee, fw, callSp, argCount, operands, self, callEntry, returned);
-  if (outcome == TForwardOutcome::Returned) p.IP = ReturnPlace(p, callEntry);
+  if (outcome == TForwardOutcome::Returned) p.IP = ForwardReturnPlace(p, callEntry);
   return outcome;
 }
 
@@ -238,10 +239,6 @@ TForwardOutcome CallDirectForward(TProcess& p, TNormalFunction& callee, int32_t 
     returned = false;
   }
   return Returning(p, callee, fw, callSp, argCount, 0, self, callEntry, returned);
-}
-
-const uint8_t* ForwardReturnPlace(const TProcess& p, int32_t callEntry) {
-  return ReturnPlace(p, callEntry);
 }
 
 void RethrowForwardedError() {
