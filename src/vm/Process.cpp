@@ -258,8 +258,7 @@ bool ReturnFromCall(TProcess* process) {
   // it on the stack, where ending the process releases it.
   for (TScriptValue* cell = sp + 1; cell <= frame->Local0(); ++cell) DropObjectCell(*cell);
   TScriptValue* thisCell = frame->ThisRef;
-  for (TScriptValue* cell = thisCell - frame->ArgCount; cell <= thisCell; ++cell)
-    DropObjectCell(*cell);
+  for (TScriptValue* cell = frame->FirstArg(); cell <= thisCell; ++cell) DropObjectCell(*cell);
   *thisCell = *sp;  // moves: no counting; the cells below the new top are dead
   process->SP = thisCell;
   process->IP = frame->ReturnIP;

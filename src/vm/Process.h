@@ -60,6 +60,9 @@ struct TFrame {
   TScriptValue* Local0() { return reinterpret_cast<TScriptValue*>(this) - 1; }
   // One past the frame's highest operand cell: its operand stack is [SP, OperandTop()).
   TScriptValue* OperandTop() { return Local0() - LocalCount + 1; }
+  // The lowest argument cell, right above the record (the this cell when there are none):
+  // the arguments and this are [FirstArg(), ThisRef].
+  TScriptValue* FirstArg() { return reinterpret_cast<TScriptValue*>(this) + kCells; }
 };
 static_assert(sizeof(TFrame) <= TFrame::kCells * sizeof(TScriptValue), "a frame fits 4 cells");
 
