@@ -149,6 +149,61 @@ TEST_F(CallTest, ConstructorLeavesTheNewObjectWithOneReference) {
   vm.Cells().Unregister(&arg);
 }
 
+TEST_F(CallTest, AReturnReleasesWhatItsFrameHoldsOnEveryPath) {
+  // keep(a, b) with one local, called with two objects; whatever its body leaves in the
+  // arguments, the local and the operand stack, its return releases: through the return
+  // entry, the forms that end in a return, and the code handlers (a budget of 1 a slice).
+  TRTTI* held = MakeClass("Held");
+  TScriptValue a = NewObject(held);
+  TScriptValue b = NewObject(held);
+  const uint32_t aCell = vm.Cells().HandleOf(&a);
+  const uint32_t bCell = vm.Cells().HandleOf(&b);
+  struct Case {
+    const char* body;
+    std::function<void(Asm&)> code;
+  };
+  const Case cases[] = {
+      {"return a;", [](Asm& c) { c.Op(Op_ArgValPtr_Deref, {0, 0}).Op(Op_Ret); }},
+      {"l = b; return 1 + 2;",
+       [](Asm& c) {
+         c.Op(Op_LocalValPtr, {0}).Op(Op_ArgValPtr_Deref, {1, 0}).Op(Op_Subst).Op(Op_Pop);
+         c.PushInt(1).PushInt(2).Op(Op_Add).Op(Op_Ret);
+       }},
+      {"b and a left below this; return this;",
+       [](Asm& c) {
+         c.Op(Op_ArgValPtr_Deref, {1, 0}).Op(Op_ArgValPtr_Deref, {0, 0});
+         c.Op(Op_PushThis).Op(Op_Ret);
+       }},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    for (int32_t slice : {0, 1}) {
+      SCOPED_TRACE(std::string(c.body) + (slice ? ", one instruction a slice" : ""));
+      const std::string keep = "keep" + std::to_string(++serial);
+      Asm body;
+      c.code(body);
+      Method(base, keep, 2, 1, body);
+      Asm caller;
+      caller.Op(Op_PushThis).Op(Op_Push_Deref, {vkRef, aCell, 0});
+      caller.Op(Op_Push_Deref, {vkRef, bCell, 0}).Op(Op_DCall, {2, Sym(keep.c_str()), 0});
+      caller.Op(Op_Pop).PushInt(0).Op(Op_Ret);
+      const std::string call = "call" + std::to_string(serial);
+      Method(base, call, 0, 0, caller);
+      TScriptValue obj = NewObject(base);
+      TProcess* p = Start(obj, call);
+      for (int turns = 0; !p->Halted && turns < 1000; ++turns) kelvo::Run(p, slice);
+      ASSERT_TRUE(p->Halted);
+      ASSERT_NE(p->ResultCell, nullptr);
+      EXPECT_EQ(Text(*p->ResultCell), "0");
+      EXPECT_EQ(a.Object->RefCount, 1);
+      EXPECT_EQ(b.Object->RefCount, 1);
+    }
+  }
+  EXPECT_TRUE(boxes.empty());
+  vm.Cells().Unregister(&a);
+  vm.Cells().Unregister(&b);
+}
+
 TEST_F(CallTest, DeepRecursionAndStackOverflow) {
   // depth(n) = n <= 0 ? 0 : 1 + depth(n - 1)
   Asm code;
