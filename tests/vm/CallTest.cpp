@@ -152,7 +152,9 @@ TEST_F(CallTest, ConstructorLeavesTheNewObjectWithOneReference) {
 TEST_F(CallTest, AReturnReleasesWhatItsFrameHoldsOnEveryPath) {
   // keep(a, b) with one local, called with two objects; whatever its body leaves in the
   // arguments, the local and the operand stack, its return releases: through the return
-  // entry, the forms that end in a return, and the code handlers (a budget of 1 a slice).
+  // entry and the forms that end in a return (with the standard budget, and one instruction
+  // a slice, where the forms give way to single entries), and through the code handlers
+  // (a block that runs from its code words).
   TRTTI* held = MakeClass("Held");
   TScriptValue a = NewObject(held);
   TScriptValue b = NewObject(held);
@@ -163,7 +165,10 @@ TEST_F(CallTest, AReturnReleasesWhatItsFrameHoldsOnEveryPath) {
     std::function<void(Asm&)> code;
   };
   const Case cases[] = {
-      {"return a;", [](Asm& c) { c.Op(Op_ArgValPtr_Deref, {0, 0}).Op(Op_Ret); }},
+      {"return a;",
+       [](Asm& c) {
+         c.Op(Op_ArgValPtr_Deref, {0, 0}).Op(Op_Ret);
+       }},
       {"l = b; return 1 + 2;",
        [](Asm& c) {
          c.Op(Op_LocalValPtr, {0}).Op(Op_ArgValPtr_Deref, {1, 0}).Op(Op_Subst).Op(Op_Pop);
@@ -175,14 +180,15 @@ TEST_F(CallTest, AReturnReleasesWhatItsFrameHoldsOnEveryPath) {
          c.Op(Op_PushThis).Op(Op_Ret);
        }},
   };
+  enum TPath { kEntries, kOneASlice, kCodeWords };
   int serial = 0;
   for (const Case& c : cases) {
-    for (int32_t slice : {0, 1}) {
-      SCOPED_TRACE(std::string(c.body) + (slice ? ", one instruction a slice" : ""));
+    for (TPath path : {kEntries, kOneASlice, kCodeWords}) {
+      SCOPED_TRACE(std::string(c.body) + " path " + std::to_string(path));
       const std::string keep = "keep" + std::to_string(++serial);
       Asm body;
       c.code(body);
-      Method(base, keep, 2, 1, body);
+      Method(base, keep, 2, 1, body)->Code->RunsOnce = path == kCodeWords;
       Asm caller;
       caller.Op(Op_PushThis).Op(Op_Push_Deref, {vkRef, aCell, 0});
       caller.Op(Op_Push_Deref, {vkRef, bCell, 0}).Op(Op_DCall, {2, Sym(keep.c_str()), 0});
@@ -191,17 +197,41 @@ TEST_F(CallTest, AReturnReleasesWhatItsFrameHoldsOnEveryPath) {
       Method(base, call, 0, 0, caller);
       TScriptValue obj = NewObject(base);
       TProcess* p = Start(obj, call);
+      const int32_t slice = path == kOneASlice ? 1 : 0;
       for (int turns = 0; !p->Halted && turns < 1000; ++turns) kelvo::Run(p, slice);
       ASSERT_TRUE(p->Halted);
       ASSERT_NE(p->ResultCell, nullptr);
       EXPECT_EQ(Text(*p->ResultCell), "0");
       EXPECT_EQ(a.Object->RefCount, 1);
       EXPECT_EQ(b.Object->RefCount, 1);
+      a.Object->RefCount = b.Object->RefCount = 1;  // each case on its own
     }
   }
   EXPECT_TRUE(boxes.empty());
   vm.Cells().Unregister(&a);
   vm.Cells().Unregister(&b);
+}
+
+TEST_F(CallTest, AReturnWithAnEmptyOperandStackIsRefused) {
+  // A method whose code is a lone Ret has no value to return: the process ends with the
+  // malformed-code error, through the return entry and from the code words alike.
+  for (bool codeWords : {false, true}) {
+    SCOPED_TRACE(codeWords ? "code words" : "entries");
+    const std::string name = codeWords ? "bareRet2" : "bareRet1";
+    Asm bare;
+    bare.Op(Op_Ret);
+    Method(base, name, 0, 0, bare)->Code->RunsOnce = codeWords;
+    Asm caller;
+    caller.Op(Op_PushThis).Op(Op_DCall, {0, Sym(name.c_str()), 0}).Op(Op_Ret);
+    Method(base, "call" + name, 0, 0, caller);
+    TScriptValue obj = NewObject(base);
+    TProcess* p = Start(obj, "call" + name);
+    kelvo::Run(p, 0);
+    EXPECT_NE(p->ErrorCode, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(SjisToUtf8(boxes[0]).rfind("異常な命令が入っています", 0), 0u);
+    boxes.clear();
+  }
 }
 
 TEST_F(CallTest, DeepRecursionAndStackOverflow) {
