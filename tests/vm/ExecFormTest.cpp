@@ -346,6 +346,43 @@ function loops(a) {
   return n;
 }
 
+// Statements that store an expression of locals, arguments and numbers into a local: chains
+// of operations, each on the last result and one operand (the result on either side), two
+// results combined, a result as the divisor, members among the operands, and over a local
+// that held an object.
+function expressions(a) {
+  var x, y, z, s, i;
+  x = v; y = a; z = u; s = 0;
+  s = s + x * y % 7; r1 = s;
+  s = x - y * 3; r2 = s;
+  s = 5 - x * y; r3 = s;
+  s = 1 - (2 - (3 - x)); r4 = s;
+  s = x / 4 + y; r5 = s;
+  s = x / y; r6 = s;
+  s = x % y + 1; r7 = s;
+  s = 2.5 * x - y / 0.5; r8 = s;
+  s = a * a * a + x; r9 = s;
+  s = (x + y) * (z - 1); r10 = s;
+  s = x / (y + 1); r11 = s;
+  s = x * u + y; r12 = s;
+  s = y % 4 * 3 - 1; r13 = s;
+  z = other; z = x * 2 + 1; r14 = z;
+  z = x; z = z - y - 3; r15 = z;
+  s = 0;
+  for (i = 0; i < 20; i++) s = s * 31 + i % 4 + x;
+  r16 = s;
+  return s;
+}
+// The instructions of the statement push 14 cells (the pointer and 13 operands), more than
+// any entry makes room for: near the stack's limit the overflow comes at one of those pushes.
+function deepExpression(n) {
+  var x;
+  x = n - (n - (n - (n - (n - (n - (n - (n - (n - (n - (n - (n - n)))))))))));
+  return deepExpression(n + 1) + x;
+}
+function expressionByZero() { var x, y; x = 7; y = 0; r1 = x; x = x * 2 / y + 1; r2 = 1; }
+function expressionModByZero() { var x, y; x = 7; y = 0; r1 = x; x = 3 - x % y; r2 = 1; }
+
 function k() { return 5; }
 function l() { var x; x = 6; return x; }
 function arg(a) { return a; }
@@ -470,6 +507,7 @@ function runErrors2() { return callOnArgument(w); }
 function runNatives() { return natives(w); }
 function runForwarding() { return forwarding(w); }
 function runForwardError() { return forwardError(w); }
+function runExpressions() { return expressions(w); }
 )";
 }
 
@@ -515,6 +553,38 @@ TEST_F(ExecFormTest, StatementsLoopsAndCallsAgreeInEverySlicing) {
   EXPECT_EQ(loops.result, "64");
 }
 
+TEST_F(ExecFormTest, ExpressionStatementsAgreeInEverySlicing) {
+  std::vector<TInputs> inputs = NumberInputs();
+  inputs.push_back({IntValue(INT32_MIN), IntValue(INT32_MIN), IntValue(-1)});
+  inputs.push_back({IntValue(2), IntValue(9), IntValue(-1)});
+  inputs.push_back({other, IntValue(3), IntValue(4)});
+  for (const TInputs& in : inputs) {
+    SCOPED_TRACE(Describe(in.u, nullptr) + " " + Describe(in.v, nullptr) + " " +
+                 Describe(in.w, nullptr));
+    ExpectSameInEverySlicing("runExpressions", in);
+  }
+  // x 9, y 4, z 2: 36 % 7; 9 - 12; 5 - 36; 1 - (2 - (3 - 9)); 9 / 4 + 4; ...
+  const TOutcome out = RunInSlices("runExpressions", {IntValue(2), IntValue(9), IntValue(4)}, 0);
+  EXPECT_TRUE(out.boxes.empty());
+  const std::vector<std::pair<const char*, const char*>> expected = {{"r1", "1"},
+                                                                     {"r2", "-3"},
+                                                                     {"r3", "-31"},
+                                                                     {"r4", "-7"},
+                                                                     {"r5", "6.25"},
+                                                                     {"r6", "2.25"},
+                                                                     {"r7", "2"},
+                                                                     {"r8", "14.5"},
+                                                                     {"r9", "73"},
+                                                                     {"r10", "13"},
+                                                                     {"r11", "1.79999995231628"},
+                                                                     {"r12", "22"},
+                                                                     {"r13", "-1"},
+                                                                     {"r14", "19"},
+                                                                     {"r15", "2"}};
+  for (const auto& [name, value] : expected)
+    EXPECT_EQ(out.members[cls->MemberSlot(name)], value) << name;
+}
+
 TEST_F(ExecFormTest, ForInStepsAgreeInEverySlicing) {
   // _n_list(...): a new element list holding the arguments; the receiver's list in items is
   // freed (its elements released), as an array's _setBody frees its old one.
@@ -554,6 +624,8 @@ TEST_F(ExecFormTest, RunTimeErrorsAgreeInEverySlicing) {
   } cases[] = {
       {"runErrors1", IntValue(1), "Division by zero"},
       {"modByZero", NullValue(), "Division by zero"},
+      {"expressionByZero", NullValue(), "Division by zero"},
+      {"expressionModByZero", NullValue(), "Division by zero"},
       {"memberOfNull", NullValue(), "nullはオブジェクトではないため、メンバ変数xを参照できません"},
       {"runErrors2", IntValue(4), "4はオブジェクトではないため、メソッドfを呼び出せません"},
       // Natives called through the form: results, the receiver when nothing is passed, and
@@ -716,13 +788,16 @@ TEST_P(ForwardingTest, ANativeHandedAMemberThatEndsTheSliceLeavesTheProcessInsid
 }
 
 TEST_F(ExecFormTest, StackOverflowStopsAtTheSamePlaceInEverySlicing) {
-  const TOutcome reference = RunInSlices("deep", {}, 1);
-  ASSERT_EQ(reference.boxes.size(), 1u);
-  EXPECT_EQ(SjisToUtf8(reference.boxes[0]).rfind("スタックがあふれました", 0), 0u);
-  EXPECT_GT(reference.end.depth, 1000);
-  for (int32_t slice : {2, 3, 7, 0}) {
-    SCOPED_TRACE(slice);
-    EXPECT_EQ(RunInSlices("deep", {}, slice), reference);
+  for (const char* method : {"deep", "deepExpression"}) {
+    SCOPED_TRACE(method);
+    const TOutcome reference = RunInSlices(method, {}, 1);
+    ASSERT_EQ(reference.boxes.size(), 1u);
+    EXPECT_EQ(SjisToUtf8(reference.boxes[0]).rfind("スタックがあふれました", 0), 0u);
+    EXPECT_GT(reference.end.depth, 1000);
+    for (int32_t slice : {2, 3, 7, 0}) {
+      SCOPED_TRACE(slice);
+      EXPECT_EQ(RunInSlices(method, {}, slice), reference);
+    }
   }
 }
 
