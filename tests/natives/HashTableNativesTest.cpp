@@ -375,7 +375,9 @@ TEST_F(HashTableNativesTest, ManyStringKeysAreFoundByTheirText) {
     const int32_t bucket = table.BucketOf(*k);
     const int32_t number = std::stoi(Text(*k).substr(3));
     ASSERT_GE(bucket, lastBucket) << Text(*k);
-    if (bucket == lastBucket) ASSERT_GT(number, lastKey) << Text(*k);
+    if (bucket == lastBucket) {
+      ASSERT_GT(number, lastKey) << Text(*k);
+    }
     lastBucket = bucket;
     lastKey = number;
     ++visited;
