@@ -46,7 +46,7 @@ TfString::TKeyHashes TextHashes(std::string_view text) {
     sum += c;
     h = (h ^ c) * kTextPrime;
   }
-  return {Mix(h), sum};
+  return {Mix(h), sum, 0};
 }
 uint64_t TextHash(std::string_view text) { return TextHashes(text).TextClass; }
 
@@ -68,6 +68,30 @@ uint32_t ScaledByteSum(uint32_t byteSum) {
 
 uint64_t CellClass(const TScriptValue& v) {
   return Mix(kCellSeed ^ (uint64_t(v.Tag) << 32) ^ TAbstractHashtable::Payload32(v));
+}
+
+int32_t TextBucket(uint32_t byteSum) {
+  return static_cast<int32_t>(ScaledByteSum(byteSum) / TAbstractHashtable::kBucketSpan);
+}
+
+// Where entries of an index class in a bucket are filed in the index.
+uint32_t SlotHash(uint64_t cls, int32_t bucket) {
+  return static_cast<uint32_t>(Mix(cls + kBucketStep * static_cast<uint64_t>(bucket + 1)));
+}
+
+[[gnu::noinline]] void WorkOutKeyHashes(TfString& body) {
+  TfString::TKeyHashes hashes = TextHashes(body.Text);
+  hashes.Slot = SlotHash(hashes.TextClass, TextBucket(hashes.ByteSum));
+  body.KeyHashes = hashes;
+  body.KeyHashesKnown = true;
+}
+
+// The byte sum, text class and index place of a string's text: worked out once for each
+// body, since the text does not change while a string holds it.
+[[gnu::always_inline]] inline const TfString::TKeyHashes& KeyHashesOf(TfString& body) {
+  if (!body.KeyHashesKnown) [[unlikely]]
+    WorkOutKeyHashes(body);
+  return body.KeyHashes;
 }
 
 }  // namespace
@@ -108,10 +132,6 @@ uint32_t TAbstractHashtable::CellHash(const TScriptValue& key) {
 
 // ---- The index ----
 
-uint32_t TAbstractHashtable::SlotHash(uint64_t cls, int32_t bucket) {
-  return static_cast<uint32_t>(Mix(cls + kBucketStep * static_cast<uint64_t>(bucket + 1)));
-}
-
 [[gnu::always_inline]] inline uint32_t TAbstractHashtable::Probe(const TKeyPlace& place,
                                                                  uint64_t cls,
                                                                  const TScriptValue& key,
@@ -119,7 +139,7 @@ uint32_t TAbstractHashtable::SlotHash(uint64_t cls, int32_t bucket) {
   if (slots_.empty()) return best;
   const int32_t bucket = place.Bucket;
   const uint32_t h = SlotHash(cls, bucket);
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slotMask_;
   // Every slot of the run is looked at: an entry refiled under a new class may sit after a
   // later entry of the same class, and the first equal entry of the bucket is the answer.
   for (size_t i = h & mask; slots_[i].Bucket != kEmpty; i = (i + 1) & mask) {
@@ -149,7 +169,7 @@ void TAbstractHashtable::Reserve() {
 
 void TAbstractHashtable::File(int32_t bucket, uint32_t pos, uint64_t cls) {
   const uint32_t h = SlotHash(cls, bucket);
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slotMask_;
   size_t i = h & mask;
   while (slots_[i].Bucket >= 0) i = (i + 1) & mask;
   if (slots_[i].Bucket == kEmpty) ++used_;
@@ -158,7 +178,7 @@ void TAbstractHashtable::File(int32_t bucket, uint32_t pos, uint64_t cls) {
 
 void TAbstractHashtable::Unfile(int32_t bucket, uint32_t pos, uint64_t cls) {
   const uint32_t h = SlotHash(cls, bucket);
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slotMask_;
   for (size_t i = h & mask; slots_[i].Bucket != kEmpty; i = (i + 1) & mask) {
     TSlot& s = slots_[i];
     if (s.Bucket == bucket && s.Pos == pos) {
@@ -172,6 +192,7 @@ void TAbstractHashtable::Grow() {
   size_t capacity = 16;
   while (capacity < 4 * (size_ + 1)) capacity *= 2;
   slots_.assign(capacity, TSlot{});
+  slotMask_ = capacity - 1;
   used_ = 0;
   for (int32_t b = 0; b < kBucketCount; ++b)
     for (uint32_t pos = 0; pos < buckets_[b].size(); ++pos) {
@@ -183,18 +204,92 @@ void TAbstractHashtable::Grow() {
     }
 }
 
+// ---- String keys compared by text ----
+//
+// At most one entry of a table equals a string key, so the search may stop at the first one
+// it meets. A string key equals only the entries whose keys are strings of its text (a
+// number, null or another object as an entry's key never equals a string key), and those are
+// filed by their text, all in the text's bucket. A put by a string key appends an entry only
+// when no entry of its text is there; a put that refiles an entry under another key (a number
+// taking over the entry of its text) turns a string entry into another one, never the
+// reverse. So no two entries of one text are ever in a table, however the index was filled.
+
+[[gnu::always_inline]] inline TfString* TAbstractHashtable::TextKeyBody(
+    const TScriptValue& key) const {
+  if (!textMachine_ || key.Tag != vkObject || !key.Object ||
+      key.Object->Class != textMachine_->StringClass())
+    return nullptr;
+  return FindStringBody(*textMachine_, *key.Object);
+}
+
+// The search in the index runs in two steps: this one, inline, until it meets the very string
+// looked up (the common case: the key that was put) or an entry of its place that holds
+// another one, and LocateTextFrom, which compares texts from there on.
+[[gnu::always_inline]] inline uint32_t TAbstractHashtable::LocateText(
+    const TfString& body, const TScriptValue& key) const {
+  if (slots_.empty()) return kNone;
+  const uint32_t h = body.KeyHashes.Slot;
+  const int32_t bucket = TextBucket(body.KeyHashes.ByteSum);
+  const TEntry* entries = buckets_[bucket].data();
+  const TSlot* slots = slots_.data();
+  for (size_t i = h & slotMask_; slots[i].Bucket != kEmpty; i = (i + 1) & slotMask_) {
+    const TSlot& s = slots[i];
+    if (s.Hash != h || s.Bucket != bucket || !entries[s.Pos].IsText) continue;
+    if (entries[s.Pos].Key.Object == key.Object) return s.Pos;
+    return LocateTextFrom(i, body, key);
+  }
+  return kNone;
+}
+
+uint32_t TAbstractHashtable::LocateTextFrom(size_t i, const TfString& body,
+                                            const TScriptValue& key) const {
+  const uint32_t h = body.KeyHashes.Slot;
+  const int32_t bucket = TextBucket(body.KeyHashes.ByteSum);
+  const std::vector<TEntry>& entries = buckets_[bucket];
+  for (; slots_[i].Bucket != kEmpty; i = (i + 1) & slotMask_) {
+    const TSlot& s = slots_[i];
+    if (s.Hash != h || s.Bucket != bucket || !entries[s.Pos].IsText) continue;
+    const TInstance& string = *entries[s.Pos].Key.Object;
+    if (&string == key.Object || StringTextView(*textMachine_, string) == body.Text) return s.Pos;
+  }
+  return kNone;
+}
+
 // ---- Operations ----
 
 TAbstractHashtable::TEntry* TAbstractHashtable::Find(const TScriptValue& key) {
+  if (TfString* body = TextKeyBody(key)) {
+    const int32_t bucket = TextBucket(KeyHashesOf(*body).ByteSum);
+    const uint32_t pos = LocateText(*body, key);
+    return pos == kNone ? nullptr : &buckets_[bucket][pos];
+  }
+  return FindPlaced(key);
+}
+
+TAbstractHashtable::TEntry* TAbstractHashtable::FindPlaced(const TScriptValue& key) {
   const TKeyPlace place = Place(key);
   const uint32_t pos = Locate(place, key);
   return pos == kNone ? nullptr : &buckets_[place.Bucket][pos];
 }
 
 void TAbstractHashtable::Put(const TScriptValue& key, const TScriptValue& value) {
+  if (TfString* body = TextKeyBody(key)) {
+    const TfString::TKeyHashes& hashes = KeyHashesOf(*body);
+    TKeyPlace place;
+    place.Bucket = TextBucket(hashes.ByteSum);
+    place.Own = hashes.TextClass;
+    place.IsText = true;
+    place.Text = body->Text;
+    Store(place, LocateText(*body, key), key, value);
+    return;
+  }
   const TKeyPlace place = Place(key);
+  Store(place, Locate(place, key), key, value);
+}
+
+void TAbstractHashtable::Store(const TKeyPlace& place, uint32_t pos, const TScriptValue& key,
+                               const TScriptValue& value) {
   std::vector<TEntry>& bucket = buckets_[place.Bucket];
-  uint32_t pos = Locate(place, key);
   if (pos == kNone) {
     Reserve();  // once the entry is in its bucket, filing it cannot fail
     pos = static_cast<uint32_t>(bucket.size());
@@ -262,6 +357,7 @@ void TAbstractHashtable::Clear() {
   std::array<std::vector<TEntry>, kBucketCount> entries;
   entries.swap(buckets_);
   slots_.clear();
+  slotMask_ = 0;
   used_ = 0;
   size_ = 0;
   textEntries_.fill(0);
@@ -280,20 +376,6 @@ void TAbstractHashtable::Clear() {
 
 // ---- The two kinds ----
 
-namespace {
-
-// The byte sum and text class of a string's text: worked out once for each body, since the
-// text does not change while a string holds it.
-const TfString::TKeyHashes& KeyHashesOf(TfString& body) {
-  if (!body.KeyHashesKnown) {
-    body.KeyHashes = TextHashes(body.Text);
-    body.KeyHashesKnown = true;
-  }
-  return body.KeyHashes;
-}
-
-}  // namespace
-
 uint32_t THashtable::Hash(const TScriptValue& key) const {
   TInstance* inst = GetObject(key);
   if (!IsStringObject(vm_, inst)) return CellHash(key);
@@ -309,7 +391,7 @@ TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
     if (body) place.Text = body->Text;
     // A string without a body has no text.
     const TfString::TKeyHashes hashes = body ? KeyHashesOf(*body) : TextHashes({});
-    place.Bucket = static_cast<int32_t>(ScaledByteSum(hashes.ByteSum) / kBucketSpan);
+    place.Bucket = TextBucket(hashes.ByteSum);
     place.Own = hashes.TextClass;
     place.IsText = true;
     return place;

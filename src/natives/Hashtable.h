@@ -11,6 +11,9 @@
 // equal (the text of a string, the value of a number, the identity of an object). A lookup
 // visits only the entries of the classes that can hold an equal key, and still answers the
 // first equal entry of the bucket, so the answers are those of the walk through the bucket.
+// A string key of a table that compares strings by text takes a shorter way there (FindText):
+// its bucket and its place in the index are kept with its body, and the search stops at the
+// first entry that equals it, since no other one can.
 //
 // Scripts hold a table as a vkHost cell; the host registry owns it until _n_destroy.
 #include <array>
@@ -26,6 +29,7 @@
 namespace kelvo {
 
 class TCollector;
+class TfString;
 class TVirtualMachine;
 
 class TAbstractHashtable : public THostObject {
@@ -57,7 +61,10 @@ class TAbstractHashtable : public THostObject {
     std::string_view Text;  // then its text, for the comparisons of this lookup
   };
 
-  explicit TAbstractHashtable(THostRegistry& registry) : THostObject(registry, kHostKind) {}
+  // `textMachine` is the machine whose strings the table files by their text (THashtable's),
+  // or null when strings are keys like any object.
+  TAbstractHashtable(THostRegistry& registry, const TVirtualMachine* textMachine)
+      : THostObject(registry, kHostKind), textMachine_(textMachine) {}
   // Releases every key and value.
   ~TAbstractHashtable() override;
 
@@ -121,6 +128,20 @@ class TAbstractHashtable : public THostObject {
   static constexpr int32_t kRemoved = -2;
 
   void Advance();
+  // The body of a string key of a table that files strings by text, or nullptr (any other
+  // key, or a string without a body, takes the general way through Place and Locate).
+  TfString* TextKeyBody(const TScriptValue& key) const;
+  // The place in its bucket of the entry of a string key with that body, or kNone; the
+  // body's key hashes are worked out already.
+  uint32_t LocateText(const TfString& body, const TScriptValue& key) const;
+  // The same, from the slot i of the index on, comparing texts.
+  [[gnu::noinline]] uint32_t LocateTextFrom(size_t i, const TfString& body,
+                                            const TScriptValue& key) const;
+  // Find by the general way.
+  [[gnu::noinline]] TEntry* FindPlaced(const TScriptValue& key);
+  // What Put does once the key's entry is found (pos) or known to be missing (kNone).
+  void Store(const TKeyPlace& place, uint32_t pos, const TScriptValue& key,
+             const TScriptValue& value);
   // The first entry (lowest place) of the bucket filed under `cls` that equals the key, as
   // its place, or `best` when there is none before it.
   uint32_t Probe(const TKeyPlace& place, uint64_t cls, const TScriptValue& key,
@@ -133,12 +154,14 @@ class TAbstractHashtable : public THostObject {
   void File(int32_t bucket, uint32_t pos, uint64_t cls);
   void Unfile(int32_t bucket, uint32_t pos, uint64_t cls);
   void Grow();
-  static uint32_t SlotHash(uint64_t cls, int32_t bucket);
   static constexpr uint32_t kNone = UINT32_MAX;
+
+  const TVirtualMachine* textMachine_;
 
   std::array<std::vector<TEntry>, kBucketCount> buckets_;
   std::array<uint32_t, kBucketCount> textEntries_{};  // entries filed by their text, by bucket
   std::vector<TSlot> slots_;  // open addressing, a power of two long, at most half in use
+  size_t slotMask_ = 0;       // its length less one
   size_t used_ = 0;           // slots filed or removed
   size_t size_ = 0;
 };
@@ -146,7 +169,7 @@ class TAbstractHashtable : public THostObject {
 class THashtable : public TAbstractHashtable {
  public:
   THashtable(THostRegistry& registry, const TVirtualMachine& vm)
-      : TAbstractHashtable(registry), vm_(vm) {}
+      : TAbstractHashtable(registry, &vm), vm_(vm) {}
   std::string HostClassName() const override { return "THashtable"; }
 
   // A string hashes by a sum over its bytes, so the order of the bytes does not matter;
@@ -165,7 +188,7 @@ class THashtable : public TAbstractHashtable {
 
 class TLightHashtable : public TAbstractHashtable {
  public:
-  explicit TLightHashtable(THostRegistry& registry) : TAbstractHashtable(registry) {}
+  explicit TLightHashtable(THostRegistry& registry) : TAbstractHashtable(registry, nullptr) {}
   std::string HostClassName() const override { return "TLightHashtable"; }
 
   uint32_t Hash(const TScriptValue& key) const override { return CellHash(key); }

@@ -32,6 +32,7 @@ class TfString : public THostObject {
   struct TKeyHashes {
     uint64_t TextClass = 0;
     uint32_t ByteSum = 0;
+    uint32_t Slot = 0;  // where the text's entry is looked for in a table's index
   };
   bool KeyHashesKnown = false;
   TKeyHashes KeyHashes;

@@ -339,6 +339,54 @@ TEST_F(HashTableNativesTest, ANumberTakesOverTheEntryOfItsText) {
   Release(text);
 }
 
+// A table of many string keys, its index grown several times: each key is found through the
+// string that was put and through any other string of its text, a put through another string
+// of the text replaces the value of the one entry, and iteration keeps the bucket order.
+TEST_F(HashTableNativesTest, ManyStringKeysAreFoundByTheirText) {
+  constexpr int32_t kKeys = 3000;
+  TScriptValue t = NewTable(false);
+  TAbstractHashtable& table = Table(t);
+  std::vector<TScriptValue> put;
+  for (int32_t i = 0; i < kKeys; ++i) {
+    put.push_back(Str("key" + std::to_string(i)));
+    Put(t, put.back(), IntValue(i));
+  }
+  ASSERT_EQ(table.Size(), size_t(kKeys));
+  for (int32_t i = 0; i < kKeys; i += 7) {
+    const std::string text = "key" + std::to_string(i);
+    TScriptValue twin = Str(text);
+    ASSERT_EQ(Get(t, put[i]), std::to_string(i)) << text;
+    ASSERT_EQ(Get(t, twin), std::to_string(i)) << text << " through another string";
+    Put(t, twin, IntValue(-i));
+    ASSERT_EQ(Get(t, put[i]), std::to_string(-i)) << text << " replaced through another string";
+    Release(twin);
+  }
+  EXPECT_EQ(table.Size(), size_t(kKeys));
+  for (const char* absent : {"key", "key3000", "yek1", ""}) {
+    TScriptValue s = Str(absent);
+    EXPECT_EQ(Get(t, s), "null") << absent;
+    Release(s);
+  }
+  // Bucket by bucket, and in the order the keys were put within a bucket.
+  int32_t lastBucket = -1, lastKey = -1;
+  size_t visited = 0;
+  table.StartFind();
+  while (const TScriptValue* k = table.NextKey()) {
+    const int32_t bucket = table.BucketOf(*k);
+    const int32_t number = std::stoi(Text(*k).substr(3));
+    ASSERT_GE(bucket, lastBucket) << Text(*k);
+    if (bucket == lastBucket) {
+      ASSERT_GT(number, lastKey) << Text(*k);
+    }
+    lastBucket = bucket;
+    lastKey = number;
+    ++visited;
+  }
+  EXPECT_EQ(visited, size_t(kKeys));
+  Release(Op("_n_destroy", {t}));
+  for (TScriptValue& s : put) Release(s);
+}
+
 // A string's hashes are kept with its body; a dropped string's body taken for a new string of
 // another text is hashed by the new text.
 TEST_F(HashTableNativesTest, ABodyTakenForANewStringIsHashedByItsNewText) {
