@@ -24,7 +24,14 @@ class TAlias {
   size_t Count() const { return byKey_.size(); }
 
  private:
+  // Notes a key added (+1) or removed (-1): the count of "$" keys follows.
+  void Counted(std::string_view key, int change);
+
   TTextKeyMap<TClassResource*> byKey_;  // by lower-cased name
+  // Entries whose name begins with "$". Names of that form are mostly global variables,
+  // which the root looks for here first; while no entry has such a name, Get answers them
+  // without a lookup.
+  size_t dollarKeys_ = 0;
 };
 
 }  // namespace kelvo

@@ -71,13 +71,13 @@ std::string IllegalGeneratorNameMessage(const std::string& name) {
 TGenerator::TGenerator(TResourceTree& tree, const TSGML& element, std::string src)
     : TResource(tree, element.getAttr("name"), std::move(src)),
       className(element.getAttr("className")) {
-  for (const std::string& line : element.attrs) {
+  // Each line loses its prefix: what follows it ("NAME=VALUE") is kept as it stands.
+  for (const std::string_view line : element.attrs) {
     const std::string_view name = LineName(line);
-    const std::string rest = std::string(line.substr(name.size()));  // "=VALUE"
-    if (name.substr(0, kConstPrefix.size()) == kConstPrefix)
-      constAttrs.push_back(std::string(name.substr(kConstPrefix.size())) + rest);
-    else if (name.substr(0, kInstPrefix.size()) == kInstPrefix)
-      instAttrs.push_back(std::string(name.substr(kInstPrefix.size())) + rest);
+    if (name.starts_with(kConstPrefix))
+      constAttrs.emplace_back(line.substr(kConstPrefix.size()));
+    else if (name.starts_with(kInstPrefix))
+      instAttrs.emplace_back(line.substr(kInstPrefix.size()));
   }
 }
 

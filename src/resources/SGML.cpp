@@ -74,10 +74,15 @@ std::unique_ptr<TSGML> ReadOpenTag(const char*& p, bool& hasContent) {
         int high = HexDigit(p[1]), low = HexDigit(p[2]);
         line.push_back(high >= 0 && low >= 0 ? static_cast<char>(high * 16 + low) : '\0');
         p += 3;
-      } else {
-        // Also a "%" too close to the closing quote to have two digits: it stays as it is,
-        // and the quote still ends the value.
+      } else if (*p == '%') {
+        // A "%" too close to the closing quote to have two digits: it stays as it is, and
+        // the quote still ends the value.
         line.push_back(*p++);
+      } else {
+        // The bytes up to the next quote, escape or end go over at once.
+        const char* run = p;
+        while (*p && *p != '"' && *p != '%') ++p;
+        line.append(run, static_cast<size_t>(p - run));
       }
     }
     ++p;

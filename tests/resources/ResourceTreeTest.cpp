@@ -93,6 +93,31 @@ TEST_F(LookupTest, DollarNamesFromTheRootAreGlobalsMadeOnFirstUse) {
   EXPECT_EQ(Find("$a%41\"b"), odd);
 }
 
+// A class may carry a "$" name: from the root its short name is found before a global of the
+// name is made, for as long as an entry carries it, however the entries come and go.
+TEST_F(LookupTest, ADollarShortNameOfAClassWinsOverTheGlobal) {
+  TResourceList* globals = tree.UserGlobals();
+  TResource* classes = Find("usr.classes");
+  auto* first = static_cast<TClassResource*>(
+      classes->addChild(tree.parseResource("<class name=\"$First\" src=\"a.kelvo\"/>")));
+  auto* second = static_cast<TClassResource*>(
+      classes->addChild(tree.parseResource("<class name=\"$Second\" src=\"b.kelvo\"/>")));
+  tree.Alias().Add("$third", second);
+  EXPECT_EQ(Find("$FIRST"), first);
+  EXPECT_EQ(Find("$second"), second);
+  EXPECT_EQ(Find("$Third"), second);
+  // Removing one class leaves the other's entries in force.
+  classes->removeChild(first);
+  EXPECT_EQ(Find("$second"), second);
+  EXPECT_EQ(Find("$third"), second);
+  EXPECT_EQ(globals->ChildCount(), 0u);
+  // With the entries gone the names are globals again.
+  classes->removeChild(second);
+  for (const char* name : {"$first", "$second", "$third"})
+    EXPECT_TRUE(dynamic_cast<TGlobalValue*>(Find(name))) << name;
+  EXPECT_EQ(globals->ChildCount(), 3u);
+}
+
 TEST_F(LookupTest, WithoutUserGlobalsNoGlobalIsMade) {
   tree.deleteResource("usrglobal");
   EXPECT_EQ(tree.UserGlobals(), nullptr);
