@@ -10,6 +10,7 @@
 #include "code/CodeBlock.h"
 #include "code/Instructions.h"
 #include "values/ScriptValue.h"
+#include "vm/ForwardCall.h"
 #include "vm/Function.h"
 #include "vm/HostObject.h"
 
@@ -571,20 +572,18 @@ class TTranslator {
     if (Op(i) != Op_NativeCall || Word(i, 1) != operands + params) return fw;
     TNativeFunction* native = NativeAt(i);
     if (!native) return fw;
-    if (Op(i + 1) == Op_Ret) {
-      fw.After = 1;
-    } else if (Op(i + 1) == Op_Pop && Op(i + 2) == Op_PushThis && Op(i + 3) == Op_Ret) {
-      fw.After = 3;
+    if (Op(i + 1) == Op_Pop && Op(i + 2) == Op_PushThis && Op(i + 3) == Op_Ret)
       fw.ReturnsThis = true;
-    } else {
+    else if (Op(i + 1) != Op_Ret)
       return fw;
-    }
+    fw.After = TForwardCall::InstructionsAfter(fw.ReturnsThis);
     fw.Native = native;
     fw.OperandCount = operands;
     fw.Params = params;
     std::copy(kept, kept + operands, fw.Operands);
     fw.OneMember = operands == 1 && kept[0].Kind == TForwardCall::faMember &&
                    params <= TForwardCall::kMaxShapedParams;
+    PlanDirectForward(fw);
     fw.Before = static_cast<int32_t>(i) + 1;
     fw.Instructions = fw.Before + fw.After;
     fw.MemberSlots = memberSlots;
