@@ -583,12 +583,12 @@ class TTranslator {
     std::copy(kept, kept + operands, fw.Operands);
     fw.OneMember = operands == 1 && kept[0].Kind == TForwardCall::faMember &&
                    params <= TForwardCall::kMaxShapedParams;
-    PlanDirectForward(fw);
     fw.Before = static_cast<int32_t>(i) + 1;
     fw.Instructions = fw.Before + fw.After;
     fw.MemberSlots = memberSlots;
     fw.NativeCallOffset = instrs_[i].offset;
     fw.AfterOffset = instrs_[i + 1].offset;
+    PlanDirectForward(fw);
     return fw;
   }
 

@@ -253,11 +253,12 @@ struct TForwardCall {
   bool ReturnsThis = false;       // the native's value is dropped and this returned
   int32_t Before = 0;             // instructions up to and including the NativeCall
   int32_t After = 0;              // instructions after it, through the Ret
-  static constexpr int32_t InstructionsAfter(bool returnsThis) { return returnsThis ? 3 : 1; }
   int32_t Instructions = 0;       // Before + After: the method's whole run
   uint32_t MemberSlots = 0;       // one past the highest member slot read (0: none)
   uint32_t NativeCallOffset = 0;  // byte offsets of the NativeCall
   uint32_t AfterOffset = 0;       // and of the instruction after it
+  // After: Ret, or Pop; PushThis; Ret.
+  static constexpr int32_t InstructionsAfter(bool returnsThis) { return returnsThis ? 3 : 1; }
 };
 
 // A destructor whose whole body hands a member of this to one native when it is set and

@@ -39,11 +39,14 @@ thread_local std::exception_ptr forwardedError;
 
 // Whether the stack below `sp` has the room the method's own path needs: its frame, its
 // locals, this and the native's `nativeArgs` arguments.
+// (Counted in bytes: the stack block's cells are contiguous, and sp is never below its base.)
 bool RoomForForwarding(const TProcess& p, const TNormalFunction& callee, const TScriptValue* sp,
                        int32_t nativeArgs) {
-  const int64_t room =
-      TFrame::kCells + callee.LocalNames.Count() + 1 + nativeArgs + TProcess::kPushSlack;
-  return sp - p.StackBase() >= room;
+  const size_t room =
+      (TFrame::kCells + 1 + nativeArgs + TProcess::kPushSlack + callee.LocalNames.Names().size()) *
+      sizeof(TScriptValue);
+  return static_cast<size_t>(reinterpret_cast<const char*>(sp) -
+                             reinterpret_cast<const char*>(p.StackBase())) >= room;
 }
 
 // Makes the frame the call would have made, with the method standing at the instruction at
@@ -188,9 +191,8 @@ template <int32_t kShape>
   p.SP = thisCell - n;
   p.Budget -= fw.Before;
   const bool returned = RunNative(*fw.Native, *thisCell, n);
-  const TForwardOutcome outcome =
-      Returning(p, callee, fw, fw.ReturnsThis, callSp, argCount, operands, self, callEntry,
-                returned);
+  const TForwardOutcome outcome = Returning(p, callee, fw, fw.ReturnsThis, callSp, argCount,
+                                            operands, self, callEntry, returned);
   if (outcome == TForwardOutcome::Returned) p.IP = ForwardReturnPlace(p, callEntry);
   return outcome;
 }
@@ -203,11 +205,12 @@ template <int32_t kShape>
 template <int32_t kArgs, bool kReturnsThis>
 TForwardOutcome DirectForward(TProcess& p, TNormalFunction& callee, const TForwardCall& fw,
                               int32_t argCount, int32_t callEntry) {
+  if (argCount != kArgs) return TForwardOutcome::NotTaken;  // before the receiver is read
   TScriptValue* const callSp = p.SP;
   TScriptValue* const thisCell = callSp + kArgs;
   TInstance* const self = thisCell->Object;  // the call instructions checked for an object
   const TDirectNative direct = fw.Direct;
-  if (argCount != kArgs || p.Budget < fw.Instructions || fw.Native->Direct != direct ||
+  if (p.Budget < fw.Instructions || fw.Native->Direct != direct ||
       fw.MemberSlots > self->MemberCount || self->RefCount <= 0)
     return TForwardOutcome::NotTaken;
   const TScriptValue first = self->Members()[fw.Operands[0].Value];

@@ -30,7 +30,7 @@ namespace kelvo {
 class TNormalFunction;
 class TProcess;
 
-enum class TForwardOutcome {  // declared in ExecForm.h
+enum class TForwardOutcome {
   NotTaken,  // nothing changed: the call goes the ordinary way
   Returned,  // the value is in the receiver's cell, which is the top, and the process
              // stands after the call; the budget is taken
