@@ -10,6 +10,7 @@
 #include "code/CodeBlock.h"
 #include "code/Instructions.h"
 #include "values/ScriptValue.h"
+#include "vm/ForwardCall.h"
 #include "vm/Function.h"
 #include "vm/HostObject.h"
 
@@ -571,14 +572,11 @@ class TTranslator {
     if (Op(i) != Op_NativeCall || Word(i, 1) != operands + params) return fw;
     TNativeFunction* native = NativeAt(i);
     if (!native) return fw;
-    if (Op(i + 1) == Op_Ret) {
-      fw.After = 1;
-    } else if (Op(i + 1) == Op_Pop && Op(i + 2) == Op_PushThis && Op(i + 3) == Op_Ret) {
-      fw.After = 3;
+    if (Op(i + 1) == Op_Pop && Op(i + 2) == Op_PushThis && Op(i + 3) == Op_Ret)
       fw.ReturnsThis = true;
-    } else {
+    else if (Op(i + 1) != Op_Ret)
       return fw;
-    }
+    fw.After = TForwardCall::InstructionsAfter(fw.ReturnsThis);
     fw.Native = native;
     fw.OperandCount = operands;
     fw.Params = params;
@@ -590,6 +588,7 @@ class TTranslator {
     fw.MemberSlots = memberSlots;
     fw.NativeCallOffset = instrs_[i].offset;
     fw.AfterOffset = instrs_[i + 1].offset;
+    PlanDirectForward(fw);
     return fw;
   }
 

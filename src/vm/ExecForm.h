@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "code/CodeBlock.h"
+#include "vm/Function.h"
 
 namespace kelvo {
 
@@ -219,7 +220,14 @@ inline constexpr int32_t kJumpKeepsNothing = 0, kJumpKeepsFalse = 1, kJumpKeepsT
 // am-1 are the method's first m arguments in order. The kernel's collection and string
 // methods are written so. A call of such a method may run the native from the call site,
 // without a frame (ForwardCall.h).
-class TNativeFunction;
+struct TForwardCall;
+class TNormalFunction;
+class TProcess;
+enum class TForwardOutcome;  // ForwardCall.h
+// The call of a body whose native has a direct entry (TForwardCall::DirectPath).
+using TDirectForwardPath = TForwardOutcome (*)(TProcess& p, TNormalFunction& callee,
+                                               const TForwardCall& fw, int32_t argCount,
+                                               int32_t callEntry);
 struct TForwardCall {
   static constexpr int kMaxOperands = 4;
   enum TOperandKind : uint8_t { faThis, faMember, faConst };
@@ -236,6 +244,12 @@ struct TForwardCall {
   // and Params is at most kMaxShapedParams: the call path has a form of its own for these.
   bool OneMember = false;
   static constexpr int32_t kMaxShapedParams = 2;
+  // The native's direct entry, when the body is OneMember and its native, as bound when the
+  // form was built, has one, does not read the frame and gets the arguments it needs from
+  // the body; and the call path for such a body, chosen for its Params and ReturnsThis
+  // (PlanDirectForward, ForwardCall.h). Taken while the native still has that entry.
+  TDirectNative Direct = nullptr;
+  TDirectForwardPath DirectPath = nullptr;
   bool ReturnsThis = false;       // the native's value is dropped and this returned
   int32_t Before = 0;             // instructions up to and including the NativeCall
   int32_t After = 0;              // instructions after it, through the Ret
@@ -243,6 +257,8 @@ struct TForwardCall {
   uint32_t MemberSlots = 0;       // one past the highest member slot read (0: none)
   uint32_t NativeCallOffset = 0;  // byte offsets of the NativeCall
   uint32_t AfterOffset = 0;       // and of the instruction after it
+  // After: Ret, or Pop; PushThis; Ret.
+  static constexpr int32_t InstructionsAfter(bool returnsThis) { return returnsThis ? 3 : 1; }
 };
 
 // A destructor whose whole body hands a member of this to one native when it is set and

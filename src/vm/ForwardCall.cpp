@@ -9,7 +9,7 @@
 // (the collector, a release of the whole stack) sees every cell of the call.
 //
 // A native with a direct entry (TDirectNative), called from a body that hands it one member of
-// this and the arguments, moves nothing (CallDirectForward): it reads the member in the
+// this and the arguments, moves nothing (DirectForward): it reads the member in the
 // receiver and the arguments where the call left them, and only the call's unit of the
 // receiver is counted. The member is then not held by a cell of the call, so an object member
 // always takes the general way (CallForward).
@@ -39,11 +39,14 @@ thread_local std::exception_ptr forwardedError;
 
 // Whether the stack below `sp` has the room the method's own path needs: its frame, its
 // locals, this and the native's `nativeArgs` arguments.
+// (Counted in bytes: the stack block's cells are contiguous, and sp is never below its base.)
 bool RoomForForwarding(const TProcess& p, const TNormalFunction& callee, const TScriptValue* sp,
                        int32_t nativeArgs) {
-  const int64_t room =
-      TFrame::kCells + callee.LocalNames.Count() + 1 + nativeArgs + TProcess::kPushSlack;
-  return sp - p.StackBase() >= room;
+  const size_t room =
+      (TFrame::kCells + 1 + nativeArgs + TProcess::kPushSlack + callee.LocalNames.Names().size()) *
+      sizeof(TScriptValue);
+  return static_cast<size_t>(reinterpret_cast<const char*>(sp) -
+                             reinterpret_cast<const char*>(p.StackBase())) >= room;
 }
 
 // Makes the frame the call would have made, with the method standing at the instruction at
@@ -107,10 +110,11 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
 }
 
 // The rest of a forwarded call once its native has run (`returned`: without raising), with
-// `placed` operands laid below the arguments for it. Returned: the method's value is the top
-// (p.SP); p.IP still stands at the call.
+// `placed` operands laid below the arguments for it, for a body that returns this or the
+// native's value (`returnsThis`: fw.ReturnsThis, which the direct paths know when they are
+// chosen). Returned: the method's value is the top (p.SP); p.IP still stands at the call.
 [[gnu::always_inline]] inline TForwardOutcome Returning(TProcess& p, TNormalFunction& callee,
-                                                        const TForwardCall& fw,
+                                                        const TForwardCall& fw, bool returnsThis,
                                                         TScriptValue* callSp, int32_t argCount,
                                                         int32_t placed, TInstance* self,
                                                         int32_t callEntry, bool returned) {
@@ -122,11 +126,12 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
   // A native that suspended, halted (freeing the process halts it too) or spent the budget
   // leaves the process inside the method, and so does a value whose release (the method's
   // Pop) could raise.
-  if (p.Budget < fw.After || (fw.ReturnsThis && !Countable(*thisCell))) {
+  const int32_t after = TForwardCall::InstructionsAfter(returnsThis);
+  if (p.Budget < after || (returnsThis && !Countable(*thisCell))) {
     LeaveInMethod(p, callee, placed, callSp, argCount, self, callEntry, fw.AfterOffset);
     return TForwardOutcome::Entered;
   }
-  p.Budget -= fw.After;
+  p.Budget -= after;
   // What the method's NativeCall and Ret release: the arguments, which are dead from here on,
   // and the operands laid below them.
   if (placed == 0) {
@@ -134,7 +139,7 @@ void EnterMethod(TProcess& p, TNormalFunction& callee, TScriptValue* callSp, int
   } else {
     ReleaseCells(thisCell - placed - argCount, thisCell);
   }
-  if (fw.ReturnsThis) {
+  if (returnsThis) {
     Release(*thisCell);  // Pop; then this, with the call's unit, is the value
     *thisCell = UncountedObjectValue(self);
   } else {
@@ -186,10 +191,49 @@ template <int32_t kShape>
   p.SP = thisCell - n;
   p.Budget -= fw.Before;
   const bool returned = RunNative(*fw.Native, *thisCell, n);
-  const TForwardOutcome outcome =
-      Returning(p, callee, fw, callSp, argCount, operands, self, callEntry, returned);
+  const TForwardOutcome outcome = Returning(p, callee, fw, fw.ReturnsThis, callSp, argCount,
+                                            operands, self, callEntry, returned);
   if (outcome == TForwardOutcome::Returned) p.IP = ForwardReturnPlace(p, callEntry);
   return outcome;
+}
+
+// The call of a body that hands one member of this and its kArgs arguments to the native's
+// direct entry, and returns the native's value or this (kReturnsThis): the native reads the
+// member in the receiver and the arguments where the call left them, so nothing is moved, and
+// only the call's unit of the receiver is counted. What can be decided for the body is decided
+// once, when its form is built (PlanDirectForward); what remains is checked here.
+template <int32_t kArgs, bool kReturnsThis>
+TForwardOutcome DirectForward(TProcess& p, TNormalFunction& callee, const TForwardCall& fw,
+                              int32_t argCount, int32_t callEntry) {
+  if (argCount != kArgs) return TForwardOutcome::NotTaken;  // before the receiver is read
+  TScriptValue* const callSp = p.SP;
+  TScriptValue* const thisCell = callSp + kArgs;
+  TInstance* const self = thisCell->Object;  // the call instructions checked for an object
+  const TDirectNative direct = fw.Direct;
+  if (p.Budget < fw.Instructions || fw.Native->Direct != direct ||
+      fw.MemberSlots > self->MemberCount || self->RefCount <= 0)
+    return TForwardOutcome::NotTaken;
+  const TScriptValue first = self->Members()[fw.Operands[0].Value];
+  if (first.Tag == vkObject || !RoomForForwarding(p, callee, callSp, 1 + kArgs))
+    return TForwardOutcome::NotTaken;
+  for (int32_t i = 0; i < kArgs; ++i)
+    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
+
+  ++self->RefCount;  // the call's unit: the native may store over the receiver's cell
+  p.Budget -= fw.Before;
+  bool returned = true;
+  try {
+    direct(p.Vm(), *thisCell, first);
+  } catch (...) {
+    forwardedError = std::current_exception();
+    returned = false;
+  }
+  return Returning(p, callee, fw, kReturnsThis, callSp, kArgs, 0, self, callEntry, returned);
+}
+
+template <int32_t kArgs>
+TDirectForwardPath DirectPath(bool returnsThis) {
+  return returnsThis ? &DirectForward<kArgs, true> : &DirectForward<kArgs, false>;
 }
 
 }  // namespace
@@ -212,33 +256,24 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
   return Forward<-1>(p, callee, fw, argCount, callEntry);
 }
 
-TForwardOutcome CallDirectForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
-                                  int32_t callEntry) {
-  const TForwardCall& fw = callee.Code->Exec->Forward;
-  const TNativeFunction& native = *fw.Native;
-  TScriptValue* const callSp = p.SP;
-  TScriptValue* const thisCell = callSp + argCount;
-  TInstance* const self = thisCell->Object;  // the call instructions checked for an object
-  if (!fw.OneMember || !native.Direct || argCount != fw.Params || native.ReadsFrame ||
-      argCount + 1 < native.MinArgs || p.Budget < fw.Instructions ||
-      fw.MemberSlots > self->MemberCount || self->RefCount <= 0)
-    return TForwardOutcome::NotTaken;
-  const TScriptValue first = self->Members()[fw.Operands[0].Value];
-  if (first.Tag == vkObject || !RoomForForwarding(p, callee, callSp, 1 + argCount))
-    return TForwardOutcome::NotTaken;
-  for (int32_t i = 0; i < argCount; ++i)
-    if (!Countable(callSp[i])) return TForwardOutcome::NotTaken;
-
-  ++self->RefCount;  // the call's unit: the native may store over the receiver's cell
-  p.Budget -= fw.Before;
-  bool returned = true;
-  try {
-    native.Direct(p.Vm(), *thisCell, first);
-  } catch (...) {
-    forwardedError = std::current_exception();
-    returned = false;
+void PlanDirectForward(TForwardCall& fw) {
+  const TNativeFunction* native = fw.Native;
+  if (!fw.OneMember || !native || !native->Direct || native->ReadsFrame ||
+      fw.Params + 1 < native->MinArgs)
+    return;
+  fw.Direct = native->Direct;
+  static_assert(TForwardCall::kMaxShapedParams == 2);
+  switch (fw.Params) {
+    case 0:
+      fw.DirectPath = DirectPath<0>(fw.ReturnsThis);
+      break;
+    case 1:
+      fw.DirectPath = DirectPath<1>(fw.ReturnsThis);
+      break;
+    default:
+      fw.DirectPath = DirectPath<2>(fw.ReturnsThis);
+      break;
   }
-  return Returning(p, callee, fw, callSp, argCount, 0, self, callEntry, returned);
 }
 
 void RethrowForwardedError() {

@@ -18,7 +18,7 @@
 //   this way, nor are calls without room on the stack for the method's frame.
 //
 // A body that hands one member of this (no object reference) and its arguments to a native
-// with a direct entry is called through CallDirectForward: the native reads the member in the
+// with a direct entry is called through its direct path: the native reads the member in the
 // receiver and the arguments where the call left them, and the instruction loop goes on at
 // the entry after the call. Everything else goes through CallForward.
 #include <cstdint>
@@ -49,17 +49,18 @@ TForwardOutcome CallForward(TProcess& p, TNormalFunction& callee, int32_t argCou
 // Raises the error the last native called through CallForward raised.
 [[noreturn]] void RethrowForwardedError();
 
-// The call of `callee`, a forwarding body, with argCount arguments above its receiver on the
-// top of the process's stack (p.SP), made by the entry callEntry, the call instruction's
-// budget taken (p.Budget): taken only for a body that hands one member of this (no object
-// reference) and its arguments to a native with a direct entry, with the same checks and
-// charges as the method's own path.
+// Chooses the direct path of a forwarding body (TForwardCall::Direct and DirectPath): for a
+// body that hands one member of this (no object reference) and its arguments to a native
+// with a direct entry, which does not read the frame and gets the arguments it needs. The
+// path, called as fw.DirectPath(p, callee, fw, argCount, callEntry) for a call of the body
+// with argCount arguments above its receiver on the top of the process's stack (p.SP), made
+// by the entry callEntry, the call instruction's budget taken (p.Budget), makes the same
+// checks and charges as the method's own path, and what it returns is:
 // - Returned: the method ran to its return; its value is the top (p.SP) and the budget is
 //   charged. p.IP still stands at the call: the caller goes on at the entry after it.
-// - NotTaken: nothing changed.
+// - NotTaken: nothing changed (also when the native no longer has the entry seen here).
 // - Entered, Raised: as CallForward.
-TForwardOutcome CallDirectForward(TProcess& p, TNormalFunction& callee, int32_t argCount,
-                                  int32_t callEntry);
+void PlanDirectForward(TForwardCall& fw);
 // Where the caller goes on after the forwarded call made by entry callEntry: the entry after
 // it in the caller's form.
 const uint8_t* ForwardReturnPlace(const TProcess& p, int32_t callEntry);

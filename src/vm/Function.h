@@ -144,7 +144,9 @@ class TNativeFunction : public TFunction {
   // The callback looks at the calling method's frame: a method that only forwards to it is
   // always called with its frame (ForwardCall.h).
   bool ReadsFrame = false;
-  // The callback's direct entry, or nullptr; bound together with it.
+  // The callback's direct entry, or nullptr; bound together with it and with the MinArgs of
+  // the same row (CellNative makes the three from one body). A native that reads the frame
+  // keeps none.
   TDirectNative Direct = nullptr;
 };
 

@@ -205,7 +205,10 @@ bool TRTTI::BindNative(std::string_view name, TNativeCallback callback, int32_t 
     native->Callback = std::move(callback);
     native->MinArgs = minArgs;
     native->ReadsFrame = readsFrame;
-    native->Direct = direct;
+    // A native that reads the frame is never called without one, so its direct entry would
+    // never run: none is kept, and a forwarding body's form that recorded another entry
+    // (TForwardCall::Direct) no longer matches.
+    native->Direct = readsFrame ? nullptr : direct;
     return true;
   }
   if (!f) vm_.Diagnostics().ReportError(Say(TText::NativeUndefined, Name, name));

@@ -458,6 +458,8 @@ function fwdDepth() { return _n_depth(); }
 function fwdSpend() { return _n_spend(); }
 function fwdSpendFramed() { return _n_spendFramed(); }
 function fwdSpendSlice() { return _n_spendSlice(u); }
+// Fewer arguments than the native needs: it does nothing, and the receiver is the value.
+function fwdShort() { return _n_pair(u); }
 
 function forwarding(a) {
   var i, s;
@@ -465,7 +467,7 @@ function forwarding(a) {
   r6 = fwdWhere(); r7 = fwdGet(); r8 = fwdGet(a, 1, 2); r9 = other.fwdGet(4);
   r10 = other.fwdPut(1, 2); r11 = fwdPut(1);
   r12 = fwdMember(); r13 = fwdMemberThis(a); r14 = fwdMember2(a, 2); r15 = other.fwdMember2(a);
-  r16 = fwdMemberThis(other); r17 = fwdMember2(other, other);
+  r16 = fwdMemberThis(other); r17 = fwdMember2(other, other); r18 = fwdShort();
   s = 0;
   for (i = 0; i < 30; i++) s = s + fwdGet(i);
   return s;
@@ -476,6 +478,7 @@ function spendBoth() {
   r1 = fwdSpend(); r1 = fwdSpend(); r2 = fwdSpendFramed(); r2 = fwdSpendFramed(); r3 = 1;
 }
 function spendInMember() { r1 = fwdSpendSlice(); r1 = fwdSpendSlice(); r3 = 1; }
+function getTwice() { r1 = fwdGet(w); r2 = fwdGet(w); }
 
 native _n_list;
 
@@ -696,8 +699,9 @@ TEST_P(ForwardingTest, ForwardingMethodsAgreeWithTheirFramesInEverySlicing) {
   EXPECT_EQ(member("r14"), "231");  // 1 + 10 * 3 + 100 * 2
   EXPECT_EQ(member("r15"), "41");   // other.u is 11; the missing argument is null
   EXPECT_EQ(member("r16"), "<self>");
-  EXPECT_EQ(member("r17"), "111");  // an object is 1 as an integer
-  EXPECT_EQ(out.result, "3435");    // 30 * 100 + (0 + ... + 29)
+  EXPECT_EQ(member("r17"), "111");     // an object is 1 as an integer
+  EXPECT_EQ(member("r18"), "<self>");  // too few arguments: nothing stored
+  EXPECT_EQ(out.result, "3435");       // 30 * 100 + (0 + ... + 29)
   EXPECT_TRUE(out.boxes.empty());
 }
 
@@ -785,6 +789,34 @@ TEST_P(ForwardingTest, ANativeHandedAMemberThatEndsTheSliceLeavesTheProcessInsid
     SetNull(self.Object->Members()[slot]);
   EXPECT_EQ(self.Object->RefCount, 1);
   SetNull(self);
+}
+
+TEST_F(ExecFormTest, AForwardedCallRunsTheNativeAsItIsBoundNow) {
+  // fwdGet's form is made while _n_pair has its direct entry, which the form records; each
+  // later binding is what the calls run, the recorded entry only while it is still bound.
+  TRunState& rs = system->Vm.RunState();
+  const TNativeBinding pair = CellNative<&Pair>("_n_pair", system->Vm);
+  const struct {
+    const char* binding;
+    TNativeCallback callback;
+    bool readsFrame;
+    TDirectNative direct;
+    std::string expected;
+  } bindings[] = {
+      {"its body", pair.Callback, false, pair.Direct, "103"},  // u is 1, the argument 3
+      {"a callback alone", [](TScriptValue& r, int32_t) { SetInt(r, -1); }, false, nullptr, "-1"},
+      {"a callback that reads the frame, given the recorded entry",
+       [&rs](TScriptValue& r, int32_t) { SetInt(r, rs.CurrentProcess->Frame->Function->Name); },
+       true, pair.Direct, std::to_string(system->Vm.Symbols().SymbolOf("fwdGet"))},
+      {"its body again", pair.Callback, false, pair.Direct, "103"},
+  };
+  for (const auto& b : bindings) {
+    SCOPED_TRACE(b.binding);
+    cls->BindNative("_n_pair", b.callback, 2, b.readsFrame, b.direct);
+    const TOutcome out = RunInSlices("getTwice", {IntValue(1), NullValue(), IntValue(3)}, 0);
+    EXPECT_EQ(out.members.at(cls->MemberSlot("r1")), b.expected);
+    EXPECT_EQ(out.members.at(cls->MemberSlot("r2")), b.expected);
+  }
 }
 
 TEST_F(ExecFormTest, StackOverflowStopsAtTheSamePlaceInEverySlicing) {
