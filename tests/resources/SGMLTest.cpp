@@ -124,7 +124,7 @@ TEST(SGMLRead, PercentEscapesInValues) {
   };
   const Case cases[] = {
       {"<a v=\"%3C%3e%41\"/>", "<>A"},
-      {"<a v=\"a%3cbc%3E%41d\"/>", "a<bc>Ad"},  // escapes between plain bytes
+      {"<a v=\"a%3cbc%3E%41d\"/>", "a<bc>Ad"},     // escapes between plain bytes
       {"<a v=\"%zz!\"/>", std::string("\0!", 2)},  // two characters that are not hexadecimal
       {"<a v=\"%4g\"/>", std::string("\0", 1)},
       {"<a v=\"100%\"/>", "100%"},  // the quote still ends the value
