@@ -79,6 +79,16 @@ uint32_t SlotHash(uint64_t cls, int32_t bucket) {
   return static_cast<uint32_t>(Mix(cls + kBucketStep * static_cast<uint64_t>(bucket + 1)));
 }
 
+// Where a string key of that text and those hashes goes: its text's bucket and class.
+TAbstractHashtable::TKeyPlace TextPlace(std::string_view text, const TfString::TKeyHashes& hashes) {
+  TAbstractHashtable::TKeyPlace place;
+  place.Bucket = TextBucket(hashes.ByteSum);
+  place.Own = hashes.TextClass;
+  place.IsText = true;
+  place.Text = text;
+  return place;
+}
+
 [[gnu::noinline]] void WorkOutKeyHashes(TfString& body) {
   TfString::TKeyHashes hashes = TextHashes(body.Text);
   hashes.Slot = SlotHash(hashes.TextClass, TextBucket(hashes.ByteSum));
@@ -274,12 +284,7 @@ TAbstractHashtable::TEntry* TAbstractHashtable::FindPlaced(const TScriptValue& k
 
 void TAbstractHashtable::Put(const TScriptValue& key, const TScriptValue& value) {
   if (TfString* body = TextKeyBody(key)) {
-    const TfString::TKeyHashes& hashes = KeyHashesOf(*body);
-    TKeyPlace place;
-    place.Bucket = TextBucket(hashes.ByteSum);
-    place.Own = hashes.TextClass;
-    place.IsText = true;
-    place.Text = body->Text;
+    const TKeyPlace place = TextPlace(body->Text, KeyHashesOf(*body));  // before LocateText
     Store(place, LocateText(*body, key), key, value);
     return;
   }
@@ -384,18 +389,13 @@ uint32_t THashtable::Hash(const TScriptValue& key) const {
 }
 
 TAbstractHashtable::TKeyPlace THashtable::Place(const TScriptValue& key) const {
-  TKeyPlace place;
   TInstance* inst = GetObject(key);
   if (inst && inst->Class == vm_.StringClass()) {
     TfString* body = FindStringBody(vm_, *inst);
-    if (body) place.Text = body->Text;
     // A string without a body has no text.
-    const TfString::TKeyHashes hashes = body ? KeyHashesOf(*body) : TextHashes({});
-    place.Bucket = TextBucket(hashes.ByteSum);
-    place.Own = hashes.TextClass;
-    place.IsText = true;
-    return place;
+    return body ? TextPlace(body->Text, KeyHashesOf(*body)) : TextPlace({}, TextHashes({}));
   }
+  TKeyPlace place;
   place.Bucket = static_cast<int32_t>(CellHash(key) / kBucketSpan);
   place.TextProbed = true;  // a string entry equals any key of its text
   switch (key.Tag) {

@@ -576,7 +576,6 @@ class TTranslator {
       fw.ReturnsThis = true;
     else if (Op(i + 1) != Op_Ret)
       return fw;
-    fw.After = TForwardCall::InstructionsAfter(fw.ReturnsThis);
     fw.Native = native;
     fw.OperandCount = operands;
     fw.Params = params;
@@ -584,7 +583,7 @@ class TTranslator {
     fw.OneMember = operands == 1 && kept[0].Kind == TForwardCall::faMember &&
                    params <= TForwardCall::kMaxShapedParams;
     fw.Before = static_cast<int32_t>(i) + 1;
-    fw.Instructions = fw.Before + fw.After;
+    fw.Instructions = fw.Before + TForwardCall::InstructionsAfter(fw.ReturnsThis);
     fw.MemberSlots = memberSlots;
     fw.NativeCallOffset = instrs_[i].offset;
     fw.AfterOffset = instrs_[i + 1].offset;

@@ -252,12 +252,11 @@ struct TForwardCall {
   TDirectForwardPath DirectPath = nullptr;
   bool ReturnsThis = false;       // the native's value is dropped and this returned
   int32_t Before = 0;             // instructions up to and including the NativeCall
-  int32_t After = 0;              // instructions after it, through the Ret
-  int32_t Instructions = 0;       // Before + After: the method's whole run
+  int32_t Instructions = 0;       // Before and the instructions after it: the whole run
   uint32_t MemberSlots = 0;       // one past the highest member slot read (0: none)
   uint32_t NativeCallOffset = 0;  // byte offsets of the NativeCall
   uint32_t AfterOffset = 0;       // and of the instruction after it
-  // After: Ret, or Pop; PushThis; Ret.
+  // The instructions after the NativeCall: Ret, or Pop; PushThis; Ret.
   static constexpr int32_t InstructionsAfter(bool returnsThis) { return returnsThis ? 3 : 1; }
 };
 
